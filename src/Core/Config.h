@@ -1,0 +1,123 @@
+#pragma once
+// Settings, the fixed places of the system and the JSON conventions of the storage folder.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+enum class DestinationID { local, drive, server };
+
+namespace Destinations {
+inline constexpr DestinationID all[] = {DestinationID::local, DestinationID::drive, DestinationID::server};
+std::string rawValue(DestinationID id);
+std::optional<DestinationID> fromRaw(std::string_view raw);
+std::string title(DestinationID id);
+}  // namespace Destinations
+
+enum class ServerKind { sftp, webdav, s3, smb };
+
+namespace ServerKinds {
+inline constexpr ServerKind all[] = {ServerKind::sftp, ServerKind::webdav, ServerKind::s3, ServerKind::smb};
+std::string rawValue(ServerKind kind);
+std::optional<ServerKind> fromRaw(std::string_view raw);
+std::string userLabel(ServerKind kind);
+std::string secretLabel(ServerKind kind);
+std::string pathLabel(ServerKind kind);
+bool hasPort(ServerKind kind);
+}  // namespace ServerKinds
+
+struct RetentionOption {
+    int64_t days;
+    std::string label;
+    std::string shortLabel;
+};
+
+struct AppConfig {
+    std::vector<std::string> sources;
+    std::vector<std::string> excludes;
+    bool excludeCaches = true;
+    bool localEnabled = false;
+    std::string localFolder;
+    bool serverEnabled = false;
+    ServerKind serverKind = ServerKind::sftp;
+    std::string serverHost;
+    std::string serverPort;
+    std::string serverUser;
+    std::string serverKeyFile;
+    std::string serverPath;
+    bool driveEnabled = false;
+    std::string driveFolder;
+    std::string driveClientID;
+    std::string driveClientSecret;  // in memory only, never written to config.json
+    bool autoBackup = true;
+    int64_t intervalHours = 1;
+    bool skipOnBattery = false;
+    int64_t alertAfterHours = 24;
+    bool keySaved = false;
+    int64_t keepDays = 730;
+
+    // The defaults (home and host name are worked out on the way).
+    AppConfig();
+
+    // The Linux defaults, shared with the folders page's "Predefinite".
+    static std::vector<std::string> defaultSources();
+    static std::vector<std::string> defaultExcludes();
+
+    static const std::vector<RetentionOption>& retentionOptions();
+    std::string retentionLabel() const;
+    std::string repository(DestinationID id) const;
+    bool enabled(DestinationID id) const;
+
+    bool operator==(const AppConfig&) const = default;
+};
+
+// The volume that holds a path: its device and the folder it is mounted on.
+struct Volume {
+    dev_t device = 0;
+    std::string mountPoint;
+    bool operator==(const Volume&) const = default;
+};
+
+namespace Paths {
+const std::string& home();
+const std::string& hostname();
+// The storage folder, $XDG_DATA_HOME/Quillmar (default ~/.local/share/Quillmar), created 0700.
+const std::string& support();
+std::string supportFile(std::string_view name);
+// Nearest existing ancestor's volume; nothing when the file system cannot be asked.
+std::optional<Volume> volume(const std::string& path);
+// The host name rule on its own: every ".local" removed.
+std::string stripLocal(std::string name);
+// This program's own executable, " (deleted)" removed; empty when the system does not say.
+const std::string& executable();
+// Leading "~" (alone or before "/") replaced by the home folder.
+std::string expandTilde(const std::string& path);
+}  // namespace Paths
+
+namespace JSONFile {
+using Date = std::chrono::sys_seconds;
+// ISO 8601 in UTC with whole seconds and the suffix Z.
+std::string formatDate(Date date);
+std::optional<Date> parseDate(std::string_view text);
+// Pretty-printed, keys sorted (nlohmann's object map is ordered by key).
+std::string encode(const nlohmann::json& value);
+}  // namespace JSONFile
+
+namespace Files {
+// Writes a complete new file beside the old one and renames it over: a reader sees the old or the
+// new content, never a part. The file has `mode` from its creation on.
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+std::optional<std::string> read(const std::string& path);
+}  // namespace Files
+
+namespace ConfigStore {
+nlohmann::json encode(const AppConfig& config);
+std::optional<AppConfig> decode(const nlohmann::json& object);
+AppConfig load();
+void save(const AppConfig& config);
+}  // namespace ConfigStore

@@ -1,0 +1,434 @@
+#include "Core/Shell.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Core/Config.h"
+#include "Core/Text.h"
+
+extern char** environ;
+
+// ---------------------------------------------------------------------------------------------
+// ChildProcess
+
+ChildProcess::ChildProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+
+ChildProcess::~ChildProcess() {
+    if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool ChildProcess::isRunning() const {
+    std::lock_guard g(mutex_);
+    if (reaped_) return false;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
+bool ChildProcess::signal(int sig) {
+    std::lock_guard g(mutex_);
+    if (reaped_) return false;
+    if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, sig, nullptr, 0) == 0;
+    return ::kill(pid_, sig) == 0;
+}
+
+int ChildProcess::wait() {
+    // Wait without reaping, so that a concurrent signal() can never reach a recycled pid.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard g(mutex_);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ProcessHandle
+
+void ProcessHandle::attach(std::shared_ptr<ChildProcess> child) {
+    bool cancelled;
+    {
+        std::lock_guard g(lock_);
+        process_ = child;
+        cancelled = isCancelled_;
+    }
+    if (cancelled && child) child->signal(SIGINT);
+}
+
+void ProcessHandle::cancel() {
+    std::shared_ptr<ChildProcess> child;
+    {
+        std::lock_guard g(lock_);
+        isCancelled_ = true;
+        child = process_;
+    }
+    if (child && child->isRunning()) child->signal(SIGINT);
+}
+
+bool ProcessHandle::isCancelled() const {
+    std::lock_guard g(lock_);
+    return isCancelled_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// runProcess
+
+namespace {
+
+bool isToolVariable(std::string_view entry) {
+    return entry.starts_with("RESTIC_") || entry.starts_with("RCLONE_");
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+struct Pipe {
+    int read = -1, write = -1;
+    bool open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        read = fds[0];
+        write = fds[1];
+        return true;
+    }
+    ~Pipe() {
+        closeFd(read);
+        closeFd(write);
+    }
+};
+
+ProcessResult launchFailure(int err) {
+    ProcessResult r;
+    r.status = -1;
+    r.errorOutput = std::strerror(err);
+    return r;
+}
+
+}  // namespace
+
+std::vector<std::string> childEnvironment(const Environment& env) {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        if (isToolVariable(entry)) continue;
+        auto eq = entry.find('=');
+        std::string name(entry.substr(0, eq));
+        if (env.contains(name) || name == "RCLONE_ASK_PASSWORD") continue;
+        out.emplace_back(entry);
+    }
+    // rclone must never stop to ask for a password on a terminal it does not have.
+    if (!env.contains("RCLONE_ASK_PASSWORD")) out.emplace_back("RCLONE_ASK_PASSWORD=false");
+    for (const auto& [k, v] : env) out.push_back(k + "=" + v);
+    return out;
+}
+
+ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
+                         const std::optional<std::string>& input, ProcessHandle* handle,
+                         const std::function<void(const std::string&)>& onLine) {
+    Pipe out, err, in;
+    if (!out.open() || !err.open()) return launchFailure(errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input) {
+        if (!in.open()) {
+            posix_spawn_file_actions_destroy(&actions);
+            return launchFailure(errno);
+        }
+        // The secret is written before the launch, so it has to fit in the pipe.
+        const std::string data = *input + "\n";
+        int capacity = ::fcntl(in.write, F_GETPIPE_SZ);
+        if (capacity > 0 && static_cast<size_t>(capacity) < data.size())
+            capacity = ::fcntl(in.write, F_SETPIPE_SZ, static_cast<int>(data.size()));
+        if (capacity < 0 || static_cast<size_t>(capacity) < data.size()) {
+            posix_spawn_file_actions_destroy(&actions);
+            return launchFailure(E2BIG);
+        }
+        for (size_t off = 0; off < data.size();) {
+            ssize_t w = ::write(in.write, data.data() + off, data.size() - off);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                posix_spawn_file_actions_destroy(&actions);
+                return launchFailure(errno);
+            }
+            off += static_cast<size_t>(w);
+        }
+        posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+
+    // The child starts with no blocked and no ignored signals, whatever this process set up.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argStore;
+    argStore.reserve(args.size() + 1);
+    argStore.push_back(path);
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore = childEnvironment(env);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return launchFailure(rc);
+
+    // The zombie keeps the pid until we reap it, so opening the pidfd now cannot race.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    auto child = std::make_shared<ChildProcess>(pid, pidfd);
+    closeFd(in.read);
+    closeFd(in.write);
+    closeFd(out.write);
+    closeFd(err.write);
+    if (handle) handle->attach(child);
+
+    ProcessResult result;
+    std::string collected, errors, lineBuffer;
+    auto deliverLines = [&](bool atEnd) {
+        size_t start = 0;
+        for (size_t nl; (nl = lineBuffer.find('\n', start)) != std::string::npos; start = nl + 1)
+            onLine(Text::decodeUtf8Lossy(std::string_view(lineBuffer).substr(start, nl - start)));
+        lineBuffer.erase(0, start);
+        if (atEnd && !lineBuffer.empty()) {
+            onLine(Text::decodeUtf8Lossy(lineBuffer));
+            lineBuffer.clear();
+        }
+    };
+
+    char buf[65536];
+    pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        int n = ::poll(fds, 2, -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+            if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (r <= 0) {
+                if (i == 0) closeFd(out.read);
+                else closeFd(err.read);
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            if (i == 1) {
+                errors.append(buf, static_cast<size_t>(r));
+            } else if (onLine) {
+                lineBuffer.append(buf, static_cast<size_t>(r));
+                deliverLines(false);
+            } else {
+                collected.append(buf, static_cast<size_t>(r));
+            }
+        }
+    }
+    if (onLine) deliverLines(true);
+
+    int status = child->wait();
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+    else result.status = -1;
+    result.output = Text::decodeUtf8Lossy(collected);
+    result.errorOutput = Text::decodeUtf8Lossy(errors);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// OneShotSecret
+
+std::string OneShotSecret::newUUID() {
+    unsigned char b[16];
+    size_t got = 0;
+    while (got < sizeof b) {
+        ssize_t r = ::getrandom(b + got, sizeof b - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s += '-';
+        s += hex[b[i] >> 4];
+        s += hex[b[i] & 0x0F];
+    }
+    return s;
+}
+
+std::unique_ptr<OneShotSecret> OneShotSecret::create(const std::string& secret) {
+    std::string path = Paths::support() + "/k-" + newUUID();
+    if (::mkfifo(path.c_str(), 0600) != 0) return nullptr;
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    ssize_t w = secret.empty() ? 0 : ::write(fd, secret.data(), secret.size());
+    if (w < 0 || static_cast<size_t>(w) != secret.size()) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<OneShotSecret>(new OneShotSecret(std::move(path), fd));
+}
+
+OneShotSecret::~OneShotSecret() {
+    ::close(fd_);
+    ::unlink(path_.c_str());
+}
+
+std::optional<std::string> OneShotSecret::command(const std::string& executable, const std::string& pipe) {
+    if (executable.empty()) return std::nullopt;
+    auto quoted = [](const std::string& s) {
+        std::string q = "\"";
+        for (char c : s) {
+            if (c == '"') q += '"';
+            q += c;
+        }
+        return q + "\"";
+    };
+    return quoted(executable) + " --secret " + quoted(pipe);
+}
+
+std::optional<std::string> OneShotSecret::command() const { return command(Paths::executable(), path_); }
+
+namespace {
+bool isUUID(std::string_view s) {
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+std::optional<std::string> OneShotSecret::take(const std::string& path) {
+    // Exactly "<storage folder>/k-<UUID>": no other folder, no "..", no extra components.
+    const std::string prefix = Paths::support() + "/k-";
+    if (!path.starts_with(prefix) || !isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    char buf[1024];
+    ssize_t r;
+    do r = ::read(fd, buf, sizeof buf);
+    while (r < 0 && errno == EINTR);
+    ::close(fd);
+    if (r < 1) return std::nullopt;
+    return std::string(buf, static_cast<size_t>(r));
+}
+
+void OneShotSecret::deliver(const std::string& path) {
+    // A reader that went away must show as a failed write, not kill us before we can say so.
+    ::signal(SIGPIPE, SIG_IGN);
+    auto secret = take(path);
+    if (!secret) ::_exit(1);
+    for (size_t off = 0; off < secret->size();) {
+        ssize_t w = ::write(STDOUT_FILENO, secret->data() + off, secret->size() - off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ::_exit(1);
+        off += static_cast<size_t>(w);
+    }
+    ::_exit(0);
+}
+
+void OneShotSecret::removeStale(std::chrono::system_clock::time_point now) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(Paths::support(), ec);
+    if (ec) return;
+    for (const auto& entry : it) {
+        const std::string name = entry.path().filename().string();
+        const bool candidate = name.starts_with("k-") || (name.starts_with("rclone-") && name.ends_with(".conf"));
+        if (!candidate) continue;
+        // Birth time where the file system keeps it, else the last change of content; an item whose
+        // age cannot be read at all is left alone rather than taken for ancient.
+        struct statx sx{};
+        if (::statx(AT_FDCWD, entry.path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0)
+            continue;
+        statx_timestamp ts{};
+        if (sx.stx_mask & STATX_BTIME) ts = sx.stx_btime;
+        else if (sx.stx_mask & STATX_MTIME) ts = sx.stx_mtime;
+        else continue;
+        const auto created = std::chrono::system_clock::time_point(std::chrono::seconds(ts.tv_sec));
+        if (now - created > std::chrono::seconds(60)) ::unlink(entry.path().c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+namespace Tools {
+
+std::vector<std::string> candidates(const std::string& name) {
+    std::vector<std::string> folders;
+    const std::string& exe = Paths::executable();
+    if (auto slash = exe.rfind('/'); slash != std::string::npos) folders.push_back(exe.substr(0, slash) + "/bin");
+    folders.push_back("/usr/local/bin");
+    folders.push_back("/usr/bin");
+    std::vector<std::string> out;
+    for (auto& f : folders) out.push_back(f + "/" + name);
+    return out;
+}
+
+std::optional<std::string> find(const std::string& name, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        std::string p = folder + "/" + name;
+        struct stat st{};
+        if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find(const std::string& name) {
+    std::vector<std::string> folders;
+    for (auto& c : candidates(name)) folders.push_back(c.substr(0, c.size() - name.size() - 1));
+    return find(name, folders);
+}
+
+}  // namespace Tools

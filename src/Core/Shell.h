@@ -1,0 +1,104 @@
+#pragma once
+// The one blocking child-process runner, its cancel handle, the one-shot secret hand-over and the
+// lookup of the external tools.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct ProcessResult {
+    int status = -1;          // exit status; 128 + N for a child ended by signal N; -1 when not started
+    std::string output;       // empty when a line callback was given
+    std::string errorOutput;  // the launch error's description when not started
+};
+
+// A launched child as the handle sees it. Signals go through a pidfd where the kernel has one, and
+// never after the child has been reaped, so a reused process id is never hit.
+class ChildProcess {
+public:
+    ChildProcess(pid_t pid, int pidfd);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool isRunning() const;
+    // Sends `sig` while the child has not been reaped; false otherwise.
+    bool signal(int sig);
+    // Waits for the end and reaps; gives the raw wait status.
+    int wait();
+
+private:
+    const pid_t pid_;
+    const int pidfd_;
+    mutable std::mutex mutex_;
+    bool reaped_ = false;
+};
+
+class ProcessHandle {
+public:
+    // Stores the child; interrupts it at once when the handle is already cancelled.
+    void attach(std::shared_ptr<ChildProcess> child);
+    // Sets the cancelled flag and interrupts the current child (SIGINT) if it still runs.
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    mutable std::mutex lock_;
+    std::shared_ptr<ChildProcess> process_;
+    bool isCancelled_ = false;
+};
+
+using Environment = std::map<std::string, std::string>;
+
+// Runs the program at `path` (not searched in PATH) and waits for it. Standard output and error are
+// read in one poll loop on the calling thread; `onLine` (if given) gets each output line there.
+// Inherited RESTIC_* and RCLONE_* variables never reach the child; `env` is set over the rest.
+ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
+                         const Environment& env = {}, const std::optional<std::string>& input = std::nullopt,
+                         ProcessHandle* handle = nullptr,
+                         const std::function<void(const std::string&)>& onLine = nullptr);
+
+// The child's environment: this process's, less the tools' own variables, with `env` over it.
+std::vector<std::string> childEnvironment(const Environment& env);
+
+// A secret parked in a named pipe of the storage folder until one reader takes it.
+class OneShotSecret {
+public:
+    static std::unique_ptr<OneShotSecret> create(const std::string& secret);
+    ~OneShotSecret();
+    OneShotSecret(const OneShotSecret&) = delete;
+    OneShotSecret& operator=(const OneShotSecret&) = delete;
+
+    const std::string& path() const { return path_; }
+    // `"<exe>" --secret "<pipe>"`, quotes inside a field doubled (the tools parse it as CSV).
+    std::optional<std::string> command() const;
+    static std::optional<std::string> command(const std::string& executable, const std::string& pipe);
+
+    // The "--secret" role: writes the waiting secret to standard output and exits 0, or exits 1.
+    [[noreturn]] static void deliver(const std::string& path);
+    // The checks of `deliver` and its read, without exiting: the secret, or nothing on refusal.
+    static std::optional<std::string> take(const std::string& path);
+
+    // Deletes "k-…" pipes and "rclone-….conf" files older than 60 seconds.
+    static void removeStale(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+    static std::string newUUID();
+
+private:
+    OneShotSecret(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    std::string path_;
+    int fd_;
+};
+
+namespace Tools {
+// <executable's folder>/bin, /usr/local/bin, /usr/bin: the first executable regular file wins.
+std::vector<std::string> candidates(const std::string& name);
+std::optional<std::string> find(const std::string& name);
+std::optional<std::string> find(const std::string& name, const std::vector<std::string>& folders);
+}  // namespace Tools

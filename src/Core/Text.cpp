@@ -1,0 +1,77 @@
+#include "Core/Text.h"
+
+namespace Text {
+
+std::string decodeUtf8Lossy(std::string_view in) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    const size_t n = in.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;  // no UTF-16 surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        }
+        if (len == 0) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        // Maximal-subpart rule: consume the valid prefix of a broken sequence as one U+FFFD.
+        size_t j = 1;
+        bool ok = true;
+        for (; j < len; ++j) {
+            if (i + j >= n) { ok = false; break; }
+            const auto cc = static_cast<unsigned char>(in[i + j]);
+            const unsigned char l = (j == 1) ? lo : 0x80, h = (j == 1) ? hi : 0xBF;
+            if (cc < l || cc > h) { ok = false; break; }
+        }
+        if (ok) {
+            out.append(in.substr(i, len));
+            i += len;
+        } else {
+            out += replacement;
+            i += j;
+        }
+    }
+    return out;
+}
+
+std::string format(std::string_view key, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(key.size() + 16);
+    size_t next = 0;
+    for (size_t i = 0; i < key.size();) {
+        if (key.compare(i, 2, "%@") == 0) {
+            out += next < args.size() ? args[next++] : std::string();
+            i += 2;
+        } else if (key.compare(i, 4, "%lld") == 0) {
+            out += next < args.size() ? args[next++] : std::string();
+            i += 4;
+        } else if (key.compare(i, 2, "%%") == 0) {
+            out += '%';
+            i += 2;
+        } else {
+            out += key[i++];
+        }
+    }
+    return out;
+}
+
+}  // namespace Text

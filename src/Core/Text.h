@@ -1,0 +1,34 @@
+#pragma once
+// Own texts are localisation keys equal to their Italian wording. "%@" takes an inserted text,
+// "%lld" an inserted integer; both are filled in order of appearance. Text from the tools, the file
+// system or another machine never goes through here.
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Text {
+
+// Decodes bytes as UTF-8, each invalid sequence becoming U+FFFD.
+std::string decodeUtf8Lossy(std::string_view bytes);
+
+std::string format(std::string_view key, const std::vector<std::string>& args);
+
+inline std::string arg(std::string_view s) { return std::string(s); }
+inline std::string arg(const char* s) { return std::string(s); }
+inline std::string arg(const std::string& s) { return s; }
+template <std::integral T>
+std::string arg(T v) { return std::to_string(static_cast<long long>(v)); }
+
+}  // namespace Text
+
+// The one lookup for own texts, shared by the core and the application.
+template <typename... Args>
+std::string tr(std::string_view key, const Args&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        return std::string(key);
+    } else {
+        return Text::format(key, {Text::arg(args)...});
+    }
+}

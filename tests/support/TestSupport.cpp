@@ -1,0 +1,111 @@
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+namespace {
+std::string& homeStore() {
+    static std::string h;
+    return h;
+}
+}  // namespace
+
+const std::string& home() { return homeStore(); }
+void setHome(const std::string& h) { homeStore() = h; }
+
+std::string makeTempDir(const std::string& hint) {
+    std::string tmpl = home() + "/" + hint + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+void writeFile(const std::string& path, const std::string& content, int mode) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << content;
+    f.close();
+    ::chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string executable() { return QUILLMAR_EXE; }
+std::string sourceDir() { return QUILLMAR_SOURCE_DIR; }
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+ProcessResult sh(const std::string& script, const Environment& env) {
+    return runProcess("/bin/sh", {"-c", script}, env);
+}
+
+std::string restic() {
+    auto p = Tools::find("restic");
+    if (!p) ADD_FAILURE() << "restic not installed";
+    return p.value_or("/usr/bin/restic");
+}
+
+std::string rclone() {
+    auto p = Tools::find("rclone");
+    if (!p) ADD_FAILURE() << "rclone not installed";
+    return p.value_or("/usr/bin/rclone");
+}
+
+}  // namespace TestSupport
+
+// One private home per test process, made before any test (or the code under test) reads HOME.
+int main(int argc, char** argv) {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return 2;
+    TestSupport::setHome(tmpl);
+    ::setenv("HOME", tmpl.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (tmpl + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (tmpl + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (tmpl + "/.cache").c_str(), 1);
+    ::unsetenv("AWS_CA_BUNDLE");
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    if (!std::getenv("QUILLMAR_KEEP_TEST_HOME")) {
+        std::error_code ec;
+        std::filesystem::remove_all(tmpl, ec);
+    }
+    return rc;
+}
