@@ -7,10 +7,9 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
-
-#include "Core/Config.h"
 
 namespace Theme {
 
@@ -107,7 +106,7 @@ QString duration(double seconds);
 QString bytes(std::int64_t count, const QLocale& locale);
 
 // The stored dates are whole seconds in UTC.
-inline QDateTime qDate(JSONFile::Date d) {
+inline QDateTime qDate(std::chrono::sys_seconds d) {
     return QDateTime::fromSecsSinceEpoch(d.time_since_epoch().count(), QTimeZone::utc());
 }
 

@@ -170,7 +170,7 @@ TEST(Fmt, DateTimeAndTimeInTheGivenZoneAndLocale) {
     EXPECT_EQ(Fmt::time(winter, rome, italian), "09:30");
     EXPECT_EQ(Fmt::time(summer, rome, italian), "23:05");
     EXPECT_EQ(Fmt::time(at(2025, 3, 2, 0, 0), rome, italian), "00:00");
-    EXPECT_EQ(Fmt::dateTime(Fmt::qDate(JSONFile::Date{std::chrono::seconds{1740817800}}), rome, italian),
+    EXPECT_EQ(Fmt::dateTime(Fmt::qDate(std::chrono::sys_seconds{std::chrono::seconds{1740817800}}), rome, italian),
               "1 mar 2025, 09:30");
 }
 
