@@ -174,6 +174,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     }
     posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    // Nothing but the three standard streams: not even descriptors this process inherited without
+    // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     // The child starts with no blocked and no ignored signals, whatever this process set up.
     posix_spawnattr_t attr;
