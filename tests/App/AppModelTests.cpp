@@ -76,6 +76,16 @@ TEST_F(AppModelTest, AKeychainThatRefusesAccessLeavesTheKeyEmptyAndSaysWhy) {
     EXPECT_EQ(desktop.syncs.size(), 1u);  // start-up goes on
 }
 
+TEST_F(AppModelTest, StartUpReadsTheHistoryFile) {
+    RunRecord r;
+    r.id = "aaaaaaaa-0000-0000-0000-000000000001";
+    r.message = "Completato";
+    StatusStore::append(r);
+    AppModel model(desktop.services());
+    ASSERT_EQ(model.history().size(), 1u);
+    EXPECT_EQ(model.history().front(), r);
+}
+
 TEST_F(AppModelTest, StartUpReadsTheProbeAndTheRcloneState) {
     desktop.access = false;
     AppModel model(desktop.services());
@@ -333,6 +343,20 @@ TEST_F(AppModelTest, APendingActionWaitsForAccessAcrossActivations) {
     EXPECT_EQ(desktop.launches.size(), 1u);
     EXPECT_FALSE(model.accessRequest());
     EXPECT_FALSE(Harness::userSettings()->contains("pendingAction"));
+}
+
+TEST_F(AppModelTest, BecomingActiveResumesThePendingAction) {
+    desktop.access = false;
+    AppModel model(desktop.services());
+    model.requestAccessInSettings(AppModel::GatedAction::backup);
+    desktop.access = true;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desktop.launches.empty());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(desktop.launches.empty());  // handed to the event loop, not run inside the signal
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desktop.launches.size(), 1u);
 }
 
 TEST_F(AppModelTest, RelaunchStartsTheShellThenQuitsAndExits) {
