@@ -126,6 +126,12 @@ std::optional<std::string> read() {
     return decrypt(*text, *key);
 }
 
+bool isEncryptedOnDisk() {
+    encrypted();
+    const auto text = Files::read(configPath());
+    return text && isEncrypted(Text::decodeUtf8Lossy(std::string_view(*text).substr(0, 40)));
+}
+
 bool write(std::string_view plain) {
     const auto& key = configKey();
     if (!key) return false;

@@ -69,6 +69,9 @@ bool isEncrypted(std::string_view text);
 // The plain text of rclone.conf (empty when there is no file yet), decrypted with `configKey`.
 // Nothing when there is no key, or the file is unreadable, not encrypted or not openable with the key.
 std::optional<std::string> read();
+// After the one-time encryption: rclone.conf exists and is encrypted. The condition under which a
+// remote may be written into it, by rclone or by `write`.
+bool isEncryptedOnDisk();
 // Encrypts `plain` with `configKey` and replaces rclone.conf in one step (mode 0600). The plain text
 // never reaches the disk. False without a key or when the write fails.
 bool write(std::string_view plain);

@@ -97,8 +97,24 @@ TEST(RcloneConfig, FirstUseWithoutAFileLeavesAnEncryptedEmptyOne) {
 
 TEST(RcloneConfig, ReadRefusesAConfigurationThatIsNotEncrypted) {
     Rclone::encrypted();  // done for this process: a later plain file is not encrypted again
+    EXPECT_TRUE(Rclone::ConfigFile::isEncryptedOnDisk());
     writeFile(Rclone::configPath(), "[plain]\ntype = local\n", 0600);
     EXPECT_FALSE(Rclone::ConfigFile::read());
+    EXPECT_FALSE(Rclone::ConfigFile::isEncryptedOnDisk());
+}
+
+TEST(RcloneConfig, WithoutTheKeyNothingIsReadWrittenOrAsked) {
+    // No Secret Service for this process: the key stays absent.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    writeFile(Rclone::configPath(), Rclone::ConfigFile::encrypt("[quillmar]\ntype = local\ntoken = x\n", "other"), 0600);
+    EXPECT_FALSE(Rclone::configKey());
+    const auto before = fileText();
+    EXPECT_TRUE(Rclone::remotes().empty());  // rclone fails at once instead of prompting
+    EXPECT_FALSE(Rclone::isConfigured());
+    EXPECT_FALSE(Rclone::ConfigFile::write("[new]\ntype = local\n"));
+    EXPECT_FALSE(Rclone::ConfigFile::read());
+    EXPECT_EQ(fileText(), before);
+    EXPECT_FALSE(Rclone::configEnvironment().env.contains("RCLONE_PASSWORD_COMMAND"));
 }
 
 TEST(RcloneRemotes, DumpRunsOnceUntilTheFileChanges) {
