@@ -382,3 +382,12 @@ TEST(BackupRules, FirstTimeWithoutSuccessSurvivesRepeatedSkips) {
     noteBackupRecord(state, rec(DestinationID::drive, Outcome::cancelled, "Interrotto", t0));
     EXPECT_EQ(state.withoutSuccessSince.at("drive"), t0);
 }
+
+TEST(BackupRules, FirstTimeWithoutSuccessIsKeptInTheStateFile) {
+    EngineState state;
+    EXPECT_FALSE(StatusStore::encode(state).contains("withoutSuccessSince"));
+    state.withoutSuccessSince["server"] = t0;
+    const auto back = StatusStore::decodeState(StatusStore::encode(state));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, state);
+}

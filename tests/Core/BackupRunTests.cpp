@@ -536,3 +536,41 @@ TEST_F(EngineRun, AtMostOneAlertADay) {
     EXPECT_EQ(run(true), 1);
     EXPECT_EQ(sent.size(), 1u) << "a second failure within a day sends none";
 }
+
+TEST_F(EngineRun, DamagedRepositoryFailsTheCheckAndIsNotifiedAtOnce) {
+    useLocal();
+    ASSERT_EQ(run(true), 0);
+    ASSERT_TRUE(StatusStore::readState().lastCheck.contains("local"));
+
+    // Damage the start of every pack, where its first blob lies, keeping the sizes.
+    int damaged = 0;
+    for (const auto& f : fs::recursive_directory_iterator(disk + "/Quillmar.backup/data")) {
+        if (!f.is_regular_file()) continue;
+        fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+        std::fstream pack(f.path(), std::ios::in | std::ios::out | std::ios::binary);
+        pack.write(std::string(32, '\xff').data(), 32);
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0);
+    EngineState state = StatusStore::readState();
+    state.lastCheck.clear();
+    StatusStore::save(state);
+
+    // A new set of folders: the backup needs none of the damaged blobs, the check reads them all.
+    const std::string other = makeTempDir("other");
+    writeFile(other + "/new.txt", "new");
+    config.sources = {source, other};
+    config.alertAfterHours = -1;  // end-of-run alerts off: a failed check is notified all the same
+    EXPECT_EQ(run(true), 0) << "a failed check does not change the exit status";
+
+    const auto history = StatusStore::readHistory();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history[1].outcome, Outcome::ok) << history[1].message;
+    EXPECT_EQ(history[0].kind, "check");
+    EXPECT_EQ(history[0].outcome, Outcome::failed);
+    EXPECT_EQ(history[0].message, "Il backup contiene dati danneggiati");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].title, "Verifica del backup non riuscita");
+    EXPECT_EQ(sent[0].body, "Disco esterno: Il backup contiene dati danneggiati");
+    EXPECT_FALSE(StatusStore::readState().lastCheck.contains("local")) << "the check stays due";
+}
