@@ -106,7 +106,11 @@ TEST(Paths, HostnameRuleSupportFolderAndVolume) {
              {"A.LOCAL", "A.LOCAL"}}) {
         EXPECT_EQ(Paths::stripLocal(in), out) << in;
     }
-    EXPECT_EQ(Paths::support(), TestSupport::home() + "/.local/share/Quillmar");
+    // A folder left open by something else is closed again on first use.
+    const std::string expected = TestSupport::home() + "/.local/share/Quillmar";
+    std::filesystem::create_directories(expected);
+    ::chmod(expected.c_str(), 0755);
+    EXPECT_EQ(Paths::support(), expected);
     struct stat st{};
     ASSERT_EQ(::stat(Paths::support().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

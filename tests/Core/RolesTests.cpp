@@ -66,12 +66,12 @@ TEST(Roles, TheBuiltExecutableTakesEachRole) {
     EXPECT_EQ(runExecutable({"--secret", "--backup"}, 10s).status, 1) << "--backup taken as the pipe path";
 
     // The backup role ends by itself without a window; the windowed role keeps running.
-    for (const std::vector<std::string> args : {std::vector<std::string>{"--backup", "--secret"},
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--backup", "--secret"},
                                                 std::vector<std::string>{"--manual", "--backup"}}) {
         auto b = runExecutable(args, 20s);
         EXPECT_NE(b.status, 128 + SIGINT) << args[0] << " " << args[1];
     }
-    for (const std::vector<std::string> args :
+    for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"--manual"}, std::vector<std::string>{"--backup=1"}}) {
         auto w = runExecutable(args, 1500ms);
         EXPECT_EQ(w.status, 128 + SIGINT) << (args.empty() ? "" : args[0]) << ": " << w.errorOutput;

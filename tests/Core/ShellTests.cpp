@@ -259,7 +259,9 @@ TEST(OneShotSecret, RcloneReadsItAsPasswordCommandFromAFolderWithASpace) {
         auto r = runProcess(TestSupport::rclone(), {"--config", conf, "listremotes"},
                             {{"RCLONE_PASSWORD_COMMAND", *command}});
         EXPECT_EQ(r.status == 0, c.opens) << c.name << ": " << r.errorOutput;
-        if (c.opens) EXPECT_EQ(r.output, "probe:\n");
+        if (c.opens) {
+            EXPECT_EQ(r.output, "probe:\n");
+        }
         EXPECT_EQ(deliver(secret->path()).status, 1) << c.name << ": rclone took the secret";
     }
 }
