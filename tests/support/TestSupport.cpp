@@ -6,6 +6,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -92,6 +93,19 @@ std::string rclone() {
 
 // One private home per test process, made before any test (or the code under test) reads HOME.
 int main(int argc, char** argv) {
+    // rclone fetches the configuration password by running "this program --secret <pipe>": in a
+    // test that program is the test binary, so it plays the executable's secret role too.
+    if (argc >= 3 && std::string_view(argv[1]) == "--secret") {
+        // Test hooks: count the fetches, and hold a fetch until a gate file appears, so that a
+        // test can look at the waiting children.
+        if (const char* log = std::getenv("QUILLMAR_TEST_SECRET_LOG")) {
+            std::ofstream(log, std::ios::app) << argv[2] << "\n";
+        }
+        if (const char* gate = std::getenv("QUILLMAR_TEST_SECRET_GATE")) {
+            for (int i = 0; i < 3000 && ::access(gate, F_OK) != 0; ++i) ::usleep(10000);
+        }
+        OneShotSecret::deliver(argv[2]);
+    }
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return 2;
