@@ -19,6 +19,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "Core/Restic.h"
 #include "Core/Text.h"
 
 using nlohmann::json;
@@ -448,6 +449,7 @@ Node nodeFrom(LineFields&& fields) {
     node.name = std::move(*fields.name);
     node.isDir = fields.type == "dir";
     node.size = fields.size;
+    // The date reader takes fractional seconds itself (and is quick enough for 100,000 lines).
     if (fields.mtime) node.modified = JSONFile::parseDate(*fields.mtime);
     return node;
 }
@@ -831,3 +833,37 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
 }
 
 }  // namespace ResticBrowse
+
+namespace {
+
+ResticBrowse::Run runner(const Restic& restic) {
+    return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+}
+
+std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
+
+template <typename T>
+std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& value) {
+    if (!value) return std::unexpected(ResticError{std::move(value.error())});
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*value);
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
+    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path));
+}
+
+std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
+    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term));
+}
+
+std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
+                                                 const std::optional<std::string>& target, ProcessHandle* handle,
+                                                 const ResticBrowse::Progress& onProgress) const {
+    return asResticError(ResticBrowse::restore(runner(*this), message, snapshot, node, target, handle, onProgress));
+}
