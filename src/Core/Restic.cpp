@@ -221,7 +221,7 @@ ResticError Restic::describe(const ProcessResult& result) {
         }
     }
     if (candidate) return {*candidate};
-    return {tr("Errore sconosciuto (codice %lld)", result.status)};
+    return {tr("Errore sconosciuto (codice %d)", result.status)};
 }
 
 // ---------------------------------------------------------------------------------------------
