@@ -7,6 +7,7 @@
 
 #include "App/AppModel.h"
 #include "Core/Keychain.h"
+#include "Core/Notifier.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Scheduler.h"
@@ -32,7 +33,7 @@ AppServices AppServices::real() {
     // Linux has no per-application grant for reading the user's files.
     s.fullDiskAccess = [] { return true; };
     s.openFullDiskAccessSettings = [] {};
-    s.requestNotificationPermission = [] {};
+    s.requestNotificationPermission = [] { Notifier::requestPermission(); };
     s.syncSchedule = [](const AppConfig& config) { Scheduler::sync(config); };
     s.keychainRead = [](const std::string& account) { return Keychain::read(account); };
     s.keychainLoadOrCreate = [](const std::string& account) { return Keychain::loadOrCreate(account); };
