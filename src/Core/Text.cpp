@@ -64,6 +64,9 @@ std::string format(std::string_view key, const std::vector<std::string>& args) {
         } else if (key.compare(i, 4, "%lld") == 0) {
             out += next < args.size() ? args[next++] : std::string();
             i += 4;
+        } else if (key.compare(i, 2, "%d") == 0) {  // the Keychain error's 32-bit status
+            out += next < args.size() ? args[next++] : std::string();
+            i += 2;
         } else if (key.compare(i, 2, "%%") == 0) {
             out += '%';
             i += 2;

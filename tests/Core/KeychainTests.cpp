@@ -1,0 +1,281 @@
+// These run against the Secret Service of the test session. The session's keyring is shared by every
+// test process, so each test uses accounts of its own (name and pid) and a collection of its own
+// where it locks one.
+#include <cstdlib>
+#include <fcntl.h>
+#include <set>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include "Core/Config.h"
+#include "Core/Keychain.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string account(const std::string& name) { return "test-" + name + "-" + std::to_string(::getpid()); }
+
+const SecretSchema* schema() {
+    static const SecretSchema value = {
+        "org.quillmar.Quillmar",
+        SECRET_SCHEMA_NONE,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+    };
+    return &value;
+}
+
+// Items for the account, locked ones included, as the Secret Service itself lists them.
+size_t itemCount(const std::string& acct) {
+    GError* error = nullptr;
+    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    EXPECT_TRUE(svc) << (error ? error->message : "");
+    if (!svc) return 0;
+    GHashTable* attrs = secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
+    GList* items = secret_service_search_sync(svc, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
+    EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    const size_t n = g_list_length(items);
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attrs);
+    g_object_unref(svc);
+    return n;
+}
+
+bool fromAlphabet(const std::string& key) {
+    return key.find_first_not_of(Keychain::keyAlphabet) == std::string::npos;
+}
+
+GVariant* call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* args,
+               const char* replyType) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
+                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+                                                  &error);
+    EXPECT_TRUE(reply) << method << ": " << (error ? error->message : "");
+    if (error) g_error_free(error);
+    return reply;
+}
+
+// A collection of this test's own, made and locked without any prompt through gnome-keyring's
+// master-password interface, so the login keyring that other tests use stays unlocked.
+std::string makeCollection(GDBusConnection* bus, const std::string& name) {
+    GVariant* opened = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+                            g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    if (!opened) return {};
+    GVariant* output = nullptr;
+    const char* session = nullptr;
+    g_variant_get(opened, "(v&o)", &output, &session);
+    const std::string password = "lock-test";
+    GVariant* secret = g_variant_new(
+        "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
+    GVariantBuilder props;
+    g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&props, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string(name.c_str()));
+    GVariant* created = call(bus, "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                             "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &props, secret), "(o)");
+    std::string path;
+    if (created) {
+        const char* p = nullptr;
+        g_variant_get(created, "(&o)", &p);
+        path = p;
+        g_variant_unref(created);
+    }
+    g_variant_unref(output);
+    g_variant_unref(opened);
+    return path;
+}
+
+}  // namespace
+
+TEST(Keychain, WriteReadReplaceRemove) {
+    const std::string acct = account("rw");
+    EXPECT_EQ(Keychain::read(acct), std::nullopt);
+    Keychain::write("first", acct);
+    EXPECT_EQ(Keychain::read(acct), "first");
+    Keychain::write("second \xC3\xA8", acct);
+    EXPECT_EQ(Keychain::read(acct), "second \xC3\xA8");
+    EXPECT_EQ(itemCount(acct), 1u);
+    // The item carries a readable label for the keyring manager.
+    GError* error = nullptr;
+    GHashTable* attrs = secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
+    SecretService* svc = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    GList* items = secret_service_search_sync(svc, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
+    ASSERT_EQ(g_list_length(items), 1u);
+    gchar* label = secret_item_get_label(static_cast<SecretItem*>(items->data));
+    EXPECT_EQ(std::string(label), "Quillmar \xE2\x80\x93 " + acct);
+    g_free(label);
+    g_list_free_full(items, g_object_unref);
+    g_hash_table_unref(attrs);
+    g_object_unref(svc);
+
+    Keychain::remove(acct);
+    EXPECT_EQ(Keychain::read(acct), std::nullopt);
+    EXPECT_EQ(itemCount(acct), 0u);
+    Keychain::remove(acct);  // nothing left to remove is no error
+}
+
+TEST(Keychain, LoadOrCreateMakesOneKeyAndKeepsAStoredValue) {
+    const std::string acct = account("create");
+    const std::string key = Keychain::loadOrCreate(acct);
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_TRUE(fromAlphabet(key)) << key;
+    EXPECT_EQ(Keychain::read(acct), key);
+    EXPECT_EQ(Keychain::loadOrCreate(acct), key);
+    EXPECT_NE(Keychain::loadOrCreate(account("create-other")), key);
+
+    const std::string typed = account("typed");
+    Keychain::write("not a key, but typed in", typed);
+    EXPECT_EQ(Keychain::loadOrCreate(typed), "not a key, but typed in");
+    Keychain::remove(acct);
+    Keychain::remove(typed);
+    Keychain::remove(account("create-other"));
+}
+
+TEST(Keychain, MakeKeySkipsBiasedBytes) {
+    // 224..255 would favour the first 32 characters; they are skipped, never folded in.
+    std::vector<uint8_t> bytes = {255, 224, 0, 56, 223, 55, 1, 112};
+    for (int i = 0; bytes.size() < 64; ++i) bytes.push_back(static_cast<uint8_t>(i % 3 == 0 ? 230 : i));
+    size_t at = 0;
+    const std::string key = Keychain::makeKey([&] { return bytes.at(at++); });
+    ASSERT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.substr(0, 6), "aa99ba");
+    EXPECT_TRUE(fromAlphabet(key));
+    EXPECT_EQ(std::string(Keychain::keyAlphabet).size(), 56u);
+}
+
+TEST(Keychain, NoSecretServiceRaisesNeverNothing) {
+    // Before libsecret first connects in this process, so it finds no bus at all.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmar-bus", 1);
+    const std::string acct = account("nobus");
+    for (int op = 0; op < 3; ++op) {
+        try {
+            if (op == 0) Keychain::read(acct);
+            if (op == 1) Keychain::loadOrCreate(acct);
+            if (op == 2) Keychain::write("x", acct);
+            ADD_FAILURE() << "operation " << op << " did not raise";
+        } catch (const KeychainError& e) {
+            EXPECT_LT(e.status, 0);
+            EXPECT_EQ(e.errorDescription(),
+                      "Impossibile accedere alla chiave nel Portachiavi (errore " + std::to_string(e.status) + ")");
+        }
+    }
+}
+
+TEST(Keychain, LockedCollectionRaisesAndMakesNoNewKey) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_TRUE(bus) << (error ? error->message : "");
+    const std::string acct = account("locked");
+    const std::string collection = makeCollection(bus, acct);
+    ASSERT_FALSE(collection.empty());
+    ASSERT_TRUE(secret_password_store_sync(schema(), collection.c_str(), "locked item", "the real key", nullptr, &error,
+                                           "service", Keychain::service, "account", acct.c_str(), nullptr))
+        << (error ? error->message : "");
+    EXPECT_EQ(Keychain::read(acct), "the real key");
+
+    GVariantBuilder objects;
+    g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
+    g_variant_builder_add(&objects, "o", collection.c_str());
+    GVariant* locked = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
+                            g_variant_new("(ao)", &objects), "(aoo)");
+    ASSERT_TRUE(locked);
+    g_variant_unref(locked);
+
+    for (int op = 0; op < 4; ++op) {
+        try {
+            if (op == 0) Keychain::read(acct);
+            if (op == 1) Keychain::loadOrCreate(acct);
+            if (op == 2) Keychain::write("replacement", acct);
+            if (op == 3) Keychain::remove(acct);
+            ADD_FAILURE() << "operation " << op << " did not raise";
+        } catch (const KeychainError& e) {
+            EXPECT_EQ(e.status, Keychain::statusLocked);
+        }
+    }
+    EXPECT_EQ(itemCount(acct), 1u);  // no second key was minted beside the locked one
+
+    call(bus, collection.c_str(), "org.freedesktop.Secret.Collection", "Delete", nullptr, "(o)");
+    g_object_unref(bus);
+}
+
+TEST(Keychain, ProcessesRacingLoadOrCreateAgreeOnOneKey) {
+    // The children fork before this process has touched libsecret, so each starts its own connection.
+    // This process holds the creation lock until every child waits on it and stores a key meanwhile: a
+    // child that read before taking the lock would mint a key of its own.
+    const std::string acct = account("race");
+    constexpr int children = 6;
+    const std::string lockPath = Paths::supportFile("keychain.lock");
+    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lockFd, 0);
+    ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
+    struct stat st{};
+    ASSERT_EQ(::fstat(lockFd, &st), 0);
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<std::pair<pid_t, int>> running;
+    for (int i = 0; i < children; ++i) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(lockFd);  // a shared descriptor would keep this process's lock alive
+            ::close(gate[1]);
+            ::close(out[0]);
+            char c;
+            (void)::read(gate[0], &c, 1);  // all start together once the gate closes
+            std::string key;
+            try {
+                key = Keychain::loadOrCreate(acct);
+            } catch (const KeychainError& e) {
+                key = std::string("error ") + e.what();
+            }
+            (void)::write(out[1], key.data(), key.size());
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        running.emplace_back(pid, out[0]);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    const bool allWaiting = TestSupport::waitFor(
+        [&] {
+            std::istringstream locks(TestSupport::readFile("/proc/locks"));
+            int waiting = 0;
+            for (std::string line; std::getline(locks, line);)
+                if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) ++waiting;
+            return waiting == children;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(allWaiting) << "loadOrCreate did not wait for the creation lock";
+    Keychain::write("stored while they waited", acct);
+    ::close(lockFd);
+    std::set<std::string> keys;
+    for (auto [pid, fd] : running) {
+        std::string key;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) key.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        keys.insert(key);
+    }
+    ASSERT_EQ(keys.size(), 1u) << "children returned different keys";
+    EXPECT_EQ(*keys.begin(), "stored while they waited");
+    EXPECT_EQ(Keychain::read(acct), *keys.begin());
+    EXPECT_EQ(itemCount(acct), 1u);
+    Keychain::remove(acct);
+}
