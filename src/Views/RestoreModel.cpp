@@ -54,6 +54,16 @@ bool isHexPrefix(std::string_view text) {
 
 }  // namespace
 
+RestoreEngine RestoreEngine::of(const Restic& restic) {
+    RestoreEngine engine;
+    engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+    engine.runToFile = [restic](const std::vector<std::string>& args, int output) {
+        return restic.run(args, nullptr, nullptr, output);
+    };
+    engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
+    return engine;
+}
+
 // ---------------------------------------------------------------------------------------------
 // NodeListModel
 
@@ -243,7 +253,7 @@ RestoreEngine RestoreModel::engine() const {
 // ---------------------------------------------------------------------------------------------
 // Version choice, listing, navigation and search
 
-void RestoreModel::syncSelection(const std::vector<RestoreVersion>& versions) {
+void RestoreModel::syncSelection(const std::vector<Snap>& versions) {
     if (snapshot_ && std::any_of(versions.begin(), versions.end(), [&](const auto& v) { return v.id == *snapshot_; }))
         return;
     if (versions.empty()) {

@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include "Core/Config.h"
+#include "Core/Restic.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
 
@@ -30,24 +31,14 @@ struct RestoreEngine {
     ResticBrowse::Describe describe;
     // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
     std::function<ProcessResult(const std::vector<std::string>& args, int output)> runToFile;
+
+    // The engine of one restic driver (copied: a `Restic` is a plain value, safe on any thread).
+    static RestoreEngine of(const Restic& restic);
 };
 
 // The engine that serves a destination: this machine's repository, or another machine's backup
 // while one is open.
 using EngineFor = std::function<RestoreEngine(DestinationID)>;
-
-// What the model reads of one version (snapshot).
-struct RestoreVersion {
-    std::string id;
-    std::vector<std::string> paths;
-};
-
-template <typename Snapshots>
-std::vector<RestoreVersion> restoreVersions(const Snapshots& snapshots) {
-    std::vector<RestoreVersion> out;
-    for (const auto& s : snapshots) out.push_back({s.id, s.paths});
-    return out;
-}
 
 // The state of one restore, as the progress sheet shows it.
 struct RestoreJob {
@@ -155,7 +146,7 @@ public:
     static std::vector<Crumb> crumbs(const std::string& path);
 
     // Keeps the chosen version while the list still has it; else opens the first one (or none).
-    void syncSelection(const std::vector<RestoreVersion>& versions);
+    void syncSelection(const std::vector<Snap>& versions);
     Q_INVOKABLE void load();
     Q_INVOKABLE void navigate(const QString& path);
     Q_INVOKABLE void search();

@@ -37,6 +37,12 @@ bool settle(const std::function<bool()>& condition) {
     return condition();
 }
 
+std::vector<Snap> versions(const std::vector<std::pair<std::string, std::vector<std::string>>>& list) {
+    std::vector<Snap> out;
+    for (const auto& [id, paths] : list) out.push_back(Snap{id, id.substr(0, 8), {}, paths, "host"});
+    return out;
+}
+
 std::vector<std::string> names(const std::vector<Node>& nodes) {
     std::vector<std::string> out;
     for (const auto& n : nodes) out.push_back(n.name);
@@ -130,7 +136,7 @@ protected:
     // A model showing the fixture's folder, its listing arrived.
     std::unique_ptr<RestoreModel> opened() {
         auto model = std::make_unique<RestoreModel>(engines());
-        model->syncSelection({{snapshot, {src}}});
+        model->syncSelection(versions({{snapshot, {src}}}));
         EXPECT_TRUE(settle([&] { return !model->loading(); }));
         return model;
     }
@@ -168,14 +174,14 @@ TEST(RestoreProgress, EachItemTakesAnEqualShareOfTheBar) {
 TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
     backup();
     RestoreModel model(engines());
-    model.syncSelection({});
+    model.syncSelection(versions({}));
     EXPECT_FALSE(model.snapshot());
     EXPECT_EQ(model.path(), "/");
     EXPECT_TRUE(model.nodes().empty());
     EXPECT_FALSE(model.loading());
     EXPECT_EQ(runs, 0);
 
-    model.syncSelection({{snapshot, {src}}});
+    model.syncSelection(versions({{snapshot, {src}}}));
     ASSERT_TRUE(settle([&] { return !model.loading(); }));
     ASSERT_FALSE(model.error()) << *model.error();
     EXPECT_EQ(names(model.nodes()), (std::vector<std::string>{"Docs", "Other", "a*b.txt", "alpha.txt", "file9",
@@ -187,7 +193,7 @@ TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
     // The chosen version is still listed, behind a newer one: nothing changes, restic is not run.
     const int before = runs;
     model.setSelected(QString::fromStdString(src + "/file9"), true);
-    model.syncSelection({{"ffffffffffffffff", {"/elsewhere"}}, {snapshot, {src}}});
+    model.syncSelection(versions({{"ffffffffffffffff", {"/elsewhere"}}, {snapshot, {src}}}));
     EXPECT_EQ(model.snapshot(), snapshot);
     EXPECT_EQ(runs, before);
     ASSERT_EQ(model.selectedNodes().size(), 1u);
@@ -202,7 +208,7 @@ TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
 
     // A version without paths opens at the root.
     RestoreModel rootModel(engines());
-    rootModel.syncSelection({{snapshot, {}}});
+    rootModel.syncSelection(versions({{snapshot, {}}}));
     EXPECT_EQ(rootModel.path(), "/");
     ASSERT_TRUE(settle([&] { return !rootModel.loading(); }));
     ASSERT_EQ(rootModel.nodes().size(), 1u);
@@ -363,7 +369,12 @@ TEST_F(RestoreModelTest, InterruptingHalfwayKeepsTheOriginalAndSkipsTheRest) {
 
 TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     backup();
-    auto model = opened();
+    // Through the application's own driver: the key on standard input, restic's note kept out of the file.
+    const Restic driver{DestinationID::local, AppConfig{}, "fixture key", repo};
+    auto model = std::make_unique<RestoreModel>([&](DestinationID) { return RestoreEngine::of(driver); });
+    model->syncSelection(versions({{snapshot, {src}}}));
+    ASSERT_TRUE(settle([&] { return !model->loading(); }));
+    ASSERT_EQ(model->nodes().size(), 8u);
     const Node photo = pick(*model, "photo.bin");
     model->preview(photo);
     EXPECT_TRUE(model->loading());
@@ -395,14 +406,12 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(Preview::root() + "/" + snapshot.substr(0, 8) + "/link")));
 
     // Names no file can have, and folders, start nothing.
-    const int before = runs;
     for (const std::string name : {"", ".", "..", "/", "a/..", "x/"}) {
         model->preview(Node{src + "/x", name, false, 1, std::nullopt});
         EXPECT_FALSE(model->loading()) << "'" << name << "'";
     }
     model->preview(pick(*model, "Docs"));
     EXPECT_FALSE(model->loading());
-    EXPECT_EQ(runs, before);
 }
 
 TEST_F(RestoreModelTest, PreviewNeverWritesThroughASymlink) {
