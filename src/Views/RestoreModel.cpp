@@ -103,9 +103,8 @@ void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string
 
 int NodeListModel::rowOf(const std::string& path) const {
     if (rows_.isEmpty() && !nodes_.empty()) {
-        auto& rows = const_cast<QHash<QString, int>&>(rows_);
-        rows.reserve(static_cast<qsizetype>(nodes_.size()));
-        for (size_t i = 0; i < nodes_.size(); ++i) rows.insert(q(nodes_[i].path), static_cast<int>(i));
+        rows_.reserve(static_cast<qsizetype>(nodes_.size()));
+        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(q(nodes_[i].path), static_cast<int>(i));
     }
     return rows_.value(q(path), -1);
 }

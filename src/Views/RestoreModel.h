@@ -94,7 +94,7 @@ signals:
 
 private:
     std::vector<Node> nodes_;
-    QHash<QString, int> rows_;
+    mutable QHash<QString, int> rows_;  // path to row, made on the first tick
     const std::set<std::string>* selection_ = nullptr;
 };
 

@@ -77,7 +77,7 @@ struct Gate {
 class RestoreModelTest : public ::testing::Test {
 protected:
     std::string repo, src, snapshot;
-    std::atomic<int> runs = 0;
+    std::atomic<int> runs = 0, ended = 0;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
     void SetUp() override { app(); }
@@ -93,7 +93,9 @@ protected:
             e.run = [this, gate = gate](const std::vector<std::string>& args, ProcessHandle* handle) {
                 ++runs;
                 gate->pass(args);
-                return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle);
+                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, handle);
+                ++ended;
+                return result;
             };
             e.runToFile = [this](const std::vector<std::string>& args, int fd) {
                 ++runs;
@@ -237,11 +239,13 @@ TEST_F(RestoreModelTest, SearchShowsOnlyTheNewestAnswer) {
     model->search();
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     EXPECT_EQ(names(model->nodes()), (std::vector<std::string>{"report.txt", "report.txt"}));
-    const int before = runs;
     gate->release();
-    ASSERT_TRUE(settle([&] { return runs == before; }));
-    QThread::msleep(500);  // give the overtaken answer the chance to arrive
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(settle([&] { return ended == runs; }));
+    // The overtaken answer is posted just after its run ended; let it arrive.
+    for (int i = 0; i < 20; ++i) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(names(model->nodes()), (std::vector<std::string>{"report.txt", "report.txt"}))
         << "the overtaken answer is dropped";
     EXPECT_FALSE(model->loading());
