@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include "Core/Restic.h"
 #include "Core/Text.h"
 
 using nlohmann::json;
@@ -140,13 +142,317 @@ Node nodeFrom(const json& object, std::string path, std::string name) {
     return node;
 }
 
-bool isNodeLine(const json& object) {
-    // restic 0.14 names the record kind "struct_type"; newer versions "message_type".
-    for (const char* key : {"message_type", "struct_type"}) {
-        auto it = object.find(key);
-        if (it != object.end() && it->is_string() && it->get_ref<const std::string&>() == "node") return true;
+// The fields of one `ls` line, read without building the whole object: a large folder's listing
+// is mostly keys that nothing here uses.
+struct LineFields {
+    bool isNode = false;
+    std::optional<std::string> path, name, type, mtime;
+    int64_t size = 0;
+};
+
+class LineReader : public nlohmann::json_sax<json> {
+public:
+    explicit LineReader(LineFields& fields) : fields_(fields) {}
+
+    bool null() override { return done(); }
+    bool boolean(bool) override { return done(); }
+    bool number_integer(number_integer_t v) override {
+        if (atTop() && key_ == "size") fields_.size = v;
+        return done();
     }
-    return false;
+    bool number_unsigned(number_unsigned_t v) override {
+        if (atTop() && key_ == "size") fields_.size = v > static_cast<number_unsigned_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
+        return done();
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (atTop() && key_ == "size") fields_.size = static_cast<int64_t>(v);
+        return done();
+    }
+    bool string(string_t& v) override {
+        if (atTop()) {
+            if (key_ == "path") fields_.path = std::move(v);
+            else if (key_ == "name") fields_.name = std::move(v);
+            else if (key_ == "type") fields_.type = std::move(v);
+            else if (key_ == "mtime") fields_.mtime = std::move(v);
+            else if ((key_ == "struct_type" || key_ == "message_type") && v == "node") fields_.isNode = true;
+        }
+        return done();
+    }
+    bool binary(binary_t&) override { return done(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) isObject_ = true;
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (depth_ == 1) key_ = std::move(k);
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    bool isObject() const { return isObject_; }
+
+private:
+    bool atTop() const { return depth_ == 1; }
+    bool done() { return true; }
+    LineFields& fields_;
+    std::string key_;
+    int depth_ = 0;
+    bool isObject_ = false;
+};
+
+// A direct reader for the flat objects restic writes one per line, several times faster than the
+// general parser on a large folder's listing. It gives up (and the general parser decides) on
+// anything it does not handle itself; what it accepts is well-formed JSON.
+class FlatLineScanner {
+public:
+    explicit FlatLineScanner(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+
+    bool read(LineFields& fields) {
+        skipSpace();
+        if (!take('{')) return false;
+        skipSpace();
+        if (take('}')) return atEnd();
+        std::string key;
+        for (;;) {
+            if (!readString(key)) return false;
+            skipSpace();
+            if (!take(':')) return false;
+            skipSpace();
+            if (!readField(key, fields)) return false;
+            skipSpace();
+            if (take(',')) {
+                skipSpace();
+                continue;
+            }
+            if (take('}')) return atEnd();
+            return false;
+        }
+    }
+
+private:
+    bool readField(const std::string& key, LineFields& fields) {
+        if (p_ < end_ && *p_ == '"') {
+            std::string value;
+            if (!readString(value)) return false;
+            if (key == "path") fields.path = std::move(value);
+            else if (key == "name") fields.name = std::move(value);
+            else if (key == "type") fields.type = std::move(value);
+            else if (key == "mtime") fields.mtime = std::move(value);
+            else if (key == "struct_type" || key == "message_type") fields.isNode = fields.isNode || value == "node";
+            return true;
+        }
+        if (key == "size" && p_ < end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return readNumber(&fields.size);
+        return skipValue(0);
+    }
+
+    bool atEnd() {
+        skipSpace();
+        return p_ == end_;
+    }
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+    }
+    bool take(char c) {
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    bool readHex4(uint32_t& out) {
+        if (end_ - p_ < 4) return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) return false;
+            out = out * 16 + static_cast<uint32_t>(h);
+        }
+        p_ += 4;
+        return true;
+    }
+    static void appendUtf8(std::string& out, uint32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    // Raw bytes of 0x80 and above are left to the general parser, which checks their UTF-8.
+    bool readString(std::string& out) {
+        out.clear();
+        if (!take('"')) return false;
+        for (;;) {
+            const char* start = p_;
+            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
+                   static_cast<unsigned char>(*p_) < 0x80)
+                ++p_;
+            out.append(start, static_cast<size_t>(p_ - start));
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == '"') return true;
+            if (c != '\\' || p_ == end_) return false;
+            switch (*p_++) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    uint32_t c1;
+                    if (!readHex4(c1)) return false;
+                    if (c1 >= 0xD800 && c1 <= 0xDBFF) {
+                        uint32_t c2;
+                        if (!take('\\') || !take('u') || !readHex4(c2) || c2 < 0xDC00 || c2 > 0xDFFF) return false;
+                        c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
+                    } else if (c1 >= 0xDC00 && c1 <= 0xDFFF) {
+                        return false;
+                    }
+                    appendUtf8(out, c1);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+    bool digits() {
+        const char* start = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return p_ > start;
+    }
+    bool readNumber(int64_t* out) {
+        const char* start = p_;
+        take('-');
+        if (take('0')) {
+        } else if (!digits()) {
+            return false;
+        }
+        bool integral = true;
+        if (take('.')) {
+            integral = false;
+            if (!digits()) return false;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (!take('+')) take('-');
+            if (!digits()) return false;
+        }
+        if (out) {
+            const std::string text(start, p_);
+            if (integral) {
+                errno = 0;
+                const long long v = std::strtoll(text.c_str(), nullptr, 10);
+                if (errno == ERANGE) return false;
+                *out = v;
+            } else {
+                const double v = std::strtod(text.c_str(), nullptr);
+                if (!(v > -9.2e18 && v < 9.2e18)) return false;
+                *out = static_cast<int64_t>(v);
+            }
+        }
+        return true;
+    }
+    bool readWord(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+    bool skipValue(int depth) {
+        if (depth > 32 || p_ == end_) return false;
+        std::string scratch;
+        switch (*p_) {
+            case '"': return readString(scratch);
+            case 't': return readWord("true");
+            case 'f': return readWord("false");
+            case 'n': return readWord("null");
+            case '[': {
+                ++p_;
+                skipSpace();
+                if (take(']')) return true;
+                for (;;) {
+                    if (!skipValue(depth + 1)) return false;
+                    skipSpace();
+                    if (take(']')) return true;
+                    if (!take(',')) return false;
+                    skipSpace();
+                }
+            }
+            case '{': {
+                ++p_;
+                skipSpace();
+                if (take('}')) return true;
+                for (;;) {
+                    if (!readString(scratch)) return false;
+                    skipSpace();
+                    if (!take(':')) return false;
+                    skipSpace();
+                    if (!skipValue(depth + 1)) return false;
+                    skipSpace();
+                    if (take('}')) return true;
+                    if (!take(',')) return false;
+                    skipSpace();
+                }
+            }
+            default: return readNumber(nullptr);
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// Nothing when the line is not a JSON object.
+std::optional<LineFields> readLine(std::string_view line) {
+    LineFields fields;
+    if (FlatLineScanner(line).read(fields)) return fields;
+    fields = LineFields{};
+    LineReader reader(fields);
+    if (!json::sax_parse(line, &reader) || !reader.isObject()) return std::nullopt;
+    return fields;
+}
+
+Node nodeFrom(LineFields&& fields) {
+    Node node;
+    node.path = std::move(*fields.path);
+    node.name = std::move(*fields.name);
+    node.isDir = fields.type == "dir";
+    node.size = fields.size;
+    // The date reader takes fractional seconds itself (and is quick enough for 100,000 lines).
+    if (fields.mtime) node.modified = JSONFile::parseDate(*fields.mtime);
+    return node;
 }
 
 template <typename F>
@@ -352,13 +658,11 @@ std::vector<Node> parseList(std::string_view output, std::string_view path) {
     const std::string listed = withoutTrailingSlash(path);
     std::vector<Node> nodes;
     forEachLine(output, [&](std::string_view line) {
-        const json object = json::parse(line, nullptr, false);
-        if (!object.is_object() || !isNodeLine(object)) return;
-        auto p = object.find("path"), n = object.find("name");
-        if (p == object.end() || n == object.end() || !p->is_string() || !n->is_string()) return;
+        auto fields = readLine(line);
+        if (!fields || !fields->isNode || !fields->path || !fields->name) return;
         // restic lists the folder itself first; compared without a trailing "/" on either side.
-        if (withoutTrailingSlash(p->get_ref<const std::string&>()) == listed) return;
-        nodes.push_back(nodeFrom(object, p->get<std::string>(), n->get<std::string>()));
+        if (withoutTrailingSlash(*fields->path) == listed) return;
+        nodes.push_back(nodeFrom(std::move(*fields)));
     });
     sortForListing(nodes);
     return nodes;
@@ -409,13 +713,10 @@ int64_t parseTreeSize(std::string_view output, std::string_view path) {
     const std::string prefix = root == "/" ? "/" : root + "/";
     int64_t total = 0;
     forEachLine(output, [&](std::string_view line) {
-        const json object = json::parse(line, nullptr, false);
-        if (!object.is_object() || !isNodeLine(object)) return;
-        auto p = object.find("path");
-        if (p == object.end() || !p->is_string()) return;
-        const auto& nodePath = p->get_ref<const std::string&>();
-        if (nodePath != root && !nodePath.starts_with(prefix)) return;
-        total += std::max<int64_t>(0, int64Of(object, "size"));
+        auto fields = readLine(line);
+        if (!fields || !fields->isNode || !fields->path) return;
+        if (*fields->path != root && !fields->path->starts_with(prefix)) return;
+        total += std::max<int64_t>(0, fields->size);
     });
     return total;
 }
@@ -547,3 +848,37 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
 }
 
 }  // namespace ResticBrowse
+
+namespace {
+
+ResticBrowse::Run runner(const Restic& restic) {
+    return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+}
+
+std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
+
+template <typename T>
+std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& value) {
+    if (!value) return std::unexpected(ResticError{std::move(value.error())});
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*value);
+    }
+}
+
+}  // namespace
+
+std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
+    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path));
+}
+
+std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
+    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term));
+}
+
+std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
+                                                 const std::optional<std::string>& target, ProcessHandle* handle,
+                                                 const ResticBrowse::Progress& onProgress) const {
+    return asResticError(ResticBrowse::restore(runner(*this), message, snapshot, node, target, handle, onProgress));
+}

@@ -339,25 +339,11 @@ std::optional<std::string> OneShotSecret::command(const std::string& executable,
 
 std::optional<std::string> OneShotSecret::command() const { return command(Paths::executable(), path_); }
 
-namespace {
-bool isUUID(std::string_view s) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
 
 std::optional<std::string> OneShotSecret::take(const std::string& path) {
     // Exactly "<storage folder>/k-<UUID>": no other folder, no "..", no extra components.
     const std::string prefix = Paths::support() + "/k-";
-    if (!path.starts_with(prefix) || !isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
+    if (!path.starts_with(prefix) || !Text::isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st{};

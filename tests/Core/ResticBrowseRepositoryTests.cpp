@@ -1,10 +1,11 @@
-// Listing, search and restore against a real restic repository made from a fixture tree.
+// Listing, search and restore through the restic driver, against a real repository made from a
+// fixture tree.
 #include <atomic>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include "Core/ResticBrowse.h"
+#include "Core/Restic.h"
 #include "TestSupport.h"
 
 using namespace ResticBrowse;
@@ -38,14 +39,13 @@ protected:
         return runProcess(TestSupport::restic(), args, {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "fixture key"}},
                           std::nullopt, handle);
     }
-    ResticBrowse::Run runner() {
-        return [this](const std::vector<std::string>& args, ProcessHandle* handle) { return restic(args, handle); };
-    }
-    static std::string describe(const ProcessResult& r) {
-        std::string text = r.errorOutput;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        const auto line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-        return line.empty() ? "Errore sconosciuto (codice " + std::to_string(r.status) + ")" : line;
+    // The driver under test: the key goes to restic on standard input.
+    Restic driver() const {
+        Restic r;
+        r.dest = DestinationID::local;
+        r.repositoryOverride = repo;
+        r.password = "fixture key";
+        return r;
     }
 
     void backup(bool withLargeFile = false) {
@@ -66,7 +66,9 @@ protected:
         writeFile(src + "/Reports 2024/annual report.txt", "annual");
         for (int i = 0; i < 40; ++i) writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
         fs::create_symlink("file9", src + "/link");
-        if (withLargeFile) ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
+        if (withLargeFile) {
+            ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
+        }
         ASSERT_EQ(restic({"init"}).status, 0);
         ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
         const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
@@ -80,22 +82,22 @@ TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
     backup();
     const std::vector<std::string> expected = {"dir [x]", "Reports 2024", "a*b.txt", "alpha",  "école ü.txt",
                                                "file9",   "file10",       "link",    "what?.txt", "Zeta"};
-    for (const std::string path : {src, src + "/"}) {
-        auto nodes = list(runner(), describe, snapshot, path);
-        ASSERT_TRUE(nodes) << nodes.error();
+    for (const std::string& path : {src, src + "/"}) {
+        auto nodes = driver().list(snapshot, path);
+        ASSERT_TRUE(nodes) << nodes.error().message;
         EXPECT_EQ(names(*nodes), expected) << path;
         EXPECT_TRUE((*nodes)[0].isDir);
         EXPECT_EQ((*nodes)[5].path, src + "/file9");
         EXPECT_EQ((*nodes)[5].size, 4);
         EXPECT_TRUE((*nodes)[5].modified);
     }
-    auto inner = list(runner(), describe, snapshot, src + "/dir [x]");
-    ASSERT_TRUE(inner) << inner.error();
+    auto inner = driver().list(snapshot, src + "/dir [x]");
+    ASSERT_TRUE(inner) << inner.error().message;
     EXPECT_EQ(names(*inner), (std::vector<std::string>{"sub", "in.txt"}));
 
-    auto unknown = list(runner(), describe, "deadbeef", src);
+    auto unknown = driver().list("deadbeef", src);
     ASSERT_FALSE(unknown) << "restic's exit 0 for an unknown snapshot is not an empty folder";
-    EXPECT_NE(unknown.error().find("no matching ID"), std::string::npos) << unknown.error();
+    EXPECT_NE(unknown.error().message.find("no matching ID"), std::string::npos) << unknown.error().message;
 }
 
 TEST_F(SnapshotFixture, SearchFindsOwnNamesOnly) {
@@ -110,22 +112,22 @@ TEST_F(SnapshotFixture, SearchFindsOwnNamesOnly) {
         {"nothing here", {}},
     };
     for (const auto& [term, expected] : cases) {
-        auto nodes = find(runner(), describe, snapshot, term);
-        ASSERT_TRUE(nodes) << term << ": " << nodes.error();
+        auto nodes = driver().find(snapshot, term);
+        ASSERT_TRUE(nodes) << term << ": " << nodes.error().message;
         EXPECT_EQ(names(*nodes), expected) << term;
     }
-    auto folder = find(runner(), describe, snapshot, "reports");
+    auto folder = driver().find(snapshot, "reports");
     ASSERT_TRUE(folder && folder->size() == 1);
     EXPECT_TRUE(folder->front().isDir);
     EXPECT_EQ(folder->front().path, src + "/Reports 2024");
 
-    EXPECT_FALSE(find(runner(), describe, "deadbeef", "a"));
+    EXPECT_FALSE(driver().find("deadbeef", "a"));
 }
 
 TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     backup();
     const std::string target = TestSupport::makeTempDir("chosen");
-    auto nodes = list(runner(), describe, snapshot, src);
+    auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
     auto pick = [&](const std::string& name) {
         for (const auto& n : *nodes)
@@ -134,14 +136,14 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
         return Node{};
     };
     std::vector<std::pair<int64_t, int64_t>> progress;
-    ASSERT_TRUE(restore(runner(), describe, snapshot, pick("a*b.txt"), target, nullptr,
+    ASSERT_TRUE(driver().restore(snapshot, pick("a*b.txt"), target, nullptr,
                         [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{4, 4}));
 
     progress.clear();
-    ASSERT_TRUE(restore(runner(), describe, snapshot, pick("dir [x]"), target + "/", nullptr,
+    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), target + "/", nullptr,
                         [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
@@ -155,21 +157,21 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     Node missing = pick("alpha");
     missing.path = src + "/gone";
     missing.name = "gone";
-    auto error = restore(runner(), describe, snapshot, missing, target, nullptr);
+    auto error = driver().restore(snapshot, missing, target, nullptr);
     ASSERT_FALSE(error);
-    EXPECT_NE(error.error().find(src + "/gone"), std::string::npos) << error.error();
+    EXPECT_NE(error.error().message.find(src + "/gone"), std::string::npos) << error.error().message;
 
     Node climbing = pick("alpha");
     climbing.path = src + "/../../escape";
     climbing.name = "escape";
-    EXPECT_FALSE(restore(runner(), describe, snapshot, climbing, target, nullptr));
-    EXPECT_FALSE(restore(runner(), describe, snapshot, pick("alpha"), target + "/not there", nullptr));
+    EXPECT_FALSE(driver().restore(snapshot, climbing, target, nullptr));
+    EXPECT_FALSE(driver().restore(snapshot, pick("alpha"), target + "/not there", nullptr));
     EXPECT_TRUE(stagingLeftovers(target).empty());
 }
 
 TEST_F(SnapshotFixture, RestoresInPlace) {
     backup();
-    auto nodes = list(runner(), describe, snapshot, src);
+    auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
     auto pick = [&](const std::string& name) {
         for (const auto& n : *nodes)
@@ -183,9 +185,9 @@ TEST_F(SnapshotFixture, RestoresInPlace) {
     writeFile(src + "/dir [x]/added later", "mine");
     fs::remove_all(src + "/dir [x]/sub");
 
-    ASSERT_TRUE(restore(runner(), describe, snapshot, pick("file9"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(snapshot, pick("file9"), std::nullopt, nullptr));
     EXPECT_EQ(readFile(src + "/file9"), "nine");
-    ASSERT_TRUE(restore(runner(), describe, snapshot, pick("dir [x]"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), std::nullopt, nullptr));
     EXPECT_EQ(readFile(src + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
     EXPECT_EQ(readFile(src + "/dir [x]/added later"), "mine") << "a folder is merged, not replaced";
@@ -195,7 +197,7 @@ TEST_F(SnapshotFixture, RestoresInPlace) {
     // An item whose folders are gone brings them back.
     fs::remove_all(src + "/dir [x]");
     Node deep{src + "/dir [x]/sub/deep", "deep", false, 4, std::nullopt};
-    ASSERT_TRUE(restore(runner(), describe, snapshot, deep, std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(snapshot, deep, std::nullopt, nullptr));
     EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
     EXPECT_FALSE(fs::exists(src + "/dir [x]/in.txt")) << "only the chosen item";
     EXPECT_TRUE(stagingLeftovers(fs::path(src).parent_path()).empty());
@@ -213,7 +215,7 @@ TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
     Node big{original, "big.bin", false, static_cast<int64_t>(fs::file_size(original)), std::nullopt};
     ProcessHandle handle;
     std::atomic<bool> sawBytes = false;
-    auto result = restore(runner(), describe, snapshot, big, std::nullopt, &handle, [&](int64_t done, int64_t) {
+    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](int64_t done, int64_t) {
         if (done > 0 && !sawBytes.exchange(true)) handle.cancel();
     });
     ASSERT_TRUE(sawBytes) << "restic wrote under the staging folder";

@@ -101,6 +101,40 @@ TEST(ResticBrowse, ListingLinesBecomeChildren) {
     }
 }
 
+TEST(ResticBrowse, ListingLinesReadLikeAnyJSONParserWould) {
+    // The direct line reader and the general parser behind it must agree on what a line says.
+    struct Case {
+        const char* what;
+        std::string line;
+        std::optional<std::string> name;  // nothing: the line is dropped
+        int64_t size = 0;
+    };
+    const std::string tail = R"(,"path":"/d/x","struct_type":"node"})";
+    const std::vector<Case> cases = {
+        {"escapes", R"({"name":"q\"b\\s\/\u00e9\ud83d\ude00\t")" + tail, "q\"b\\s/é😀\t"},
+        {"raw non-ASCII", R"({"name":"école")" + tail, "école"},
+        {"nested values skipped", R"({"extra":[1,{"a":[true,null,-2.5e3]}],"name":"n","size":7)" + tail, "n", 7},
+        {"size as a fraction", R"({"name":"f","size":12.9)" + tail, "f", 12},
+        {"spaces", R"( { "name" : "s" , "size" : 3 , "path" : "/d/x" , "struct_type" : "node" } )", "s", 3},
+        {"lone surrogate", R"({"name":"\udc00")" + tail, std::nullopt},
+        {"trailing garbage", R"({"name":"g")" + tail + " x", std::nullopt},
+        {"unterminated", R"({"name":"u)", std::nullopt},
+        {"control character", "{\"name\":\"a\x01\"" + tail, std::nullopt},
+        {"bad number", R"({"name":"b","size":01)" + tail, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto nodes = parseList(c.line, "/d");
+        if (!c.name) {
+            EXPECT_TRUE(nodes.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(nodes.size(), 1u) << c.what;
+        EXPECT_EQ(nodes[0].name, *c.name) << c.what;
+        EXPECT_EQ(nodes[0].size, c.size) << c.what;
+        EXPECT_EQ(nodes[0].path, "/d/x") << c.what;
+    }
+}
+
 TEST(ResticBrowse, SearchKeepsOwnNameMatchesThenCaps) {
     // restic returns everything below a folder whose name matches; only own names count.
     const std::string output = R"([{"matches":[
