@@ -120,7 +120,8 @@ void NodeListModel::rowChanged(const std::string& path) {
 // RestoreModel: state
 
 RestoreModel::RestoreModel(EngineFor engineFor, QObject* parent)
-    : QObject(parent), engineFor_(std::move(engineFor)), self_(std::make_shared<RestoreModel*>(this)) {
+    // The list is a child too, so QML never takes it for an orphan of its own.
+    : QObject(parent), engineFor_(std::move(engineFor)), nodes_(this), self_(std::make_shared<RestoreModel*>(this)) {
     nodes_.setNodes({}, &selection_);
 }
 
