@@ -175,6 +175,7 @@ json encode(const RunRecord& r) {
 json encode(const EngineState& s) {
     json o{{"lastPrune", encodeDates(s.lastPrune)}, {"lastCheck", encodeDates(s.lastCheck)}};
     if (s.lastAlert) o["lastAlert"] = JSONFile::formatDate(*s.lastAlert);
+    if (!s.withoutSuccessSince.empty()) o["withoutSuccessSince"] = encodeDates(s.withoutSuccessSince);
     return o;
 }
 
@@ -239,7 +240,9 @@ std::optional<std::vector<RunRecord>> decodeHistory(const json& value) {
 std::optional<EngineState> decodeState(const json& o) {
     if (!o.is_object()) return std::nullopt;
     EngineState s;
-    if (!getDates(o, "lastPrune", s.lastPrune) || !getDates(o, "lastCheck", s.lastCheck)) return std::nullopt;
+    if (!getDates(o, "lastPrune", s.lastPrune) || !getDates(o, "lastCheck", s.lastCheck) ||
+        !getDates(o, "withoutSuccessSince", s.withoutSuccessSince))
+        return std::nullopt;
     if (!isAbsent(o, "lastAlert")) {
         JSONFile::Date d{};
         if (!get(o, "lastAlert", d)) return std::nullopt;
