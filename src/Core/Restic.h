@@ -64,9 +64,10 @@ struct Restic {
 
     // Runs restic once against the repository, the password on standard input. The status is already
     // classified (`ResticStatus::classify`). -1 with "restic non trovato" (or, for a remote
-    // destination, "rclone non trovato") when the tool is missing.
+    // destination, "rclone non trovato") when the tool is missing. With `outputFd`, restic's standard
+    // output goes to that descriptor unchanged (a file's content from "dump").
     ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
-                      const LineCallback& onLine = nullptr) const;
+                      const LineCallback& onLine = nullptr, int outputFd = -1) const;
 
     // Opens the repository, creating it when there is none, and clears stale locks.
     std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;

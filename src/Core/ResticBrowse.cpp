@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <mutex>
 #include <stop_token>
 #include <sys/stat.h>
@@ -471,6 +472,20 @@ std::string join(const std::string& folder, std::string_view name) {
 
 std::string systemError(int error) { return std::strerror(error); }
 
+// What the running child has written so far. restic allocates each file at its full size before
+// filling it, so the sizes under the staging folder say nothing until the end.
+std::optional<int64_t> writtenBytes(const ProcessHandle* handle) {
+    const auto pid = handle ? handle->runningChild() : std::nullopt;
+    if (!pid) return handle ? std::optional<int64_t>(0) : std::nullopt;
+    std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
+    for (std::string key; io >> key;) {
+        int64_t value = 0;
+        if (!(io >> value)) break;
+        if (key == "wchar:") return value;
+    }
+    return std::nullopt;
+}
+
 enum class Kind { missing, folder, other };
 
 Kind kindOf(const std::string& path, struct stat* info = nullptr) {
@@ -814,7 +829,7 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
                 std::condition_variable_any wake;
                 std::unique_lock lock(mutex);
                 while (!stop.stop_requested()) {
-                    const int64_t done = stagedBytes(staging);
+                    const int64_t done = writtenBytes(handle).value_or(stagedBytes(staging));
                     onProgress(total > 0 ? std::min(done, total) : done, total);
                     wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
                 }

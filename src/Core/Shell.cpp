@@ -83,6 +83,12 @@ bool ProcessHandle::isCancelled() const {
     return isCancelled_;
 }
 
+std::optional<pid_t> ProcessHandle::runningChild() const {
+    std::lock_guard g(lock_);
+    if (!process_ || !process_->isRunning()) return std::nullopt;
+    return process_->pid();
+}
+
 // ---------------------------------------------------------------------------------------------
 // runProcess
 
@@ -139,9 +145,9 @@ std::vector<std::string> childEnvironment(const Environment& env) {
 
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
                          const std::optional<std::string>& input, ProcessHandle* handle,
-                         const std::function<void(const std::string&)>& onLine) {
+                         const std::function<void(const std::string&)>& onLine, int outputFd) {
     Pipe out, err, in;
-    if (!out.open() || !err.open()) return launchFailure(errno);
+    if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,7 +178,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
     // Nothing but the three standard streams: not even descriptors this process inherited without
     // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
@@ -231,8 +237,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     };
 
     char buf[65536];
+    // Without a pipe for standard output its slot holds -1, which poll passes over.
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-    int open = 2;
+    int open = outputFd >= 0 ? 1 : 2;
     while (open > 0) {
         int n = ::poll(fds, 2, -1);
         if (n < 0) {
