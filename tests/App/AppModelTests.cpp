@@ -178,7 +178,9 @@ TEST_F(AppModelTest, SettingsChangesAreSavedAndResyncOnlyWhatTheScheduleReadsOf)
         EXPECT_EQ(changed.count(), 1) << c.name;  // announced even when equal
         EXPECT_EQ(model.config(), next) << c.name;
         EXPECT_EQ(configFileExists(), c.saved) << c.name;
-        if (c.saved) EXPECT_EQ(savedConfig(), next) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(savedConfig(), next) << c.name;
+        }
         EXPECT_EQ(desktop.syncs.size(), c.synced ? 1u : 0u) << c.name;
         EXPECT_EQ(model.sourceSizes().empty(), c.sizesCleared) << c.name;
         EXPECT_EQ(sizes.count(), c.sizesCleared ? 1 : 0) << c.name;
@@ -326,7 +328,9 @@ TEST_F(AppModelTest, APendingActionRunsOnlyWithinNineHundredSecondsAndWithAccess
         AppModel model(desktop.services());
         EXPECT_EQ(desktop.launches.size(), c.runs ? 1u : 0u) << c.name;
         EXPECT_EQ(Harness::userSettings()->contains("pendingAction"), c.keyKept) << c.name;
-        if (c.runs) EXPECT_TRUE(model.launching()) << c.name;
+        if (c.runs) {
+            EXPECT_TRUE(model.launching()) << c.name;
+        }
     }
 }
 
