@@ -1,5 +1,6 @@
 // The model's members, its start-up and the two observers that keep what the user changes.
 #include "App/AppModel.h"
+#include "Views/RestoreModel.h"
 #include "Core/Text.h"
 
 #include <QCoreApplication>
@@ -68,15 +69,9 @@ std::optional<AppModel::GatedAction> AppModel::gatedAction(const QString& raw) {
     return std::nullopt;
 }
 
-QString AppModel::previewFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Quillmar/Quillmar-Anteprima";
-}
+QString AppModel::previewFolder() { return QString::fromStdString(Preview::root()); }
 
-void AppModel::removePreviewFolder() {
-    // remove_all deletes a symbolic link itself and never descends through one.
-    std::error_code ec;
-    std::filesystem::remove_all(previewFolder().toStdString(), ec);
-}
+void AppModel::removePreviewFolder() { Preview::removeAll(); }
 
 std::unique_ptr<QSettings> AppModel::userSettings() {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quillmar", "Quillmar");

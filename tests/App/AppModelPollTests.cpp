@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Core/Keychain.h"
+#include "Views/RestoreModel.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -199,6 +200,16 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     EXPECT_EQ(info.snapshots[0].host, Paths::hostname());
     ASSERT_TRUE(info.size);
     EXPECT_GT(*info.size, 0);
+
+    // The restore page browses the same version through the engine the model serves.
+    RestoreModel browser(enginesOf(model));
+    browser.setDest(DestinationID::local);
+    browser.syncSelection(info.snapshots);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.loading() && !browser.nodes().empty(); }, 60000))
+        << (browser.error() ? *browser.error() : "no answer");
+    EXPECT_EQ(browser.path(), data);
+    ASSERT_EQ(browser.nodes().size(), 1u);
+    EXPECT_EQ(browser.nodes()[0].name, "a.txt");
 
     // A refresh in flight when the destination is switched off is dropped; the next one removes it.
     model.refresh(DestinationID::local);
