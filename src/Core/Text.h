@@ -1,6 +1,6 @@
 #pragma once
 // Own texts are localisation keys equal to their Italian wording. "%@" takes an inserted text,
-// "%lld" an inserted integer; both are filled in order of appearance. Text from the tools, the file
+// "%lld" (or "%d") an inserted integer; both are filled in order of appearance. Text from the tools, the file
 // system or another machine never goes through here.
 #include <concepts>
 #include <cstdint>

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Roles.h"
+
 namespace TestSupport {
 
 namespace {
@@ -92,6 +94,11 @@ std::string rclone() {
 
 // One private home per test process, made before any test (or the code under test) reads HOME.
 int main(int argc, char** argv) {
+    // Code under test hands secrets to rclone with this very executable as the password command
+    // (it is /proc/self/exe), so a test binary must take the "--secret" role like the product does,
+    // with the environment it was started in, instead of running the whole suite again.
+    const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
+    if (role.kind == Role::secret) OneShotSecret::deliver(role.pipePath);
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return 2;
