@@ -6,6 +6,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -98,7 +99,17 @@ int main(int argc, char** argv) {
     // (it is /proc/self/exe), so a test binary must take the "--secret" role like the product does,
     // with the environment it was started in, instead of running the whole suite again.
     const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
-    if (role.kind == Role::secret) OneShotSecret::deliver(role.pipePath);
+    if (role.kind == Role::secret) {
+        // Test hooks: count the fetches, and hold a fetch until a gate file appears, so that a
+        // test can look at the waiting children.
+        if (const char* log = std::getenv("QUILLMAR_TEST_SECRET_LOG")) {
+            std::ofstream(log, std::ios::app) << role.pipePath << "\n";
+        }
+        if (const char* gate = std::getenv("QUILLMAR_TEST_SECRET_GATE")) {
+            for (int i = 0; i < 3000 && ::access(gate, F_OK) != 0; ++i) ::usleep(10000);
+        }
+        OneShotSecret::deliver(role.pipePath);
+    }
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return 2;

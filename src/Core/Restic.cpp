@@ -1,0 +1,247 @@
+#include "Core/Restic.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+#include "Core/Rclone.h"
+#include "Core/Text.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat st{};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+ProcessResult notFound(std::string_view key) {
+    ProcessResult r;
+    r.status = -1;
+    r.errorOutput = tr(key);
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statuses
+
+int ResticStatus::classify(int status, std::string_view errorOutput) {
+    if (status != 1) return status;
+    if (contains(errorOutput, "wrong password or no key found")) return wrongPassword;
+    if (contains(errorOutput, "unable to create lock") || contains(errorOutput, "repository is already locked"))
+        return locked;
+    if (contains(errorOutput, "Is there a repository at the following location?") ||
+        contains(errorOutput, "unable to open config file"))
+        return noRepository;
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the repository is and whether it can be reached
+
+std::string Restic::repository() const { return repositoryOverride ? *repositoryOverride : config.repository(dest); }
+
+bool isDetachedMountFolder(const std::string& folder, const std::string& mountPoint) {
+    auto within = [](const std::string& path, const std::string& root) {
+        return path == root || path.starts_with(root + "/");
+    };
+    for (const std::string root : {"/media", "/run/media", "/mnt"})
+        if (within(folder, root)) return !within(mountPoint, root);
+    return false;
+}
+
+bool Restic::isAvailable() const {
+    switch (dest) {
+        case DestinationID::local: {
+            if (repositoryOverride) return exists(*repositoryOverride);
+            if (!exists(config.localFolder)) return false;
+            // A mount folder left behind by a disk that is not plugged in must not receive a new
+            // repository on the system disk; one that already holds a repository is used as it is.
+            std::error_code ec;
+            const std::string canonical = std::filesystem::weakly_canonical(config.localFolder, ec).string();
+            const auto volume = Paths::volume(config.localFolder);
+            if (!ec && volume && isDetachedMountFolder(canonical, volume->mountPoint) &&
+                !exists(repository() + "/config"))
+                return false;
+            return true;
+        }
+        case DestinationID::drive: return Rclone::isConfigured();
+        case DestinationID::server: return Rclone::remotes().contains(Rclone::serverRemote);
+    }
+    return false;
+}
+
+std::string Restic::unavailableMessage() const {
+    switch (dest) {
+        case DestinationID::local: return tr("Disco non collegato");
+        case DestinationID::drive: return tr("Google Drive non collegato");
+        case DestinationID::server: return tr("Server non collegato");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running restic
+
+Environment Restic::environment(const std::string& resticPath, const std::string& repository) {
+    const std::string folder = std::filesystem::path(resticPath).parent_path().string();
+    return {
+        {"RESTIC_REPOSITORY", repository},
+        {"PATH", folder + ":/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"},
+    };
+}
+
+std::vector<std::string> Restic::arguments(const std::vector<std::string>& args,
+                                           const std::optional<std::string>& rclonePath) {
+    if (!rclonePath) return args;
+    std::vector<std::string> out{"-o", "rclone.program=" + *rclonePath};
+    out.insert(out.end(), args.begin(), args.end());
+    return out;
+}
+
+ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* handle,
+                          const LineCallback& onLine) const {
+    const auto restic = Tools::find("restic");
+    if (!restic) return notFound("restic non trovato");
+    Environment env = environment(*restic, repository());
+    ProcessResult result;
+    if (!isRemote()) {
+        result = runProcess(*restic, args, env, password, handle, onLine);
+    } else {
+        // Without our own rclone, restic would take any rclone on PATH with the user's personal
+        // configuration: the backup could land in a remote of the same name there.
+        const auto rclone = Tools::find("rclone");
+        if (!rclone) return notFound("rclone non trovato");
+        Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
+        for (const auto& [k, v] : ce.env) env[k] = v;
+        result = runProcess(*restic, arguments(args, rclone), env, password, handle, onLine);
+        // `ce` (and the pipe it holds) lives until here.
+    }
+    result.status = ResticStatus::classify(result.status, result.errorOutput);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
+    const ProcessResult opened = run({"cat", "config", "-q"}, handle);
+    if (opened.status == ResticStatus::ok) {
+        run({"unlock"}, handle);
+        return {};
+    }
+    if (opened.status == ResticStatus::noRepository) {
+        const ProcessResult created = run({"init"}, handle);
+        if (created.status == ResticStatus::ok) return {};
+        return std::unexpected(describe(created));
+    }
+    return std::unexpected(describe(opened));
+}
+
+std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text) {
+    static const std::regex fraction(R"(\.\d+)");
+    return JSONFile::parseDate(std::regex_replace(std::string(text), fraction, ""));
+}
+
+std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
+    const auto list = nlohmann::json::parse(json, nullptr, false);
+    if (!list.is_array()) return std::nullopt;
+    std::vector<Snap> snaps;
+    for (const auto& o : list) {
+        if (!o.is_object()) return std::nullopt;
+    }
+    for (const auto& o : list) {
+        const auto id = o.find("id");
+        const auto time = o.find("time");
+        if (id == o.end() || !id->is_string() || time == o.end() || !time->is_string()) continue;
+        const auto date = parseResticDate(time->get<std::string>());
+        if (!date) continue;
+        Snap s;
+        s.id = id->get<std::string>();
+        s.date = *date;
+        const auto shortID = o.find("short_id");
+        s.shortID = shortID != o.end() && shortID->is_string() ? shortID->get<std::string>() : s.id.substr(0, 8);
+        if (const auto paths = o.find("paths"); paths != o.end() && paths->is_array()) {
+            const bool allText = std::all_of(paths->begin(), paths->end(), [](const auto& p) { return p.is_string(); });
+            if (allText)
+                for (const auto& p : *paths) s.paths.push_back(p.get<std::string>());
+        }
+        const auto host = o.find("hostname");
+        s.host = host != o.end() && host->is_string() ? host->get<std::string>() : std::string();
+        snaps.push_back(std::move(s));
+    }
+    std::stable_sort(snaps.begin(), snaps.end(), [](const Snap& a, const Snap& b) { return a.date > b.date; });
+    return snaps;
+}
+
+std::expected<std::vector<Snap>, ResticError> Restic::snapshots() const {
+    const ProcessResult result = run({"snapshots", "--json", "-q"});
+    if (result.status == ResticStatus::noRepository) return std::vector<Snap>{};
+    if (result.status != ResticStatus::ok) return std::unexpected(describe(result));
+    auto snaps = parseSnapshots(result.output);
+    if (!snaps) return std::unexpected(describe(result));
+    return std::move(*snaps);
+}
+
+std::optional<int64_t> Restic::repositorySize() const {
+    const ProcessResult result = run({"stats", "--json", "--mode", "raw-data", "-q"});
+    if (result.status != ResticStatus::ok) return std::nullopt;
+    const auto object = nlohmann::json::parse(result.output, nullptr, false);
+    if (!object.is_object()) return std::nullopt;
+    return JSONValue::int64(object, "total_size");
+}
+
+ResticError Restic::describe(const ProcessResult& result) {
+    switch (result.status) {
+        case ResticStatus::wrongPassword: return {tr("Chiave di cifratura errata per questa destinazione")};
+        case ResticStatus::locked: return {tr("Destinazione occupata da un'altra operazione")};
+        case ResticStatus::noRepository: return {tr("Nessun backup presente in questa destinazione")};
+        default: break;
+    }
+    if (contains(result.errorOutput, "knownhosts"))
+        return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
+    std::optional<std::string> candidate;
+    const std::string_view text = result.errorOutput;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        const std::string line(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        if (line.empty()) continue;
+        const auto json = nlohmann::json::parse(line, nullptr, false);
+        if (json.is_object()) {
+            const auto message = json.find("message");
+            if (message != json.end() && message->is_string()) candidate = message->get<std::string>();
+        } else {
+            candidate = line;
+        }
+    }
+    if (candidate) return {*candidate};
+    return {tr("Errore sconosciuto (codice %d)", result.status)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON numbers
+
+namespace JSONValue {
+
+double number(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) return 0;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return 0;
+    return it->get<double>();
+}
+
+int64_t int64(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) return 0;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return 0;
+    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
+    return it->get<int64_t>();
+}
+
+}  // namespace JSONValue

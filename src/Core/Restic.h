@@ -1,0 +1,102 @@
+#pragma once
+// The restic driver: one destination's repository, the runs of restic against it, and the
+// translation of restic's statuses, texts and JSON into the system's values.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Config.h"
+#include "Core/Shell.h"
+
+// The user-facing text of a failed restic operation.
+struct ResticError {
+    std::string message;
+    const std::string& localizedDescription() const { return message; }
+    bool operator==(const ResticError&) const = default;
+};
+
+// One snapshot of a repository.
+struct Snap {
+    std::string id;
+    std::string shortID;
+    std::chrono::sys_seconds date;
+    std::vector<std::string> paths;
+    std::string host;
+    bool operator==(const Snap&) const = default;
+};
+
+// The statuses restic uses for the three failures the system tells apart.
+namespace ResticStatus {
+inline constexpr int ok = 0;
+inline constexpr int incomplete = 3;
+inline constexpr int noRepository = 10;
+inline constexpr int locked = 11;
+inline constexpr int wrongPassword = 12;
+
+// restic before 0.17 ends all three with status 1 and says which in its error text. Gives the status
+// a newer restic would have given; every other result keeps its own.
+int classify(int status, std::string_view errorOutput);
+}  // namespace ResticStatus
+
+struct Restic {
+    DestinationID dest = DestinationID::local;
+    AppConfig config;
+    std::string password;
+    std::optional<std::string> repositoryOverride;
+
+    using LineCallback = std::function<void(const std::string&)>;
+
+    // The repository location restic is given.
+    std::string repository() const;
+    bool isRemote() const { return dest != DestinationID::local; }
+
+    // Whether the destination can be reached now (a remote one asks rclone's configuration).
+    bool isAvailable() const;
+    std::string unavailableMessage() const;
+
+    // Runs restic once against the repository, the password on standard input. The status is already
+    // classified (`ResticStatus::classify`). -1 with "restic non trovato" (or, for a remote
+    // destination, "rclone non trovato") when the tool is missing.
+    ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
+                      const LineCallback& onLine = nullptr) const;
+
+    // Opens the repository, creating it when there is none, and clears stale locks.
+    std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
+    // Every snapshot, newest first; an empty list where there is no repository yet.
+    std::expected<std::vector<Snap>, ResticError> snapshots() const;
+    // The repository's stored size in bytes; nothing when restic cannot tell.
+    std::optional<int64_t> repositorySize() const;
+
+    // The message for a failed run; reads only `status` and `errorOutput`.
+    static ResticError describe(const ProcessResult& result);
+
+    // The environment and arguments `run` hands restic, for a given restic and rclone location.
+    static Environment environment(const std::string& resticPath, const std::string& repository);
+    static std::vector<std::string> arguments(const std::vector<std::string>& args,
+                                              const std::optional<std::string>& rclonePath);
+};
+
+// Reads one of restic's time stamps (fractional seconds dropped).
+std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text);
+
+// Turns the output of "snapshots --json" into snapshots, newest first; nothing when it is not a list
+// of objects. Objects without a readable id or time are left out.
+std::optional<std::vector<Snap>> parseSnapshots(std::string_view json);
+
+// A local folder under /media, /run/media or /mnt that sits on the same disk as the folder above
+// those places holds no disk of its own: the disk it stood for is not connected. `folder` is the
+// canonical path, `mountPoint` the mount point of the volume that holds it.
+bool isDetachedMountFolder(const std::string& folder, const std::string& mountPoint);
+
+namespace JSONValue {
+// The value under `key` when it is a JSON number, else 0.
+double number(const nlohmann::json& object, std::string_view key);
+int64_t int64(const nlohmann::json& object, std::string_view key);
+}  // namespace JSONValue

@@ -1,0 +1,470 @@
+// The restic driver against the real restic and rclone: the status classifier from real runs, the
+// repository operations on a local folder and behind loopback SFTP and WebDAV servers, what children
+// can see of the secrets, and the parsers and rules on their own.
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Core/Rclone.h"
+#include "Core/Restic.h"
+#include "Servers.h"
+#include "TestSupport.h"
+
+using namespace TestSupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string repoKey = "Repo-Key-7fHq2Lm9Wx4Tz8Kp3Rs6Vn5Yb";
+
+Restic localRestic(const std::string& folder, const std::string& password = repoKey) {
+    Restic r;
+    r.dest = DestinationID::local;
+    r.config.localFolder = folder;
+    r.password = password;
+    return r;
+}
+
+Restic serverRestic(const std::string& path, const std::string& password = repoKey) {
+    Restic r;
+    r.dest = DestinationID::server;
+    r.config.serverPath = path;
+    r.password = password;
+    return r;
+}
+
+// A small folder to back up.
+std::string sourceFolder() {
+    const std::string src = makeTempDir("src");
+    writeFile(src + "/a.txt", "alpha\n");
+    writeFile(src + "/sub/b.txt", std::string(5000, 'b'));
+    return src;
+}
+
+// restic run directly, so that its raw status and text can be classified by the test.
+ProcessResult rawRestic(const std::vector<std::string>& args, const std::string& repository,
+                        const std::string& password, const Environment& extra = {}) {
+    Environment env = Restic::environment(restic(), repository);
+    for (const auto& [k, v] : extra) env[k] = v;
+    return runProcess(restic(), args, env, password);
+}
+
+// Holds an exclusive lock on a repository: "key passwd" takes it, then waits for the new password
+// on a standard input that stays open.
+struct ExclusiveLock {
+    BackgroundProcess process;
+    bool hold(const std::string& repository) {
+        Environment env = Restic::environment(restic(), repository);
+        if (!process.start(restic(), {"key", "passwd"}, env, makeTempDir("lock") + "/log", true)) return false;
+        process.writeStdin(repoKey + "\n");
+        return waitFor(
+            [&] {
+                std::error_code ec;
+                return !std::filesystem::is_empty(repository + "/locks", ec) && !ec;
+            },
+            20s);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The classifier, from real runs of this restic
+
+TEST(ResticStatus, ClassifierTableFromRealRuns) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    const std::string rcloneProgram = "rclone.program=" + rclone();
+    Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
+
+    const std::string repo = makeTempDir("repo") + "/Quillmar.backup";
+    ASSERT_TRUE(localRestic(std::filesystem::path(repo).parent_path()).prepare());
+
+    struct Row {
+        std::string name;
+        ProcessResult raw;
+        int expected;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"missing repository, local",
+                    rawRestic({"cat", "config", "-q"}, makeTempDir("empty") + "/Quillmar.backup", repoKey), 10});
+    rows.push_back({"missing repository, over rclone",
+                    rawRestic({"-o", rcloneProgram, "cat", "config", "-q"}, "rclone:quillmar-server:Quillmar/none",
+                              repoKey, ce.env),
+                    10});
+    ce = Rclone::configEnvironment();  // one fetch per pipe
+    rows.push_back({"success", rawRestic({"cat", "config", "-q"}, repo, repoKey), 0});
+    rows.push_back({"wrong password", rawRestic({"snapshots", "--json", "-q"}, repo, "wrong-key"), 12});
+    {
+        ExclusiveLock lock;
+        ASSERT_TRUE(lock.hold(repo));
+        rows.push_back({"locked repository", rawRestic({"snapshots", "--json", "-q"}, repo, repoKey), 11});
+    }
+    sftp.stop();
+    rows.push_back({"unreachable server",
+                    rawRestic({"-o", rcloneProgram, "cat", "config", "-q"}, "rclone:quillmar-server:Quillmar/none",
+                              repoKey, ce.env),
+                    1});
+
+    for (const auto& row : rows) {
+        if (row.expected != 0) {
+            EXPECT_EQ(row.raw.status, 1) << row.name << ": this restic reports " << row.raw.status;
+        }
+        EXPECT_EQ(ResticStatus::classify(row.raw.status, row.raw.errorOutput), row.expected)
+            << row.name << "\n" << row.raw.errorOutput;
+    }
+    // A newer restic's own statuses, and every other one, pass unchanged.
+    for (int status : {-1, 0, 3, 10, 11, 12, 130})
+        EXPECT_EQ(ResticStatus::classify(status, "Fatal: wrong password or no key found"), status);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repository operations
+
+TEST(ResticLocal, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
+    const std::string folder = makeTempDir("disk");
+    const Restic r = localRestic(folder);
+    ASSERT_TRUE(r.isAvailable());
+
+    auto none = r.snapshots();
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_TRUE(none->empty());
+
+    auto created = r.prepare();
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Quillmar.backup/config"));
+    auto opened = r.prepare();
+    ASSERT_TRUE(opened) << opened.error().message;
+
+    const std::string src = sourceFolder();
+    ASSERT_EQ(r.run({"backup", src, "--tag", "quillmar", "--host", "thismac"}).status, 0);
+    ASSERT_EQ(r.run({"backup", src, "--tag", "quillmar", "--host", "othermac"}).status, 0);
+    auto snaps = r.snapshots();
+    ASSERT_TRUE(snaps) << snaps.error().message;
+    ASSERT_EQ(snaps->size(), 2u);
+    EXPECT_GE((*snaps)[0].date, (*snaps)[1].date);
+    EXPECT_EQ((*snaps)[0].paths, std::vector<std::string>{src});
+    EXPECT_EQ((*snaps)[0].shortID, (*snaps)[0].id.substr(0, 8));
+    EXPECT_TRUE((*snaps)[0].host == "thismac" || (*snaps)[0].host == "othermac");
+    const auto size = r.repositorySize();
+    ASSERT_TRUE(size);
+    EXPECT_GT(*size, 0);
+
+    const Restic wrong = localRestic(folder, "another-key");
+    EXPECT_EQ(wrong.prepare().error().message, "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.snapshots().error().message, "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.run({"cat", "config", "-q"}).status, 12);
+    EXPECT_FALSE(wrong.repositorySize());
+
+    ExclusiveLock lock;
+    ASSERT_TRUE(lock.hold(folder + "/Quillmar.backup"));
+    EXPECT_EQ(r.snapshots().error().message, "Destinazione occupata da un'altra operazione");
+    EXPECT_EQ(r.prepare().error().message, "Destinazione occupata da un'altra operazione");
+}
+
+TEST(ResticLocal, AvailabilityOfTheFolderOrTheOverride) {
+    const std::string folder = makeTempDir("disk");
+    EXPECT_TRUE(localRestic(folder).isAvailable());
+    EXPECT_FALSE(localRestic(folder + "/missing").isAvailable());
+    EXPECT_FALSE(localRestic("").isAvailable());
+    EXPECT_EQ(localRestic("").unavailableMessage(), "Disco non collegato");
+
+    Restic other = localRestic(folder + "/missing");
+    other.repositoryOverride = folder;
+    EXPECT_TRUE(other.isAvailable());
+    EXPECT_EQ(other.repository(), folder);
+    other = localRestic(folder);
+    other.repositoryOverride = folder + "/missing";
+    EXPECT_FALSE(other.isAvailable());
+
+    Restic drive;
+    drive.dest = DestinationID::drive;
+    drive.config.driveFolder = "Quillmar/thismac";
+    drive.repositoryOverride = "rclone:quillmar:Quillmar/othermac";
+    EXPECT_EQ(drive.repository(), "rclone:quillmar:Quillmar/othermac");
+    drive.repositoryOverride.reset();
+    EXPECT_EQ(drive.repository(), "rclone:quillmar:Quillmar/thismac");
+}
+
+TEST(ResticLocal, MountFolderWithoutItsDiskCountsAsNotConnected) {
+    struct Case {
+        std::string folder, mountPoint;
+        bool detached;
+    };
+    const Case cases[] = {
+        {"/media/al/Disk", "/", true},
+        {"/media/al/Disk/Backups", "/", true},
+        {"/run/media/al/Disk", "/run", true},
+        {"/mnt", "/", true},
+        {"/mnt/backup", "/", true},
+        {"/media/al/Disk", "/media/al/Disk", false},
+        {"/media/al/Disk/Backups", "/media/al/Disk", false},
+        {"/run/media/al/Disk", "/run/media/al/Disk", false},
+        {"/mnt", "/mnt", false},
+        {"/mnt/backup", "/mnt", false},
+        {"/home/al/Backups", "/", false},
+        {"/mediathek/x", "/", false},
+        {"/srv/backups", "/srv", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isDetachedMountFolder(c.folder, c.mountPoint), c.detached) << c.folder;
+}
+
+class ResticRemote : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ResticRemote, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
+    SftpServer sftp;
+    WebdavServer webdav;
+    std::string section;
+    if (GetParam() == "sftp") {
+        ASSERT_TRUE(sftp.start());
+        section = sftp.section("quillmar-server");
+    } else {
+        ASSERT_TRUE(webdav.start());
+        section = webdav.section("quillmar-server");
+    }
+    const Restic r = serverRestic("Quillmar/thismac");
+    EXPECT_FALSE(r.isAvailable());
+    EXPECT_EQ(r.unavailableMessage(), "Server non collegato");
+    ASSERT_TRUE(Rclone::ConfigFile::write(section));
+    ASSERT_TRUE(r.isAvailable());
+
+    auto none = r.snapshots();
+    ASSERT_TRUE(none) << none.error().message;
+    EXPECT_TRUE(none->empty());
+    auto created = r.prepare();
+    ASSERT_TRUE(created) << created.error().message;
+    auto opened = r.prepare();
+    ASSERT_TRUE(opened) << opened.error().message;
+
+    const std::string src = sourceFolder();
+    const ProcessResult backup = r.run({"backup", src, "--tag", "quillmar", "--host", "thismac"});
+    ASSERT_EQ(backup.status, 0) << backup.errorOutput;
+    auto snaps = r.snapshots();
+    ASSERT_TRUE(snaps) << snaps.error().message;
+    ASSERT_EQ(snaps->size(), 1u);
+    EXPECT_EQ((*snaps)[0].host, "thismac");
+    const auto size = r.repositorySize();
+    ASSERT_TRUE(size);
+    EXPECT_GT(*size, 0);
+
+    EXPECT_EQ(serverRestic("Quillmar/thismac", "another-key").snapshots().error().message,
+              "Chiave di cifratura errata per questa destinazione");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResticRemote, ::testing::Values("sftp", "webdav"));
+
+TEST(ResticRemote, UnreachableServerIsAnErrorNotAnEmptyDestination) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    sftp.stop();
+    const Restic r = serverRestic("Quillmar/thismac");
+    const auto snaps = r.snapshots();
+    ASSERT_FALSE(snaps);
+    EXPECT_NE(snaps.error().message, "Nessun backup presente in questa destinazione");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Secrets stay out of every child's arguments and environment
+
+namespace {
+
+std::string procFile(pid_t pid, const char* name) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Every living descendant of this process.
+std::vector<pid_t> descendants() {
+    std::map<pid_t, pid_t> parent;
+    DIR* d = ::opendir("/proc");
+    while (dirent* e = d ? ::readdir(d) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        const std::string stat = procFile(pid, "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2) parent[pid] = ppid;
+    }
+    if (d) ::closedir(d);
+    std::vector<pid_t> out;
+    for (const auto& [pid, _] : parent) {
+        for (pid_t p = parent[pid]; p > 1; p = parent.contains(p) ? parent[p] : 0) {
+            if (p == ::getpid()) {
+                out.push_back(pid);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// argv[0] of each descendant, with the whole argument list and environment of each, taken while the
+// password fetch of the rclone run is held at its gate.
+struct Seen {
+    std::vector<std::vector<std::string>> argvs;
+    std::string everything;
+};
+
+Seen whileHeld(const std::function<void()>& work) {
+    const std::string gate = home() + "/gate-" + OneShotSecret::newUUID();
+    const std::string log = home() + "/fetches-" + OneShotSecret::newUUID();
+    ::setenv("QUILLMAR_TEST_SECRET_GATE", gate.c_str(), 1);
+    ::setenv("QUILLMAR_TEST_SECRET_LOG", log.c_str(), 1);
+    std::thread worker(work);
+    Seen seen;
+    const bool fetching = waitFor([&] { return !readFile(log).empty(); }, 60s);
+    std::this_thread::sleep_for(200ms);
+    if (fetching) {
+        for (pid_t pid : descendants()) {
+            const std::string cmdline = procFile(pid, "cmdline");
+            std::vector<std::string> argv;
+            for (size_t pos = 0; pos < cmdline.size();) {
+                const size_t end = cmdline.find('\0', pos);
+                argv.push_back(cmdline.substr(pos, end - pos));
+                pos = end == std::string::npos ? cmdline.size() : end + 1;
+            }
+            seen.argvs.push_back(argv);
+            seen.everything += cmdline + "\n" + procFile(pid, "environ") + "\n";
+        }
+    }
+    writeFile(gate, "");
+    worker.join();
+    ::unsetenv("QUILLMAR_TEST_SECRET_GATE");
+    EXPECT_TRUE(fetching) << "no password fetch seen";
+    return seen;
+}
+
+bool ran(const Seen& seen, const std::string& program, const std::vector<std::string>& firstArgs = {}) {
+    for (const auto& argv : seen.argvs) {
+        if (argv.empty() || argv[0] != program) continue;
+        if (argv.size() < firstArgs.size() + 1) continue;
+        if (std::equal(firstArgs.begin(), firstArgs.end(), argv.begin() + 1)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(ResticSecrets, NoSecretInAnyChildsArgumentsOrEnvironment) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    const Restic r = serverRestic("Quillmar/thismac");
+    ASSERT_TRUE(r.prepare());
+    const std::string configKey = *Rclone::configKey();
+
+    // restic over rclone: restic, its rclone and the password fetch are all alive at the gate.
+    std::expected<std::vector<Snap>, ResticError> snaps;
+    Seen seen = whileHeld([&] { snaps = r.snapshots(); });
+    ASSERT_TRUE(snaps) << snaps.error().message;
+    EXPECT_TRUE(ran(seen, restic(), {"-o", "rclone.program=" + rclone(), "snapshots", "--json", "-q"}));
+    EXPECT_TRUE(ran(seen, rclone()));
+    EXPECT_TRUE(ran(seen, Paths::executable(), {"--secret"}));
+    EXPECT_EQ(seen.everything.find(repoKey), std::string::npos);
+    EXPECT_EQ(seen.everything.find(configKey), std::string::npos);
+    EXPECT_NE(seen.everything.find("RCLONE_PASSWORD_COMMAND="), std::string::npos);
+
+    // rclone on the configuration itself.
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server") + "[extra]\ntype = local\n"));
+    Rclone::Remotes remotes;
+    seen = whileHeld([&] { remotes = Rclone::remotes(); });
+    EXPECT_TRUE(remotes.contains("extra"));
+    EXPECT_TRUE(ran(seen, rclone(), {"config", "dump"}));
+    EXPECT_EQ(seen.everything.find(configKey), std::string::npos);
+    EXPECT_EQ(seen.everything.find(repoKey), std::string::npos);
+}
+
+TEST(ResticSecrets, RcloneSettingsOnlyForRemoteDestinations) {
+    const Environment env = Restic::environment("/usr/bin/restic", "/media/al/Disk/Quillmar.backup");
+    EXPECT_EQ(env, (Environment{{"PATH", "/usr/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"},
+                                {"RESTIC_REPOSITORY", "/media/al/Disk/Quillmar.backup"}}));
+    EXPECT_EQ(Restic::arguments({"snapshots"}, std::nullopt), std::vector<std::string>{"snapshots"});
+    EXPECT_EQ(Restic::arguments({"snapshots", "--json"}, "/opt/x/rclone"),
+              (std::vector<std::string>{"-o", "rclone.program=/opt/x/rclone", "snapshots", "--json"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsers and rules
+
+TEST(ResticParse, SnapshotsFromResticJson) {
+    const std::string json = R"([
+      {"id":"1111111111aaaa","short_id":"11111111","time":"2024-03-05T14:07:09.123456+01:00","paths":["/home/al"],"hostname":"mac"},
+      {"id":"2222222222bbbb","time":"2024-03-06T10:00:00.5Z","paths":["/x","/y"],"hostname":"mac"},
+      {"id":"3333333333cccc","time":"2024-03-06T10:00:00Z"},
+      {"id":"4444444444dddd","time":"not a time"},
+      {"time":"2024-03-07T10:00:00Z"},
+      {"id":"5555555555eeee","time":"2024-03-01T00:00:00Z","paths":["/a", 3],"hostname":7}
+    ])";
+    const auto snaps = parseSnapshots(json);
+    ASSERT_TRUE(snaps);
+    std::vector<std::string> ids;
+    for (const auto& s : *snaps) ids.push_back(s.id);
+    // Newest first; the two of the same second keep restic's order.
+    EXPECT_EQ(ids, (std::vector<std::string>{"2222222222bbbb", "3333333333cccc", "1111111111aaaa", "5555555555eeee"}));
+    EXPECT_EQ((*snaps)[0].shortID, "22222222");
+    EXPECT_EQ((*snaps)[0].paths, (std::vector<std::string>{"/x", "/y"}));
+    EXPECT_TRUE((*snaps)[1].paths.empty());
+    EXPECT_EQ((*snaps)[1].host, "");
+    EXPECT_EQ((*snaps)[2].shortID, "11111111");
+    EXPECT_TRUE((*snaps)[3].paths.empty());
+    EXPECT_EQ((*snaps)[3].host, "");
+
+    EXPECT_TRUE(parseSnapshots("[]")->empty());
+    EXPECT_FALSE(parseSnapshots("{}"));
+    EXPECT_FALSE(parseSnapshots("[1]"));
+    EXPECT_FALSE(parseSnapshots("reading repository password from stdin\n[]"));
+}
+
+TEST(ResticParse, DatesDropTheFractionAndKeepTheOffset) {
+    using namespace std::chrono;
+    const auto expected = sys_days{2024y / March / 5} + 13h + 7min + 9s;
+    EXPECT_EQ(parseResticDate("2024-03-05T14:07:09.123456+01:00"), expected);
+    EXPECT_EQ(parseResticDate("2024-03-05T13:07:09Z"), expected);
+    EXPECT_EQ(parseResticDate("2024-03-05T13:07:09.261434367Z"), expected);
+    EXPECT_FALSE(parseResticDate("2024-03-05 13:07:09"));
+    EXPECT_FALSE(parseResticDate(""));
+}
+
+TEST(ResticDescribe, Rules) {
+    const struct {
+        int status;
+        std::string errorOutput;
+        std::string expected;
+    } cases[] = {
+        {12, "anything at all", "Chiave di cifratura errata per questa destinazione"},
+        {11, "", "Destinazione occupata da un'altra operazione"},
+        {10, "", "Nessun backup presente in questa destinazione"},
+        {1, "rclone: Fatal error: ssh: handshake failed: knownhosts: key mismatch\nFatal: x\n",
+         "Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato"},
+        {1, "first\nFatal: plain last line  \n", "Fatal: plain last line  "},
+        {1, "first\n{\"message_type\":\"error\",\"message\":\"from json\"}\n", "from json"},
+        {1, "plain earlier\n{\"message_type\":\"error\"}\n\n", "plain earlier"},
+        {1, "[1,2]\n", "[1,2]"},
+        {1, "", "Errore sconosciuto (codice 1)"},
+        {-1, "restic non trovato", "restic non trovato"},
+        {-2, "{\"no\":1}\n", "Errore sconosciuto (codice -2)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Restic::describe({c.status, "", c.errorOutput}).message, c.expected) << c.errorOutput;
+}
+
+TEST(ResticParse, JsonNumbers) {
+    const auto o = nlohmann::json::parse(R"({"half":0.5,"text":"0.5","twelve":12,"big":9007199254740993,"neg":-2.9})");
+    EXPECT_EQ(JSONValue::number(o, "half"), 0.5);
+    EXPECT_EQ(JSONValue::number(o, "text"), 0);
+    EXPECT_EQ(JSONValue::number(o, "missing"), 0);
+    EXPECT_EQ(JSONValue::int64(o, "twelve"), 12);
+    EXPECT_EQ(JSONValue::int64(o, "big"), 9007199254740993);
+    EXPECT_EQ(JSONValue::int64(o, "neg"), -2);
+    EXPECT_EQ(JSONValue::int64(o, "missing"), 0);
+    EXPECT_EQ(JSONValue::int64(nlohmann::json::array(), "twelve"), 0);
+}
