@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "Core/Rclone.h"
+#include "Core/Restic.h"
 #include "Core/Text.h"
 
 namespace Connections {
@@ -26,20 +28,57 @@ std::string bucket(const std::string& serverPath) {
     return {};
 }
 
+std::optional<std::string> signIn(const std::string& clientID, const std::string& clientSecret,
+                                  ProcessHandle& handle, const Environment& extraEnvironment) {
+    return Rclone::connect(Rclone::trimBlanks(clientID), Rclone::trimBlanks(clientSecret), handle, extraEnvironment);
+}
+
+ServerConnection connectServer(const AppConfig& config, const std::string& secret) {
+    ServerConnection out;
+    out.error = Rclone::connectServer(config, secret);
+    if (!out.error) out.quota = Rclone::quota(Rclone::serverRemote);
+    return out;
+}
+
+QuotaReading readQuotas(bool driveConnected, bool serverConnected, const AppConfig& config) {
+    QuotaReading out;
+    if (driveConnected) out.drive = Rclone::quota(Rclone::driveRemote);
+    if (serverConnected) {
+        out.server = Rclone::quota(Rclone::serverRemote);
+        if (config.serverKind == ServerKind::s3) out.versioning = Rclone::versioning(bucket(config.serverPath));
+    }
+    return out;
+}
+
 }  // namespace Connections
 
 namespace KeyTrial {
 
-namespace {
-constexpr int wrongPassword = 12;
-}
-
 std::optional<DestinationID> refusal(const AppConfig& config, const std::string& key, const Probe& probe) {
     for (DestinationID dest : Destinations::all) {
         if (!config.enabled(dest) || !probe.isSetUp(dest, config)) continue;
-        if (probe.status(dest, config, key) == wrongPassword) return dest;
+        if (probe.status(dest, config, key) == ResticStatus::wrongPassword) return dest;
     }
     return std::nullopt;
+}
+
+bool isSetUp(DestinationID dest, const AppConfig& config) {
+    switch (dest) {
+        case DestinationID::local: {
+            std::error_code ec;
+            return !config.localFolder.empty() && std::filesystem::exists(config.localFolder, ec);
+        }
+        case DestinationID::drive: return Rclone::isConfigured();
+        case DestinationID::server: return Rclone::remotes().contains(Rclone::serverRemote);
+    }
+    return false;
+}
+
+Probe real() {
+    return {isSetUp, [](DestinationID dest, const AppConfig& config, const std::string& key) {
+                // -q: restic 0.14 prints its password notice on standard output otherwise.
+                return Restic{dest, config, key, std::nullopt}.run({"cat", "config", "-q"}).status;
+            }};
 }
 
 QString refusalMessage(DestinationID dest) {

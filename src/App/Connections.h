@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Core/Config.h"
+#include "Core/RcloneRemotes.h"
+#include "Core/Shell.h"
 
 namespace Connections {
 
@@ -19,6 +21,28 @@ bool localOnSystemDisk(const std::string& localFolder, const std::string& home,
 
 // The first non-empty "/"-separated part of the server path; empty when there is none.
 std::string bucket(const std::string& serverPath);
+
+// The background halves of the connection operations: each blocks on rclone and touches nothing but
+// its arguments.
+
+// The Google sign-in with the typed client id and secret trimmed of blanks and tabs (line breaks
+// stay, and the driver refuses them). Nothing on success, else the message.
+std::optional<std::string> signIn(const std::string& clientID, const std::string& clientSecret,
+                                  ProcessHandle& handle, const Environment& extraEnvironment = {});
+
+struct ServerConnection {
+    std::optional<std::string> error;
+    std::optional<Rclone::Quota> quota;  // read only after a success
+};
+ServerConnection connectServer(const AppConfig& config, const std::string& secret);
+
+struct QuotaReading {
+    std::optional<Rclone::Quota> drive;
+    std::optional<Rclone::Quota> server;
+    std::optional<std::string> versioning;  // an S3 bucket's state; nothing for other kinds
+};
+// The quotas of the remotes marked connected and, for an S3 server, its bucket's versioning.
+QuotaReading readQuotas(bool driveConnected, bool serverConnected, const AppConfig& config);
 
 }  // namespace Connections
 
@@ -35,6 +59,11 @@ struct Probe {
 // the order local, drive, server and stopping there; nothing when none refuses. Any other status,
 // an unreachable destination or a missing repository included, does not refuse a key.
 std::optional<DestinationID> refusal(const AppConfig& config, const std::string& key, const Probe& probe);
+
+// Set up: local, a folder that exists; drive, the remote with a token; server, its remote.
+bool isSetUp(DestinationID dest, const AppConfig& config);
+// The real trial: `restic cat config` with the key, its status classified by the driver.
+Probe real();
 
 // "Questa chiave non apre il backup su %@. La chiave in uso non è stata cambiata."
 QString refusalMessage(DestinationID dest);

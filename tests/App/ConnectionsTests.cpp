@@ -5,6 +5,8 @@
 #include <set>
 
 #include "App/Connections.h"
+#include "Core/Rclone.h"
+#include "Servers2.h"
 #include "TestSupport.h"
 
 TEST(Connections, LocalFolderOnTheSystemDisk) {
@@ -61,4 +63,33 @@ TEST(KeyTrial, TriesEnabledSetUpDestinationsInOrderAndStopsAtARefusal) {
 
     EXPECT_EQ(KeyTrial::refusalMessage(local),
               "Questa chiave non apre il backup su Disco esterno. La chiave in uso non è stata cambiata.");
+}
+
+TEST(Connections, SignInGetsTheClientFieldsWithoutBlanks) {
+    TestSupport::OAuthStandIn oauth;
+    ASSERT_TRUE(oauth.start());
+    ProcessHandle handle;
+    ASSERT_EQ(Connections::signIn(" my-id.apps.googleusercontent.com\t", "\t secret-42 ", handle, oauth.endpoints()),
+              std::nullopt);
+    const auto section = Rclone::remotes().at(Rclone::driveRemote);
+    EXPECT_EQ(section.value("client_id", ""), "my-id.apps.googleusercontent.com");
+    EXPECT_EQ(section.value("client_secret", ""), "secret-42");
+}
+
+TEST(Connections, QuotasOfTheConnectedRemotesOnly) {
+    const std::string folder = TestSupport::makeTempDir("remote");
+    ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar]\ntype = local\ntoken = {}\n\n[quillmar-server]\ntype = local\n\n"));
+    AppConfig config;
+    config.serverKind = ServerKind::sftp;
+    const auto both = Connections::readQuotas(true, true, config);
+    ASSERT_TRUE(both.drive);
+    ASSERT_TRUE(both.server);
+    EXPECT_GT(both.server->total, 0);
+    EXPECT_EQ(both.versioning, std::nullopt);
+
+    const auto none = Connections::readQuotas(false, false, config);
+    EXPECT_FALSE(none.drive || none.server || none.versioning);
+    const auto serverOnly = Connections::readQuotas(false, true, config);
+    EXPECT_FALSE(serverOnly.drive);
+    EXPECT_TRUE(serverOnly.server);
 }
