@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-QClipboard* board() { return QtTestApp::instance().clipboard(); }
+QClipboard* board() { return QGuiApplication::clipboard(); }
 }  // namespace
 
 TEST(Clipboard, SecretIsMarkedAndClearedWhenItsTimeIsUp) {

@@ -1,5 +1,5 @@
 #pragma once
-// One QApplication per test process (under the offscreen platform), made on first use.
+// One application object per test process (under the offscreen platform), made on first use.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -8,7 +8,9 @@
 
 namespace QtTestApp {
 
-inline QApplication& instance() {
+// An application some other fixture made first is used as it is.
+inline QGuiApplication& instance() {
+    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return *existing;
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
