@@ -1,14 +1,575 @@
 #include "Core/BackupEngine.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Core/Keychain.h"
+#include "Core/Notifier.h"
+#include "Core/Restic.h"
+#include "Core/Text.h"
+#include "Platform/Power.h"
+
+using namespace std::chrono;
+
+namespace BackupRules {
+
+std::vector<DestinationID> enabledDestinations(const AppConfig& config) {
+    std::vector<DestinationID> out;
+    for (DestinationID id : Destinations::all)
+        if (config.enabled(id)) out.push_back(id);
+    return out;
+}
+
+Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onBattery) {
+    if (enabledDestinations(config).empty()) return Gate::nothingEnabled;
+    if (!manual && !config.keySaved) return Gate::keyNotSaved;
+    if (!manual && config.skipOnBattery && onBattery && onBattery()) return Gate::onBattery;
+    return Gate::run;
+}
+
+std::string excludeFile(const AppConfig& config, const std::string& home) {
+    std::vector<std::string> lines;
+    for (const auto& pattern : config.excludes)
+        lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
+    if (config.localEnabled) lines.push_back(config.repository(DestinationID::local));
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+Sources sources(const AppConfig& config, const std::function<bool(const std::string&)>& exists) {
+    Sources out;
+    for (const auto& path : config.sources) {
+        // A relative path would be read against whatever folder the process runs in, and one that
+        // begins with "-" as an option of restic's.
+        if (!path.starts_with("/")) {
+            ++out.refused;
+            continue;
+        }
+        if (exists(path)) out.existing.push_back(path);
+    }
+    return out;
+}
+
+std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
+                                         const std::string& excludeFilePath,
+                                         const std::vector<std::string>& sources) {
+    std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
+                                     "--exclude-file", excludeFilePath};
+    if (config.excludeCaches) args.push_back("--exclude-caches");
+    if (dest != DestinationID::local) {
+        args.push_back("--pack-size");
+        args.push_back("64");
+    }
+    args.insert(args.end(), sources.begin(), sources.end());
+    return args;
+}
+
+namespace {
+
+int64_t truncated(double v) {
+    if (!(v == v)) return 0;  // NaN
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+int64_t integer(const nlohmann::json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return 0;
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<uint64_t>();
+        return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
+    }
+    return truncated(it->get<double>());
+}
+
+double number(const nlohmann::json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return 0;
+    return it->get<double>();
+}
+
+std::optional<nlohmann::json> messageObject(const std::string& line) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto type = j.find("message_type");
+    if (type == j.end() || !type->is_string()) return std::nullopt;
+    return j;
+}
+
+}  // namespace
+
+LineKind readProgressLine(const std::string& line, BackupProgress& progress) {
+    auto message = messageObject(line);
+    if (!message) return LineKind::ignored;
+    const auto& m = *message;
+    const std::string type = m["message_type"].get<std::string>();
+    if (type == "status") {
+        RunStatus& s = progress.status;
+        s.phase = tr("Copia dei file");
+        s.percent = number(m, "percent_done");
+        s.filesDone = truncated(number(m, "files_done"));
+        s.totalFiles = truncated(number(m, "total_files"));
+        s.bytesDone = integer(m, "bytes_done");
+        s.totalBytes = integer(m, "total_bytes");
+        if (m.contains("seconds_remaining")) s.secondsRemaining = truncated(number(m, "seconds_remaining"));
+        else s.secondsRemaining.reset();
+        s.currentFile.reset();
+        auto files = m.find("current_files");
+        if (files != m.end() && files->is_array() && !files->empty() && files->front().is_string())
+            s.currentFile = files->front().get<std::string>();
+        return LineKind::status;
+    }
+    if (type == "summary") {
+        progress.summary = m;
+        return LineKind::summary;
+    }
+    if (type == "error") {
+        ++progress.errors;
+        return LineKind::error;
+    }
+    return LineKind::ignored;
+}
+
+int64_t errorLines(const std::string& errorOutput) {
+    int64_t count = 0;
+    size_t start = 0;
+    while (start <= errorOutput.size()) {
+        size_t nl = errorOutput.find('\n', start);
+        if (nl == std::string::npos) nl = errorOutput.size();
+        if (nl > start) {
+            auto m = messageObject(errorOutput.substr(start, nl - start));
+            if (m && (*m)["message_type"] == "error") ++count;
+        }
+        start = nl + 1;
+    }
+    return count;
+}
+
+Counters counters(const nlohmann::json& summary) {
+    Counters c;
+    c.filesNew = truncated(number(summary, "files_new"));
+    c.filesChanged = truncated(number(summary, "files_changed"));
+    // restic before 0.17 reports no packed figure.
+    c.dataAdded = summary.contains("data_added_packed") ? integer(summary, "data_added_packed")
+                                                        : integer(summary, "data_added");
+    return c;
+}
+
+bool statusWriteDue(std::optional<steady_clock::time_point> lastWrite, steady_clock::time_point now) {
+    return !lastWrite || now - *lastWrite > statusInterval;
+}
+
+Finished finished(int status, int64_t errors, int64_t refusedSources) {
+    if (status == 3)
+        return {Outcome::warning, tr("Completato, ma %lld elementi non erano leggibili", std::max<int64_t>(errors, 1))};
+    if (refusedSources > 0)
+        return {Outcome::warning,
+                tr("Completato, ma %lld cartelle non sono state salvate: il percorso non è completo", refusedSources)};
+    return {Outcome::ok, tr("Completato")};
+}
+
+KeepRules keepRules(int64_t k, int64_t h) {
+    if (k < 0) return {{"--keep-last", "1"}, seconds(86400)};
+    KeepRules rules{{}, seconds(604800)};
+    if (h <= 23) {
+        rules.arguments.push_back("--keep-hourly");
+        rules.arguments.push_back(std::to_string(24 / std::max<int64_t>(h, 1)));
+    }
+    rules.arguments.push_back("--keep-daily");
+    rules.arguments.push_back(std::to_string(k == 0 ? 30 : std::min<int64_t>(k, 30)));
+    if (k == 0 || k >= 31) {
+        rules.arguments.push_back("--keep-weekly");
+        rules.arguments.push_back(std::to_string(k == 0 ? 5200 : k / 7));
+    }
+    return rules;
+}
+
+Forget forget(const AppConfig& config, std::optional<Date> lastPrune, Date now) {
+    Forget f;
+    f.arguments = {"forget", "--tag", "quillmar", "--group-by", "host"};
+    const KeepRules rules = keepRules(config.keepDays, config.intervalHours);
+    f.arguments.insert(f.arguments.end(), rules.arguments.begin(), rules.arguments.end());
+    f.prune = !lastPrune || now - *lastPrune > rules.pruneInterval;
+    if (f.prune) f.arguments.push_back("--prune");
+    return f;
+}
+
+bool checkDue(std::optional<Date> lastCheck, Date now) { return !lastCheck || now - *lastCheck > checkInterval; }
+
+int weekOfYear(year_month_day day) {
+    const sys_days d{day};
+    const unsigned isoWeekday = weekday{d}.iso_encoding();  // Monday 1 ... Sunday 7
+    // The week belongs to the year that holds its Thursday.
+    const sys_days thursday = d + days(4 - static_cast<int>(isoWeekday));
+    const year y = year_month_day{thursday}.year();
+    const sys_days firstDay{y / January / 1};
+    return static_cast<int>((thursday - firstDay).count() / 7 + 1);
+}
+
+std::vector<std::string> checkArguments(DestinationID dest, year_month_day localDay) {
+    if (dest != DestinationID::local) return {"check"};
+    const int n = weekOfYear(localDay) % 20 + 1;
+    return {"check", "--read-data-subset", std::to_string(n) + "/20"};
+}
+
+CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::string& described) {
+    if (cancelled) return {CheckVerdict::noTrace, {}};
+    // check takes an exclusive lock: any other restic on the repository (a listing of the app,
+    // another machine's backup) makes it fail without anything being wrong with the data.
+    const bool lockedOut = result.status == 11 ||
+                           result.errorOutput.find("repository is already locked") != std::string::npos ||
+                           result.errorOutput.find("unable to create lock") != std::string::npos;
+    if (result.status != 0 && lockedOut) return {CheckVerdict::noTrace, {}};
+    if (result.status == 0) return {CheckVerdict::passed, tr("Nessun errore trovato")};
+    if (result.errorOutput.find("repository contains errors") != std::string::npos)
+        return {CheckVerdict::failed, tr("Il backup contiene dati danneggiati")};
+    return {CheckVerdict::failed, described};
+}
+
+void noteBackupRecord(EngineState& state, const RunRecord& record) {
+    if (record.kind) return;
+    const std::string key = Destinations::rawValue(record.destination);
+    if (record.outcome == Outcome::ok || record.outcome == Outcome::warning) state.withoutSuccessSince.erase(key);
+    else if (!state.withoutSuccessSince.contains(key)) state.withoutSuccessSince[key] = record.date;
+}
+
+std::optional<Alert> endOfRunAlert(const AlertInput& in) {
+    if (in.alertAfterHours < 0 || in.cancelled) return std::nullopt;
+    if (in.lastAlert && in.now - *in.lastAlert <= seconds(86400)) return std::nullopt;
+    if (in.records.empty()) return std::nullopt;
+
+    auto body = [](const RunRecord& r) { return Destinations::title(r.destination) + ": " + r.message; };
+    auto success = [](const RunRecord& r) { return r.outcome == Outcome::ok || r.outcome == Outcome::warning; };
+
+    for (const auto& r : in.records)
+        if (r.outcome == Outcome::failed) return Alert{tr("Backup non riuscito"), body(r)};
+    if (std::any_of(in.records.begin(), in.records.end(), success)) return std::nullopt;
+    auto skipped = std::find_if(in.records.begin(), in.records.end(),
+                                [](const RunRecord& r) { return r.outcome == Outcome::skipped; });
+    if (skipped == in.records.end()) return std::nullopt;
+
+    std::optional<Date> lastSuccess, oldestBackup;
+    for (const auto& r : in.history) {
+        if (r.kind) continue;
+        if (!lastSuccess && success(r)) lastSuccess = r.date;
+        oldestBackup = r.date;
+    }
+    Date reference = in.now;
+    if (lastSuccess) {
+        reference = *lastSuccess;
+    } else {
+        if (oldestBackup) reference = *oldestBackup;
+        if (in.withoutSuccessSince && *in.withoutSuccessSince < reference) reference = *in.withoutSuccessSince;
+    }
+    const int64_t hours = (in.now - reference).count() / 3600;
+    if (hours < in.alertAfterHours) return std::nullopt;
+
+    std::string title;
+    if (!lastSuccess) {
+        title = tr("Backup non eseguito");
+    } else {
+        const std::string span = hours <= 47 ? tr("%lld ore", std::max<int64_t>(hours, 1)) : tr("%lld giorni", hours / 24);
+        title = tr("Nessun backup da %@", span);
+    }
+    return Alert{title, body(*skipped)};
+}
+
+}  // namespace BackupRules
+
+// ---------------------------------------------------------------------------------------------
+// BackupEngine
+
+using namespace BackupRules;
+
+namespace {
+
+Date nowDate() { return floor<seconds>(system_clock::now()); }
+
+double secondsSince(system_clock::time_point start) {
+    return duration<double>(system_clock::now() - start).count();
+}
+
+std::optional<Date> entry(const std::map<std::string, Date>& map, DestinationID dest) {
+    auto it = map.find(Destinations::rawValue(dest));
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+bool somethingAt(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+RunStatus freshStatus(DestinationID dest, Date startedAt, std::string phase, double percent) {
+    RunStatus s;
+    s.pid = static_cast<int32_t>(::getpid());
+    s.startedAt = startedAt;
+    s.destination = dest;
+    s.phase = std::move(phase);
+    s.percent = percent;
+    return s;
+}
+
+RunRecord newRecord(DestinationID dest, Date date) {
+    RunRecord r;
+    r.id = OneShotSecret::newUUID();
+    r.date = date;
+    r.destination = dest;
+    return r;
+}
+
+}  // namespace
+
+BackupEngine::BackupEngine(bool manual, AppConfig config)
+    : powerRoot(Power::defaultRoot), manual_(manual), config_(std::move(config)) {}
+
+void BackupEngine::appendBackupRecord(const RunRecord& record) {
+    StatusStore::append(record);
+    EngineState state = StatusStore::readState();
+    noteBackupRecord(state, record);
+    StatusStore::save(state);
+}
+
+int32_t BackupEngine::finish(int32_t status) {
+    StatusStore::clear();
+    ::flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return status;
+}
+
+int32_t BackupEngine::runAll() {
+    const std::string lockPath = Paths::supportFile("backup.lock");
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) {
+        // Not "another backup runs": left silent, every scheduled run would do nothing for ever.
+        std::fprintf(stderr, "quillmar: %s: %s\n", lockPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(lockFd_);
+        lockFd_ = -1;
+        if (err == EWOULDBLOCK) return 0;
+        std::fprintf(stderr, "quillmar: %s: %s\n", lockPath.c_str(), std::strerror(err));
+        return 1;
+    }
+
+    const std::vector<DestinationID> dests = enabledDestinations(config_);
+    switch (gate(config_, manual_, [&] { return Power::onBattery(powerRoot); })) {
+        case Gate::nothingEnabled:
+        case Gate::keyNotSaved: return finish(0);
+        case Gate::onBattery: {
+            RunRecord r = newRecord(dests.front(), nowDate());
+            r.outcome = Outcome::skipped;
+            r.message = tr("Rimandato: il Mac è alimentato a batteria");
+            appendBackupRecord(r);
+            return finish(0);
+        }
+        case Gate::run: break;
+    }
+
+    std::optional<std::string> key;
+    std::optional<std::string> keyError;
+    try {
+        key = Keychain::read(Keychain::repositoryKey);
+        if (!key) keyError = tr("Chiave di cifratura non trovata nel Portachiavi: apri Quillmar");
+    } catch (const KeychainError& e) {
+        keyError = e.errorDescription();
+    }
+    if (keyError) {
+        RunRecord r = newRecord(dests.front(), nowDate());
+        r.outcome = Outcome::failed;
+        r.message = *keyError;
+        appendBackupRecord(r);
+        return finish(1);
+    }
+
+    std::vector<RunRecord> records;
+    bool failed = false;
+    for (DestinationID dest : dests) {
+        if (handle_.isCancelled()) continue;
+        RunRecord record = runOne(dest, *key);
+        records.push_back(record);
+        appendBackupRecord(record);
+        if (record.outcome == Outcome::failed) failed = true;
+        if (record.outcome == Outcome::ok || record.outcome == Outcome::warning) verifyIfDue(dest, *key);
+    }
+    notifyProblems(records);
+    return finish(failed ? 1 : 0);
+}
+
+RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) {
+    const auto start = system_clock::now();
+    const Date startDate = floor<seconds>(start);
+    RunStatus status = freshStatus(dest, startDate, tr("Connessione"), 0);
+    StatusStore::write(status);
+
+    RunRecord record = newRecord(dest, startDate);
+    auto done = [&](Outcome outcome, std::string message) {
+        record.outcome = outcome;
+        record.message = std::move(message);
+        record.duration = secondsSince(start);
+        return record;
+    };
+    const auto cancelled = [&] { return done(Outcome::cancelled, tr("Interrotto")); };
+
+    const Restic restic{dest, config_, password, std::nullopt};
+    // A relative local folder would put the repository wherever the process happens to run, or
+    // read as another kind of repository location.
+    if (dest == DestinationID::local && !config_.localFolder.starts_with("/"))
+        return done(Outcome::skipped, restic.unavailableMessage());
+    if (!restic.isAvailable()) return done(Outcome::skipped, restic.unavailableMessage());
+
+    auto prepared = restic.prepare(&handle_);
+    if (handle_.isCancelled()) return cancelled();
+    if (!prepared) return done(Outcome::failed, prepared.error().message);
+
+    const Sources found = sources(config_, somethingAt);
+    if (found.existing.empty()) return done(Outcome::failed, tr("Nessuna cartella da salvare"));
+
+    const std::string excludePath = Paths::supportFile("excludes.txt");
+    Files::writeAtomic(excludePath, excludeFile(config_, Paths::home()), 0600);
+
+    const auto args = backupArguments(config_, dest, Paths::hostname(), excludePath, found.existing);
+    BackupProgress progress;
+    progress.status = status;
+    progress.status.phase = tr("Scansione dei file");
+    StatusStore::write(progress.status);
+
+    const ProcessResult result = restic.run(args, &handle_, [&](const std::string& line) {
+        if (readProgressLine(line, progress) != LineKind::status) return;
+        const auto now = steady_clock::now();
+        if (!statusWriteDue(lastStatusWrite_, now)) return;
+        lastStatusWrite_ = now;
+        StatusStore::write(progress.status);
+    });
+    progress.errors += errorLines(result.errorOutput);
+
+    if (handle_.isCancelled()) return cancelled();
+    if (result.status != 0 && result.status != 3) return done(Outcome::failed, Restic::describe(result).message);
+
+    const Counters c = counters(progress.summary);
+    record.filesNew = c.filesNew;
+    record.filesChanged = c.filesChanged;
+    record.dataAdded = c.dataAdded;
+    progress.status.phase = tr("Pulizia delle versioni vecchie");
+    progress.status.percent = 1;
+    progress.status.currentFile.reset();
+    StatusStore::write(progress.status);
+    applyRetention(restic);
+
+    const Finished f = finished(result.status, progress.errors, found.refused);
+    return done(f.outcome, f.message);
+}
+
+void BackupEngine::applyRetention(const Restic& restic) {
+    EngineState state = StatusStore::readState();
+    const Forget f = forget(config_, entry(state.lastPrune, restic.dest), nowDate());
+    const ProcessResult result = restic.run(f.arguments, &handle_);
+    // A failed or interrupted forget is simply tried again after the next backup.
+    if (!f.prune || result.status != 0) return;
+    state.lastPrune[Destinations::rawValue(restic.dest)] = nowDate();
+    StatusStore::save(state);
+}
+
+void BackupEngine::verifyIfDue(DestinationID dest, const std::string& password) {
+    EngineState state = StatusStore::readState();
+    const auto start = system_clock::now();
+    const Date startDate = floor<seconds>(start);
+    if (!checkDue(entry(state.lastCheck, dest), startDate)) return;
+    StatusStore::write(freshStatus(dest, startDate, tr("Verifica dell'integrità"), 1));
+
+    const std::time_t t = system_clock::to_time_t(start);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    const year_month_day day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                             std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+
+    const Restic restic{dest, config_, password, std::nullopt};
+    const ProcessResult result = restic.run(checkArguments(dest, day), &handle_);
+    const CheckResult verdict = checkResult(result, handle_.isCancelled(), Restic::describe(result).message);
+    if (verdict.verdict == CheckVerdict::noTrace) return;
+
+    RunRecord record = newRecord(dest, startDate);
+    record.outcome = verdict.verdict == CheckVerdict::passed ? Outcome::ok : Outcome::failed;
+    record.message = verdict.message;
+    record.duration = secondsSince(start);
+    record.kind = "check";
+    StatusStore::append(record);
+
+    if (verdict.verdict == CheckVerdict::passed) {
+        state.lastCheck[Destinations::rawValue(dest)] = startDate;
+        StatusStore::save(state);
+    } else {
+        Notifier::send(tr("Verifica del backup non riuscita"), Destinations::title(dest) + ": " + verdict.message);
+    }
+}
+
+void BackupEngine::notifyProblems(const std::vector<RunRecord>& records) {
+    if (config_.alertAfterHours < 0 || handle_.isCancelled()) return;
+    EngineState state = StatusStore::readState();
+    AlertInput input;
+    input.alertAfterHours = config_.alertAfterHours;
+    input.cancelled = handle_.isCancelled();
+    input.lastAlert = state.lastAlert;
+    input.records = records;
+    input.history = StatusStore::readHistory();
+    for (const auto& [dest, since] : state.withoutSuccessSince)
+        if (!input.withoutSuccessSince || since < *input.withoutSuccessSince) input.withoutSuccessSince = since;
+    input.now = nowDate();
+    const auto alert = endOfRunAlert(input);
+    if (!alert) return;
+    Notifier::send(alert->title, alert->body);
+    state.lastAlert = nowDate();
+    StatusStore::save(state);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headless
 
 namespace Headless {
 
 void run(bool manual) {
-    (void)manual;
-    std::fputs("quillmar: the headless backup run is not built yet\n", stderr);
-    std::exit(1);
+    // Blocked before any thread exists, so every later thread (the keyring's among them) inherits
+    // the mask and the signals reach only the waiting thread below. Children get a clean mask.
+    sigset_t cancelSignals;
+    sigemptyset(&cancelSignals);
+    sigaddset(&cancelSignals, SIGINT);
+    sigaddset(&cancelSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &cancelSignals, nullptr);
+    // A reader that went away (a closed log) must show as a failed write, not end the run.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    static BackupEngine engine(manual, ConfigStore::load());
+    std::thread([cancelSignals] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&cancelSignals, &sig) == 0) engine.handle().cancel();
+        }
+    }).detach();
+
+    const int32_t status = engine.runAll();
+    std::fflush(nullptr);
+    // No static destructors: the signal thread (and a notification still on its way) may still run.
+    std::_Exit(status);
 }
 
 }  // namespace Headless

@@ -1,5 +1,157 @@
 #pragma once
-// The headless backup run.
+// The headless backup run: one whole backup to every enabled destination, with its after-steps
+// (retention, the weekly integrity check, the end-of-run alert).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Config.h"
+#include "Core/Shell.h"
+#include "Core/Status.h"
+
+struct Restic;
+
+// The decisions of the run, each taking all of its inputs (the clock included).
+namespace BackupRules {
+using Date = JSONFile::Date;
+
+// local, drive, server: the enabled ones, in that order.
+std::vector<DestinationID> enabledDestinations(const AppConfig& config);
+
+enum class Gate { run, nothingEnabled, keyNotSaved, onBattery };
+// What happens before the key is read. `onBattery` is asked only for an automatic run that
+// `skipOnBattery` concerns.
+Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onBattery);
+
+// The contents of excludes.txt: the user's patterns ("~" at the start expanded, no separator added),
+// then the local repository's folder when the local destination is enabled.
+std::string excludeFile(const AppConfig& config, const std::string& home);
+
+struct Sources {
+    std::vector<std::string> existing;  // absolute paths where something exists, in order
+    int64_t refused = 0;                // paths that are not absolute: never handed to restic
+};
+Sources sources(const AppConfig& config, const std::function<bool(const std::string&)>& exists);
+
+std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
+                                         const std::string& excludeFilePath,
+                                         const std::vector<std::string>& sources);
+
+// What the run keeps of restic's standard output while a backup runs.
+struct BackupProgress {
+    RunStatus status;
+    nlohmann::json summary = nlohmann::json::object();
+    int64_t errors = 0;
+};
+enum class LineKind { ignored, status, summary, error };
+// Reads one line of `backup --json`; on a status message the live status follows it.
+LineKind readProgressLine(const std::string& line, BackupProgress& progress);
+// The JSON error lines in restic's standard error.
+int64_t errorLines(const std::string& errorOutput);
+
+struct Counters {
+    int64_t filesNew = 0;
+    int64_t filesChanged = 0;
+    int64_t dataAdded = 0;
+};
+// The record's counters from restic's summary; the bytes after compression where restic reports
+// them, else the bytes added.
+Counters counters(const nlohmann::json& summary);
+
+// The live status is written at most once in this interval while files are copied.
+inline constexpr std::chrono::milliseconds statusInterval{700};
+bool statusWriteDue(std::optional<std::chrono::steady_clock::time_point> lastWrite,
+                    std::chrono::steady_clock::time_point now);
+
+// The outcome and message of a backup that restic ended with status 0 or 3.
+struct Finished {
+    Outcome outcome;
+    std::string message;
+};
+Finished finished(int status, int64_t errors, int64_t refusedSources);
+
+struct KeepRules {
+    std::vector<std::string> arguments;
+    std::chrono::seconds pruneInterval;
+};
+KeepRules keepRules(int64_t keepDays, int64_t intervalHours);
+
+struct Forget {
+    std::vector<std::string> arguments;
+    bool prune = false;
+};
+Forget forget(const AppConfig& config, std::optional<Date> lastPrune, Date now);
+
+inline constexpr std::chrono::seconds checkInterval{604800};
+bool checkDue(std::optional<Date> lastCheck, Date now);
+// ISO 8601 week of a calendar day, 1 to 53.
+int weekOfYear(std::chrono::year_month_day day);
+// The local destination reads another twentieth of its data each week; `localDay` is the day on
+// which the check starts, in the user's time zone.
+std::vector<std::string> checkArguments(DestinationID dest, std::chrono::year_month_day localDay);
+
+enum class CheckVerdict { passed, failed, noTrace };
+struct CheckResult {
+    CheckVerdict verdict;
+    std::string message;
+};
+// A cancel, and a lock held by another restic, leave no trace: the repository was not found damaged
+// and the check stays due. `described` is the driver's wording of the failed run.
+CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::string& described);
+
+// The first time each destination went without a success: kept in the state so that folding
+// repeated skips into one history record does not move it.
+void noteBackupRecord(EngineState& state, const RunRecord& record);
+
+struct Alert {
+    std::string title;
+    std::string body;
+};
+struct AlertInput {
+    int64_t alertAfterHours = 24;
+    bool cancelled = false;
+    std::optional<Date> lastAlert;
+    std::vector<RunRecord> records;  // this run's backup records, in destination order
+    std::vector<RunRecord> history;  // history.json, newest first, this run's records included
+    std::optional<Date> withoutSuccessSince;  // earliest of the state's entries
+    Date now;
+};
+std::optional<Alert> endOfRunAlert(const AlertInput& input);
+
+}  // namespace BackupRules
+
+class BackupEngine final {
+public:
+    BackupEngine(bool manual, AppConfig config);
+
+    // The whole backup; the result is the exit status of the process (0 or 1).
+    int32_t runAll();
+
+    // Shared by every child tool of the run and by the signal handler.
+    ProcessHandle& handle() { return handle_; }
+
+    // Where the power supplies are read (a test folder in tests).
+    std::string powerRoot;
+
+private:
+    RunRecord runOne(DestinationID dest, const std::string& password);
+    void applyRetention(const Restic& restic);
+    void verifyIfDue(DestinationID dest, const std::string& password);
+    void notifyProblems(const std::vector<RunRecord>& records);
+    int32_t finish(int32_t status);
+    void appendBackupRecord(const RunRecord& record);
+
+    bool manual_;
+    AppConfig config_;
+    ProcessHandle handle_;
+    std::optional<std::chrono::steady_clock::time_point> lastStatusWrite_;
+    int lockFd_ = -1;
+};
 
 namespace Headless {
 // Runs one whole backup and ends the process with its status.

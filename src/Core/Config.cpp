@@ -203,6 +203,75 @@ std::optional<Date> parseDate(std::string_view text) {
 
 std::string encode(const json& value) { return value.dump(2) + "\n"; }
 
+bool get(const json& o, const char* key, bool& out) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_boolean()) return false;
+    out = it->get<bool>();
+    return true;
+}
+
+bool get(const json& o, const char* key, std::string& out) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool get(const json& o, const char* key, int64_t& out) {
+    auto it = o.find(key);
+    if (it == o.end()) return false;
+    if (it->is_number_integer()) {
+        if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
+        out = it->get<int64_t>();
+        return true;
+    }
+    if (it->is_number_float()) {
+        // 30.0 is a whole number; 30.5 is not an integer and fails.
+        const double d = it->get<double>();
+        if (!(d >= -9.2e18 && d <= 9.2e18) || d != static_cast<double>(static_cast<int64_t>(d))) return false;
+        out = static_cast<int64_t>(d);
+        return true;
+    }
+    return false;
+}
+
+bool get(const json& o, const char* key, double& out) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_number()) return false;
+    out = it->get<double>();
+    return true;
+}
+
+bool get(const json& o, const char* key, std::vector<std::string>& out) {
+    auto it = o.find(key);
+    if (it == o.end() || !it->is_array()) return false;
+    std::vector<std::string> v;
+    for (const auto& e : *it) {
+        if (!e.is_string()) return false;
+        v.push_back(e.get<std::string>());
+    }
+    out = std::move(v);
+    return true;
+}
+
+bool get(const json& o, const char* key, Date& out) {
+    std::string text;
+    if (!get(o, key, text)) return false;
+    auto date = parseDate(text);
+    if (!date) return false;
+    out = *date;
+    return true;
+}
+
+bool get(const json& o, const char* key, DestinationID& out) {
+    std::string text;
+    if (!get(o, key, text)) return false;
+    auto id = Destinations::fromRaw(text);
+    if (!id) return false;
+    out = *id;
+    return true;
+}
+
 }  // namespace JSONFile
 
 namespace Files {
@@ -302,49 +371,8 @@ bool AppConfig::enabled(DestinationID id) const {
 
 namespace ConfigStore {
 
-namespace {
-// Strict typed reads: a wrong type, a null or a fraction for an integer fails the whole decode.
-bool getBool(const json& o, const char* key, bool& out) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_boolean()) return false;
-    out = it->get<bool>();
-    return true;
-}
-bool getString(const json& o, const char* key, std::string& out) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
-bool getInt(const json& o, const char* key, int64_t& out) {
-    auto it = o.find(key);
-    if (it == o.end()) return false;
-    if (it->is_number_integer()) {
-        if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
-        out = it->get<int64_t>();
-        return true;
-    }
-    if (it->is_number_float()) {
-        // 30.0 is a whole number; 30.5 is not an integer and fails.
-        double d = it->get<double>();
-        if (d != static_cast<double>(static_cast<int64_t>(d)) || d < -9.2e18 || d > 9.2e18) return false;
-        out = static_cast<int64_t>(d);
-        return true;
-    }
-    return false;
-}
-bool getStrings(const json& o, const char* key, std::vector<std::string>& out) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_array()) return false;
-    std::vector<std::string> v;
-    for (const auto& e : *it) {
-        if (!e.is_string()) return false;
-        v.push_back(e.get<std::string>());
-    }
-    out = std::move(v);
-    return true;
-}
-}  // namespace
+using JSONFile::get;
+
 
 json encode(const AppConfig& c) {
     return json{
@@ -376,17 +404,17 @@ std::optional<AppConfig> decode(const json& o) {
     if (!o.is_object()) return std::nullopt;
     AppConfig c;
     std::string kind;
-    bool ok = getStrings(o, "sources", c.sources) && getStrings(o, "excludes", c.excludes) &&
-              getBool(o, "excludeCaches", c.excludeCaches) && getBool(o, "localEnabled", c.localEnabled) &&
-              getString(o, "localFolder", c.localFolder) && getBool(o, "serverEnabled", c.serverEnabled) &&
-              getString(o, "serverKind", kind) && getString(o, "serverHost", c.serverHost) &&
-              getString(o, "serverPort", c.serverPort) && getString(o, "serverUser", c.serverUser) &&
-              getString(o, "serverKeyFile", c.serverKeyFile) && getString(o, "serverPath", c.serverPath) &&
-              getBool(o, "driveEnabled", c.driveEnabled) && getString(o, "driveFolder", c.driveFolder) &&
-              getString(o, "driveClientID", c.driveClientID) && getBool(o, "autoBackup", c.autoBackup) &&
-              getInt(o, "intervalHours", c.intervalHours) && getBool(o, "skipOnBattery", c.skipOnBattery) &&
-              getInt(o, "alertAfterHours", c.alertAfterHours) && getBool(o, "keySaved", c.keySaved) &&
-              getInt(o, "keepDays", c.keepDays);
+    bool ok = get(o, "sources", c.sources) && get(o, "excludes", c.excludes) &&
+              get(o, "excludeCaches", c.excludeCaches) && get(o, "localEnabled", c.localEnabled) &&
+              get(o, "localFolder", c.localFolder) && get(o, "serverEnabled", c.serverEnabled) &&
+              get(o, "serverKind", kind) && get(o, "serverHost", c.serverHost) &&
+              get(o, "serverPort", c.serverPort) && get(o, "serverUser", c.serverUser) &&
+              get(o, "serverKeyFile", c.serverKeyFile) && get(o, "serverPath", c.serverPath) &&
+              get(o, "driveEnabled", c.driveEnabled) && get(o, "driveFolder", c.driveFolder) &&
+              get(o, "driveClientID", c.driveClientID) && get(o, "autoBackup", c.autoBackup) &&
+              get(o, "intervalHours", c.intervalHours) && get(o, "skipOnBattery", c.skipOnBattery) &&
+              get(o, "alertAfterHours", c.alertAfterHours) && get(o, "keySaved", c.keySaved) &&
+              get(o, "keepDays", c.keepDays);
     if (!ok) return std::nullopt;
     auto k = ServerKinds::fromRaw(kind);
     if (!k) return std::nullopt;

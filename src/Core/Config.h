@@ -106,6 +106,16 @@ std::string formatDate(Date date);
 std::optional<Date> parseDate(std::string_view text);
 // Pretty-printed, keys sorted (nlohmann's object map is ordered by key).
 std::string encode(const nlohmann::json& value);
+
+// Strict typed reads shared by every decoder of the storage folder: a missing key, a null, another
+// JSON type or a fraction for an integer gives false and leaves `out` alone.
+bool get(const nlohmann::json& object, const char* key, bool& out);
+bool get(const nlohmann::json& object, const char* key, std::string& out);
+bool get(const nlohmann::json& object, const char* key, int64_t& out);
+bool get(const nlohmann::json& object, const char* key, double& out);
+bool get(const nlohmann::json& object, const char* key, std::vector<std::string>& out);
+bool get(const nlohmann::json& object, const char* key, Date& out);
+bool get(const nlohmann::json& object, const char* key, DestinationID& out);
 }  // namespace JSONFile
 
 namespace Files {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Config.h"
+#include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
 
 // The user-facing text of a failed restic operation.
@@ -63,9 +64,10 @@ struct Restic {
 
     // Runs restic once against the repository, the password on standard input. The status is already
     // classified (`ResticStatus::classify`). -1 with "restic non trovato" (or, for a remote
-    // destination, "rclone non trovato") when the tool is missing.
+    // destination, "rclone non trovato") when the tool is missing. With `outputFd`, restic's standard
+    // output goes to that descriptor unchanged (a file's content from "dump").
     ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
-                      const LineCallback& onLine = nullptr) const;
+                      const LineCallback& onLine = nullptr, int outputFd = -1) const;
 
     // Opens the repository, creating it when there is none, and clears stale locks.
     std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
@@ -73,6 +75,16 @@ struct Restic {
     std::expected<std::vector<Snap>, ResticError> snapshots() const;
     // The repository's stored size in bytes; nothing when restic cannot tell.
     std::optional<int64_t> repositorySize() const;
+
+    // The direct contents of a folder of a snapshot, in display order (ResticBrowse.cpp).
+    std::expected<std::vector<Node>, ResticError> list(const std::string& snapshot, const std::string& path) const;
+    // The items whose own name contains `term` (case-insensitive), at most 500, by name.
+    std::expected<std::vector<Node>, ResticError> find(const std::string& snapshot, const std::string& term) const;
+    // Restores one item to its own place (no target) or into the folder `target`, through a staging
+    // folder: existing files change only once restic has finished (see ResticBrowse::restore).
+    std::expected<void, ResticError> restore(const std::string& snapshot, const Node& node,
+                                             const std::optional<std::string>& target, ProcessHandle* handle,
+                                             const ResticBrowse::Progress& onProgress = nullptr) const;
 
     // The message for a failed run; reads only `status` and `errorOutput`.
     static ResticError describe(const ProcessResult& result);

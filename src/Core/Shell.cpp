@@ -83,6 +83,12 @@ bool ProcessHandle::isCancelled() const {
     return isCancelled_;
 }
 
+std::optional<pid_t> ProcessHandle::runningChild() const {
+    std::lock_guard g(lock_);
+    if (!process_ || !process_->isRunning()) return std::nullopt;
+    return process_->pid();
+}
+
 // ---------------------------------------------------------------------------------------------
 // runProcess
 
@@ -139,9 +145,9 @@ std::vector<std::string> childEnvironment(const Environment& env) {
 
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
                          const std::optional<std::string>& input, ProcessHandle* handle,
-                         const std::function<void(const std::string&)>& onLine) {
+                         const std::function<void(const std::string&)>& onLine, int outputFd) {
     Pipe out, err, in;
-    if (!out.open() || !err.open()) return launchFailure(errno);
+    if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -172,7 +178,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out.write, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
     // Nothing but the three standard streams: not even descriptors this process inherited without
     // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
@@ -231,8 +237,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     };
 
     char buf[65536];
+    // Without a pipe for standard output its slot holds -1, which poll passes over.
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
-    int open = 2;
+    int open = outputFd >= 0 ? 1 : 2;
     while (open > 0) {
         int n = ::poll(fds, 2, -1);
         if (n < 0) {
@@ -332,25 +339,11 @@ std::optional<std::string> OneShotSecret::command(const std::string& executable,
 
 std::optional<std::string> OneShotSecret::command() const { return command(Paths::executable(), path_); }
 
-namespace {
-bool isUUID(std::string_view s) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-}  // namespace
 
 std::optional<std::string> OneShotSecret::take(const std::string& path) {
     // Exactly "<storage folder>/k-<UUID>": no other folder, no "..", no extra components.
     const std::string prefix = Paths::support() + "/k-";
-    if (!path.starts_with(prefix) || !isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
+    if (!path.starts_with(prefix) || !Text::isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st{};

@@ -47,6 +47,8 @@ public:
     // Sets the cancelled flag and interrupts the current child (SIGINT) if it still runs.
     void cancel();
     bool isCancelled() const;
+    // The process id of the attached child while it has not been reaped.
+    std::optional<pid_t> runningChild() const;
 
 private:
     mutable std::mutex lock_;
@@ -59,10 +61,12 @@ using Environment = std::map<std::string, std::string>;
 // Runs the program at `path` (not searched in PATH) and waits for it. Standard output and error are
 // read in one poll loop on the calling thread; `onLine` (if given) gets each output line there.
 // Inherited RESTIC_* and RCLONE_* variables never reach the child; `env` is set over the rest.
+// With `outputFd` (an open descriptor), standard output goes there byte for byte instead of being
+// collected: for binary output such as a file's content.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
                          const Environment& env = {}, const std::optional<std::string>& input = std::nullopt,
                          ProcessHandle* handle = nullptr,
-                         const std::function<void(const std::string&)>& onLine = nullptr);
+                         const std::function<void(const std::string&)>& onLine = nullptr, int outputFd = -1);
 
 // The child's environment: this process's, less the tools' own variables, with `env` over it.
 std::vector<std::string> childEnvironment(const Environment& env);

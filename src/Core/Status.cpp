@@ -1,4 +1,5 @@
 #include "Core/Status.h"
+#include "Core/Text.h"
 
 #include <cerrno>
 #include <climits>
@@ -95,68 +96,16 @@ bool RunStatus::isAlive(const std::string& ownExecutable, const std::string& loc
 
 namespace StatusStore {
 
+using JSONFile::get;
+
 namespace {
 
-// Strict typed reads, as the decoders of the storage folder's other files.
-bool getString(const json& o, const char* key, std::string& out) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
-bool getInt(const json& o, const char* key, int64_t& out) {
-    auto it = o.find(key);
-    if (it == o.end()) return false;
-    if (it->is_number_integer()) {
-        if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
-        out = it->get<int64_t>();
-        return true;
-    }
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        if (!(d >= -9.2e18 && d <= 9.2e18) || d != static_cast<double>(static_cast<int64_t>(d))) return false;
-        out = static_cast<int64_t>(d);
-        return true;
-    }
-    return false;
-}
-bool getDouble(const json& o, const char* key, double& out) {
-    auto it = o.find(key);
-    if (it == o.end() || !it->is_number()) return false;
-    out = it->get<double>();
-    return true;
-}
-bool getDate(const json& o, const char* key, JSONFile::Date& out) {
-    std::string text;
-    if (!getString(o, key, text)) return false;
-    auto date = JSONFile::parseDate(text);
-    if (!date) return false;
-    out = *date;
-    return true;
-}
-bool getDestination(const json& o, const char* key, DestinationID& out) {
-    std::string text;
-    if (!getString(o, key, text)) return false;
-    auto id = Destinations::fromRaw(text);
-    if (!id) return false;
-    out = *id;
-    return true;
-}
 // An optional field may be missing (or null); present, it must have its type.
 bool isAbsent(const json& o, const char* key) {
     auto it = o.find(key);
     return it == o.end() || it->is_null();
 }
 
-bool isUUID(const std::string& s) {
-    if (s.size() != 36) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash != (s[i] == '-')) return false;
-        if (!dash && !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-    }
-    return true;
-}
 
 json encodeDates(const std::map<std::string, JSONFile::Date>& dates) {
     json out = json::object();
@@ -226,6 +175,7 @@ json encode(const RunRecord& r) {
 json encode(const EngineState& s) {
     json o{{"lastPrune", encodeDates(s.lastPrune)}, {"lastCheck", encodeDates(s.lastCheck)}};
     if (s.lastAlert) o["lastAlert"] = JSONFile::formatDate(*s.lastAlert);
+    if (!s.withoutSuccessSince.empty()) o["withoutSuccessSince"] = encodeDates(s.withoutSuccessSince);
     return o;
 }
 
@@ -233,22 +183,22 @@ std::optional<RunStatus> decodeStatus(const json& o) {
     if (!o.is_object()) return std::nullopt;
     RunStatus s;
     int64_t pid = 0;
-    if (!(getInt(o, "pid", pid) && getDate(o, "startedAt", s.startedAt) &&
-          getDestination(o, "destination", s.destination) && getString(o, "phase", s.phase) &&
-          getDouble(o, "percent", s.percent) && getInt(o, "filesDone", s.filesDone) &&
-          getInt(o, "totalFiles", s.totalFiles) && getInt(o, "bytesDone", s.bytesDone) &&
-          getInt(o, "totalBytes", s.totalBytes)))
+    if (!(get(o, "pid", pid) && get(o, "startedAt", s.startedAt) &&
+          get(o, "destination", s.destination) && get(o, "phase", s.phase) &&
+          get(o, "percent", s.percent) && get(o, "filesDone", s.filesDone) &&
+          get(o, "totalFiles", s.totalFiles) && get(o, "bytesDone", s.bytesDone) &&
+          get(o, "totalBytes", s.totalBytes)))
         return std::nullopt;
     if (pid < INT32_MIN || pid > INT32_MAX) return std::nullopt;
     s.pid = static_cast<int32_t>(pid);
     if (!isAbsent(o, "secondsRemaining")) {
         int64_t v = 0;
-        if (!getInt(o, "secondsRemaining", v)) return std::nullopt;
+        if (!get(o, "secondsRemaining", v)) return std::nullopt;
         s.secondsRemaining = v;
     }
     if (!isAbsent(o, "currentFile")) {
         std::string v;
-        if (!getString(o, "currentFile", v)) return std::nullopt;
+        if (!get(o, "currentFile", v)) return std::nullopt;
         s.currentFile = std::move(v);
     }
     return s;
@@ -258,18 +208,18 @@ std::optional<RunRecord> decodeRecord(const json& o) {
     if (!o.is_object()) return std::nullopt;
     RunRecord r;
     std::string outcome;
-    if (!(getString(o, "id", r.id) && isUUID(r.id) && getDate(o, "date", r.date) &&
-          getDestination(o, "destination", r.destination) && getString(o, "outcome", outcome) &&
-          getString(o, "message", r.message) && getInt(o, "filesNew", r.filesNew) &&
-          getInt(o, "filesChanged", r.filesChanged) && getInt(o, "dataAdded", r.dataAdded) &&
-          getDouble(o, "duration", r.duration)))
+    if (!(get(o, "id", r.id) && Text::isUUID(r.id) && get(o, "date", r.date) &&
+          get(o, "destination", r.destination) && get(o, "outcome", outcome) &&
+          get(o, "message", r.message) && get(o, "filesNew", r.filesNew) &&
+          get(o, "filesChanged", r.filesChanged) && get(o, "dataAdded", r.dataAdded) &&
+          get(o, "duration", r.duration)))
         return std::nullopt;
     auto parsed = Outcomes::fromRaw(outcome);
     if (!parsed) return std::nullopt;
     r.outcome = *parsed;
     if (!isAbsent(o, "kind")) {
         std::string v;
-        if (!getString(o, "kind", v)) return std::nullopt;
+        if (!get(o, "kind", v)) return std::nullopt;
         r.kind = std::move(v);
     }
     return r;
@@ -290,10 +240,12 @@ std::optional<std::vector<RunRecord>> decodeHistory(const json& value) {
 std::optional<EngineState> decodeState(const json& o) {
     if (!o.is_object()) return std::nullopt;
     EngineState s;
-    if (!getDates(o, "lastPrune", s.lastPrune) || !getDates(o, "lastCheck", s.lastCheck)) return std::nullopt;
+    if (!getDates(o, "lastPrune", s.lastPrune) || !getDates(o, "lastCheck", s.lastCheck) ||
+        !getDates(o, "withoutSuccessSince", s.withoutSuccessSince))
+        return std::nullopt;
     if (!isAbsent(o, "lastAlert")) {
         JSONFile::Date d{};
-        if (!getDate(o, "lastAlert", d)) return std::nullopt;
+        if (!get(o, "lastAlert", d)) return std::nullopt;
         s.lastAlert = d;
     }
     return s;

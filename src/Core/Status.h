@@ -67,6 +67,9 @@ struct EngineState {
     std::map<std::string, JSONFile::Date> lastPrune;
     std::map<std::string, JSONFile::Date> lastCheck;
     std::optional<JSONFile::Date> lastAlert;
+    // The first backup record of each destination since its last success; unlike the history, where
+    // repeated skips fold into one record, it keeps its date.
+    std::map<std::string, JSONFile::Date> withoutSuccessSince;
 
     bool operator==(const EngineState&) const = default;
 };

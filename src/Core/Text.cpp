@@ -1,5 +1,7 @@
 #include "Core/Text.h"
 
+#include <cctype>
+
 namespace Text {
 
 std::string decodeUtf8Lossy(std::string_view in) {
@@ -51,6 +53,16 @@ std::string decodeUtf8Lossy(std::string_view in) {
         }
     }
     return out;
+}
+
+bool isUUID(std::string_view s) {
+    if (s.size() != 36) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (s[i] == '-')) return false;
+        if (!dash && !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    }
+    return true;
 }
 
 std::string format(std::string_view key, const std::vector<std::string>& args) {

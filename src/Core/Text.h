@@ -13,6 +13,9 @@ namespace Text {
 // Decodes bytes as UTF-8, each invalid sequence becoming U+FFFD.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
+// 36 characters: hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens.
+bool isUUID(std::string_view s);
+
 std::string format(std::string_view key, const std::vector<std::string>& args);
 
 inline std::string arg(std::string_view s) { return std::string(s); }

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -94,6 +95,27 @@ TEST(RunProcess, InputEnvironmentAndLaunchFailure) {
     EXPECT_EQ(missing.status, -1);
     EXPECT_EQ(missing.output, "");
     EXPECT_FALSE(missing.errorOutput.empty());
+}
+
+TEST(RunProcess, OutputToADescriptorKeepsEveryByte) {
+    const std::string file = TestSupport::makeTempDir("out") + "/bytes";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ProcessHandle handle;
+    std::optional<pid_t> whileRunning;
+    std::thread probe([&] {
+        TestSupport::waitFor([&] { return (whileRunning = handle.runningChild()).has_value(); }, 5s);
+    });
+    const ProcessResult r = runProcess("/bin/sh", {"-c", "sleep 0.3; printf 'a\\000\\377\\r\\n'; echo note >&2"}, {},
+                                       std::nullopt, &handle, nullptr, fd);
+    probe.join();
+    ::close(fd);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errorOutput, "note\n");
+    EXPECT_EQ(TestSupport::readFile(file), std::string("a\0\xff\r\n", 5));
+    EXPECT_TRUE(whileRunning) << "the handle names its child while it runs";
+    EXPECT_FALSE(handle.runningChild()) << "and no longer once it has been reaped";
 }
 
 TEST(RunProcess, SignalDeathIsNotAToolExitCode) {

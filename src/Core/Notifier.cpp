@@ -1,0 +1,17 @@
+#include "Core/Notifier.h"
+
+#include <chrono>
+
+#include "Core/Shell.h"
+#include "Platform/Notifications.h"
+
+namespace Notifier {
+
+void send(const std::string& title, const std::string& body) {
+    if (!Notifications::available()) return;
+    Notifications::post({OneShotSecret::newUUID(), title, body}, std::chrono::milliseconds(3000));
+}
+
+void requestPermission() {}
+
+}  // namespace Notifier

@@ -1,0 +1,576 @@
+// The headless backup run as a user meets it: the real executable with "--backup", real restic and
+// rclone, loopback servers and the keyring of the private test session.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Core/BackupEngine.h"
+#include "Core/Keychain.h"
+#include "Core/Rclone.h"
+#include "Core/Restic.h"
+#include "Core/Status.h"
+#include "Platform/Notifications.h"
+#include "Servers.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using TestSupport::makeTempDir;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+const std::string repositoryKey = "test-repository-key-4b7c9d2e6f8a1c3e";
+
+extern "C" char** environ;
+
+// A backup process started in the background, its output in a file.
+struct Spawned {
+    pid_t pid = -1;
+    std::string logPath;
+    int status = -1;
+
+    int wait() {
+        int raw = 0;
+        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+        }
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status;
+    }
+    std::string log() const { return readFile(logPath); }
+};
+
+Spawned spawn(const std::vector<std::string>& argv, const Environment& env = {}) {
+    Spawned s;
+    s.logPath = makeTempDir("log") + "/out.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, s.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> store = argv;
+    std::vector<char*> args;
+    for (auto& a : store) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    EXPECT_EQ(::posix_spawn(&s.pid, store[0].c_str(), &actions, nullptr, args.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+std::vector<std::string> backupArgs(const std::string& exe = TestSupport::executable()) {
+    return {exe, "--backup", "--manual"};
+}
+
+int runBackup(const std::string& exe = TestSupport::executable(), std::string* log = nullptr) {
+    Spawned s = spawn(backupArgs(exe));
+    const int status = s.wait();
+    if (log) *log = s.log();
+    return status;
+}
+
+std::string phase() {
+    auto s = StatusStore::readStatus();
+    return s ? s->phase : std::string();
+}
+
+std::vector<RunRecord> backups(const std::vector<RunRecord>& history) {
+    std::vector<RunRecord> out;
+    for (const auto& r : history)
+        if (!r.kind) out.push_back(r);
+    return out;
+}
+
+Restic driver(DestinationID dest, const AppConfig& config) { return Restic{dest, config, repositoryKey, std::nullopt}; }
+
+// The children of a process, as the kernel lists them.
+std::vector<pid_t> children(pid_t pid) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream f(task.path() / "children");
+        pid_t c;
+        while (f >> c) out.push_back(c);
+    }
+    return out;
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0 && !readFile("/proc/" + std::to_string(pid) + "/stat").empty(); }
+
+// The executable copied beside a "bin" folder of its own, so that the tool lookup finds a restic of
+// the test's making first.
+std::string executableWithRestic(const std::string& script) {
+    const std::string dir = makeTempDir("app");
+    fs::copy_file(TestSupport::executable(), dir + "/quillmar");
+    writeFile(dir + "/bin/restic", "#!/bin/sh\n" + script, 0755);
+    return dir + "/quillmar";
+}
+
+// A restic that stops before running the subcommand `word` and waits to be interrupted, leaving a
+// mark when it gets there.
+std::string stallingExecutable(const std::string& word, const std::string& mark) {
+    return executableWithRestic("for a in \"$@\"; do\n  if [ \"$a\" = " + word + " ]; then : > '" + mark +
+                                "'; exec sleep 120; fi\ndone\nexec " + TestSupport::restic() + " \"$@\"\n");
+}
+
+class BackupRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Keychain::write(repositoryKey, Keychain::repositoryKey);
+        source = makeTempDir("src");
+        writeFile(source + "/a.txt", "alpha");
+        writeFile(source + "/docs/b.txt", "bravo");
+        config.sources = {source};
+        config.excludes = {};
+        config.alertAfterHours = -1;
+    }
+
+    // Local disk plus a second destination: the server, here an rclone remote of type local.
+    void useLocal() {
+        disk = makeTempDir("disk");
+        config.localEnabled = true;
+        config.localFolder = disk;
+    }
+    void useServerFolder() {
+        serverFolder = makeTempDir("server");
+        ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n"));
+        config.serverEnabled = true;
+        config.serverPath = serverFolder + "/repo";
+    }
+    void save() { ConfigStore::save(config); }
+
+    // Enough data that restic is still copying when the test acts: zeros cost no disk and dedupe.
+    void addSlowFile() {
+        const std::string path = source + "/big.img";
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 8LL << 30), 0);
+        ::close(fd);
+    }
+    void removeSlowFile() { fs::remove(source + "/big.img"); }
+
+    void expectRepositorySound(DestinationID dest) {
+        const ProcessResult r = driver(dest, config).run({"check"});
+        EXPECT_EQ(r.status, 0) << r.errorOutput;
+    }
+
+    AppConfig config;
+    std::string source, disk, serverFolder;
+};
+
+}  // namespace
+
+TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
+    useLocal();
+    // The disk sits inside the saved folder: its repository must not be saved into itself.
+    config.localFolder = source + "/disk";
+    fs::create_directories(config.localFolder);
+    writeFile(source + "/docs/c.bin", std::string(70000, 'x') + "unique-bytes-7f3a");
+    writeFile(source + "/node_modules/pkg/index.js", "module.exports = 1");
+    writeFile(source + "/private/diary.txt", "secret");
+    writeFile(source + "/thumbs/CACHEDIR.TAG", "Signature: 8a477f597d28d172789f06886806bc55\n");
+    writeFile(source + "/thumbs/t1.png", "png");
+    const std::string relative = fs::relative(source, TestSupport::home()).string();
+    config.excludes = {"node_modules", "~/" + relative + "/private"};
+    config.excludeCaches = true;
+    save();
+
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+
+    const auto history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].kind, "check");
+    EXPECT_EQ(history[0].outcome, Outcome::ok);
+    EXPECT_EQ(history[0].message, "Nessun errore trovato");
+    const RunRecord& backup = history[1];
+    EXPECT_EQ(backup.destination, DestinationID::local);
+    EXPECT_EQ(backup.outcome, Outcome::ok) << backup.message;
+    EXPECT_EQ(backup.message, "Completato");
+    EXPECT_EQ(backup.filesNew, 4) << "a.txt, docs/b.txt, docs/c.bin and the cache folder's tag";
+    EXPECT_EQ(backup.filesChanged, 0);
+    EXPECT_GT(backup.dataAdded, 0);
+    EXPECT_FALSE(backup.kind);
+
+    // The snapshot: our tag, this machine's name, none of the excluded paths.
+    const Restic restic = driver(DestinationID::local, config);
+    const ProcessResult snaps = restic.run({"snapshots", "--json", "-q"});
+    ASSERT_EQ(snaps.status, 0) << snaps.errorOutput;
+    const auto list = nlohmann::json::parse(snaps.output);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["tags"], nlohmann::json::array({"quillmar"}));
+    EXPECT_EQ(list[0]["hostname"], Paths::hostname());
+    const ProcessResult ls = restic.run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    EXPECT_NE(ls.output.find(source + "/docs/c.bin\n"), std::string::npos) << ls.output;
+    for (const char* gone : {"/node_modules", "/private", "/disk/Quillmar.backup", "/thumbs/t1.png"})
+        EXPECT_EQ(ls.output.find(source + gone), std::string::npos) << gone << " was saved:\n" << ls.output;
+
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json.tmp")));
+    const EngineState state = StatusStore::readState();
+    EXPECT_TRUE(state.lastPrune.contains("local"));
+    EXPECT_TRUE(state.lastCheck.contains("local"));
+    const std::string logText = readFile(Paths::supportFile("backup.log"));
+    EXPECT_TRUE(std::regex_search(logText, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] ok: Completato\n)")))
+        << logText;
+
+    // A second run finds the repository and adds nothing new.
+    ASSERT_EQ(runBackup(), 0);
+    const auto second = backups(StatusStore::readHistory());
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].outcome, Outcome::ok) << second[0].message;
+    EXPECT_EQ(second[0].filesNew, 0);
+}
+
+TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
+    TestSupport::SftpServer server;
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(server.section("quillmar-server")));
+    config.serverEnabled = true;
+    config.serverKind = ServerKind::sftp;
+    config.serverHost = "127.0.0.1";
+    config.serverPort = std::to_string(server.port);
+    config.serverUser = server.user;
+    config.serverPath = "Quillmar/host";
+    save();
+
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].destination, DestinationID::server);
+    EXPECT_EQ(records[0].outcome, Outcome::ok) << records[0].message;
+    EXPECT_EQ(records[0].filesNew, 2);
+    EXPECT_GT(records[0].dataAdded, 0);
+    EXPECT_TRUE(fs::exists(server.root + "/Quillmar/host/config"));
+
+    const ProcessResult snaps = driver(DestinationID::server, config).run({"snapshots", "--json", "-q"});
+    ASSERT_EQ(snaps.status, 0) << snaps.errorOutput;
+    const auto list = nlohmann::json::parse(snaps.output);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["tags"], nlohmann::json::array({"quillmar"}));
+    EXPECT_EQ(list[0]["hostname"], Paths::hostname());
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    // rclone's configuration stays encrypted through restic's use of it.
+    EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(readFile(Paths::supportFile("rclone.conf"))));
+}
+
+TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
+    useLocal();
+    save();
+    const std::string lockPath = Paths::supportFile("backup.lock");
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    writeFile(Paths::supportFile("status.json"), "{\"sentinel\":true}");
+
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 0);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(readFile(Paths::supportFile("status.json")), "{\"sentinel\":true}");
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    EXPECT_FALSE(fs::exists(disk + "/Quillmar.backup"));
+    ::close(fd);
+}
+
+TEST_F(BackupRun, LockFileThatCannotBeOpenedIsAFailure) {
+    useLocal();
+    save();
+    fs::create_directories(Paths::supportFile("backup.lock"));
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 1);
+    EXPECT_NE(log.find("backup.lock"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+}
+
+TEST_F(BackupRun, CancelDuringTheBackup) {
+    useLocal();
+    useServerFolder();
+    save();
+    addSlowFile();
+
+    Spawned run = spawn(backupArgs());
+    ASSERT_TRUE(TestSupport::waitFor([] { return phase() == "Copia dei file"; }, 120s)) << run.log();
+
+    // restic must not hold our run lock: orphaned, it would keep every later run out.
+    const auto kids = children(run.pid);
+    ASSERT_FALSE(kids.empty());
+    for (pid_t kid : kids) {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(kid) + "/fd", ec))
+            EXPECT_NE(fs::read_symlink(fd.path(), ec).filename(), "backup.lock");
+    }
+    // A second backup meanwhile leaves at once.
+    EXPECT_EQ(runBackup(), 0);
+
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+    const auto history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 1u) << "the server gets no record";
+    EXPECT_EQ(history[0].destination, DestinationID::local);
+    EXPECT_EQ(history[0].outcome, Outcome::cancelled);
+    EXPECT_EQ(history[0].message, "Interrotto");
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    expectRepositorySound(DestinationID::local);
+
+    removeSlowFile();
+    ASSERT_EQ(runBackup(), 0);
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].destination, DestinationID::server);
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+    EXPECT_EQ(after[1].destination, DestinationID::local);
+    EXPECT_EQ(after[1].outcome, Outcome::ok) << after[1].message;
+}
+
+TEST_F(BackupRun, CancelWhileTheRepositoryIsBeingCreated) {
+    useLocal();
+    useServerFolder();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    Spawned run = spawn(backupArgs(stallingExecutable("init", mark)));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << run.log();
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+
+    const auto history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].outcome, Outcome::cancelled) << history[0].message;
+    EXPECT_EQ(history[0].message, "Interrotto");
+
+    ASSERT_EQ(runBackup(), 0);
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1].outcome, Outcome::ok) << after[1].message;
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+    expectRepositorySound(DestinationID::local);
+}
+
+TEST_F(BackupRun, CancelDuringRetention) {
+    useLocal();
+    useServerFolder();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    Spawned run = spawn(backupArgs(stallingExecutable("forget", mark)));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << run.log();
+    EXPECT_EQ(phase(), "Pulizia delle versioni vecchie");
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.log();
+
+    // The snapshot was made: the backup stands; the interrupted forget is not remembered, the
+    // check that would follow is not started and the server is left for the next run.
+    const auto history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].destination, DestinationID::local);
+    EXPECT_EQ(history[0].outcome, Outcome::ok);
+    EXPECT_FALSE(StatusStore::readState().lastPrune.contains("local"));
+    EXPECT_FALSE(StatusStore::readState().lastCheck.contains("local"));
+    expectRepositorySound(DestinationID::local);
+
+    ASSERT_EQ(runBackup(), 0);
+    EXPECT_TRUE(StatusStore::readState().lastPrune.contains("local"));
+    EXPECT_TRUE(StatusStore::readState().lastPrune.contains("server"));
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+}
+
+TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
+    useLocal();
+    save();
+    addSlowFile();
+    Spawned run = spawn(backupArgs());
+    ASSERT_TRUE(TestSupport::waitFor([] { return phase() == "Copia dei file"; }, 120s)) << run.log();
+    const auto kids = children(run.pid);
+    ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
+    run.wait();
+    // restic loses its reader and ends on its next write, leaving its lock in the repository.
+    for (pid_t kid : kids) EXPECT_TRUE(TestSupport::waitFor([&] { return !alive(kid); }, 60s));
+    EXPECT_TRUE(fs::exists(Paths::supportFile("status.json")));
+
+    removeSlowFile();
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    const ProcessResult locks = driver(DestinationID::local, config).run({"list", "locks", "-q", "--no-lock"});
+    EXPECT_EQ(locks.status, 0) << locks.errorOutput;
+    EXPECT_EQ(locks.output, "");
+    expectRepositorySound(DestinationID::local);
+}
+
+TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {
+    useServerFolder();
+    // A "disk" that is a plain file: its repository cannot be made.
+    config.localEnabled = true;
+    config.localFolder = makeTempDir("notadisk") + "/file";
+    writeFile(config.localFolder, "x");
+    save();
+    const std::string calls = makeTempDir("calls");
+    const std::string exe = executableWithRestic(
+        "d=$(mktemp -d '" + calls + "/call-XXXXXX')\n"
+        "printf '%s\\n' \"$@\" > \"$d/argv\"\n"
+        "env > \"$d/env\"\n"
+        "cat > \"$d/stdin\"\n"
+        "exec " + TestSupport::restic() + " \"$@\" < \"$d/stdin\"\n");
+    std::string log;
+    EXPECT_EQ(runBackup(exe, &log), 1) << log;
+
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].destination, DestinationID::local);
+    EXPECT_EQ(records[1].outcome, Outcome::failed);
+    EXPECT_FALSE(records[1].message.empty());
+    EXPECT_EQ(records[0].destination, DestinationID::server);
+    EXPECT_EQ(records[0].outcome, Outcome::ok) << records[0].message;
+
+    int seen = 0;
+    for (const auto& call : fs::directory_iterator(calls)) {
+        ++seen;
+        EXPECT_EQ(readFile(call.path() / "stdin"), repositoryKey + "\n");
+        EXPECT_EQ(readFile(call.path() / "argv").find(repositoryKey), std::string::npos);
+        EXPECT_EQ(readFile(call.path() / "env").find(repositoryKey), std::string::npos);
+    }
+    EXPECT_GE(seen, 4);
+}
+
+TEST_F(BackupRun, UnreadableSourceGivesAWarning) {
+    useLocal();
+    writeFile(source + "/locked.txt", "no entry", 0000);
+    config.sources = {source, source + "/missing-folder"};
+    save();
+    // Without the capabilities that let root read any file.
+    Spawned run = spawn({"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--",
+                         TestSupport::executable(), "--backup", "--manual"});
+    EXPECT_EQ(run.wait(), 0) << run.log();
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].outcome, Outcome::warning);
+    EXPECT_EQ(records[0].message, "Completato, ma 1 elementi non erano leggibili");
+    EXPECT_EQ(records[0].filesNew, 2);
+}
+
+// In this process, with a stand-in for the desktop's notifications and for the power supply.
+class EngineRun : public BackupRun {
+protected:
+    void SetUp() override {
+        BackupRun::SetUp();
+        Notifications::setStandIn(Notifications::StandIn{[] { return true; },
+                                                         [this](const Notifications::Request& r) {
+                                                             sent.push_back(r);
+                                                             return true;
+                                                         }});
+    }
+    void TearDown() override { Notifications::setStandIn(std::nullopt); }
+    int32_t run(bool manual, const std::string& powerRoot = "/nonexistent") {
+        BackupEngine engine(manual, config);
+        engine.powerRoot = powerRoot;
+        return engine.runAll();
+    }
+    std::vector<Notifications::Request> sent;
+};
+
+TEST_F(EngineRun, GatesBeforeAnyDestination) {
+    useLocal();
+    config.keySaved = false;
+    writeFile(Paths::supportFile("status.json"), "{}");
+    EXPECT_EQ(run(false), 0);
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json"))) << "a leftover status goes";
+    EXPECT_FALSE(fs::exists(disk + "/Quillmar.backup"));
+
+    // On battery, twice: one skipped record, nothing backed up, no alert.
+    config.keySaved = true;
+    config.skipOnBattery = true;
+    config.alertAfterHours = 0;
+    const std::string power = makeTempDir("power");
+    writeFile(power + "/BAT0/type", "Battery\n");
+    writeFile(power + "/BAT0/status", "Discharging\n");
+    EXPECT_EQ(run(false, power), 0);
+    EXPECT_EQ(run(false, power), 0);
+    auto history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].outcome, Outcome::skipped);
+    EXPECT_EQ(history[0].message, "Rimandato: il Mac è alimentato a batteria");
+    EXPECT_FALSE(fs::exists(disk + "/Quillmar.backup"));
+    EXPECT_TRUE(sent.empty());
+
+    // No key in the keyring: one failed record, exit 1, no alert.
+    Keychain::remove(Keychain::repositoryKey);
+    EXPECT_EQ(run(true, power), 1);
+    history = StatusStore::readHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].outcome, Outcome::failed);
+    EXPECT_EQ(history[0].message, "Chiave di cifratura non trovata nel Portachiavi: apri Quillmar");
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(EngineRun, AtMostOneAlertADay) {
+    config.localEnabled = true;
+    config.localFolder = makeTempDir("notadisk") + "/file";
+    writeFile(config.localFolder, "x");
+    config.alertAfterHours = 24;
+    EXPECT_EQ(run(true), 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].title, "Backup non riuscito");
+    EXPECT_TRUE(sent[0].body.starts_with("Disco esterno: ")) << sent[0].body;
+    EXPECT_TRUE(StatusStore::readState().lastAlert.has_value());
+
+    EXPECT_EQ(run(true), 1);
+    EXPECT_EQ(sent.size(), 1u) << "a second failure within a day sends none";
+}
+
+TEST_F(EngineRun, DamagedRepositoryFailsTheCheckAndIsNotifiedAtOnce) {
+    useLocal();
+    ASSERT_EQ(run(true), 0);
+    ASSERT_TRUE(StatusStore::readState().lastCheck.contains("local"));
+
+    // Damage the start of every pack, where its first blob lies, keeping the sizes.
+    int damaged = 0;
+    for (const auto& f : fs::recursive_directory_iterator(disk + "/Quillmar.backup/data")) {
+        if (!f.is_regular_file()) continue;
+        fs::permissions(f.path(), fs::perms::owner_write, fs::perm_options::add);
+        std::fstream pack(f.path(), std::ios::in | std::ios::out | std::ios::binary);
+        pack.write(std::string(32, '\xff').data(), 32);
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0);
+    EngineState state = StatusStore::readState();
+    state.lastCheck.clear();
+    StatusStore::save(state);
+
+    // A new set of folders: the backup needs none of the damaged blobs, the check reads them all.
+    const std::string other = makeTempDir("other");
+    writeFile(other + "/new.txt", "new");
+    config.sources = {source, other};
+    config.alertAfterHours = -1;  // end-of-run alerts off: a failed check is notified all the same
+    EXPECT_EQ(run(true), 0) << "a failed check does not change the exit status";
+
+    const auto history = StatusStore::readHistory();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history[1].outcome, Outcome::ok) << history[1].message;
+    EXPECT_EQ(history[0].kind, "check");
+    EXPECT_EQ(history[0].outcome, Outcome::failed);
+    EXPECT_EQ(history[0].message, "Il backup contiene dati danneggiati");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].title, "Verifica del backup non riuscita");
+    EXPECT_EQ(sent[0].body, "Disco esterno: Il backup contiene dati danneggiati");
+    EXPECT_FALSE(StatusStore::readState().lastCheck.contains("local")) << "the check stays due";
+}

@@ -1,0 +1,227 @@
+// Listing, search and restore through the restic driver, against a real repository made from a
+// fixture tree.
+#include <atomic>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "Core/Restic.h"
+#include "TestSupport.h"
+
+using namespace ResticBrowse;
+using TestSupport::readFile;
+using TestSupport::sh;
+using TestSupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<Node>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n.name);
+    return out;
+}
+
+// Leftover staging folders anywhere under `root`.
+std::vector<std::string> stagingLeftovers(const std::string& root) {
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->path().filename().string().starts_with(".quillmar-restore-")) found.push_back(it->path());
+    return found;
+}
+
+class SnapshotFixture : public ::testing::Test {
+protected:
+    std::string repo, src, snapshot;
+
+    // The fixture may set the key in restic's environment itself; the driver hands it on stdin.
+    ProcessResult restic(const std::vector<std::string>& args, ProcessHandle* handle = nullptr) {
+        return runProcess(TestSupport::restic(), args, {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "fixture key"}},
+                          std::nullopt, handle);
+    }
+    // The driver under test: the key goes to restic on standard input.
+    Restic driver() const {
+        Restic r;
+        r.dest = DestinationID::local;
+        r.repositoryOverride = repo;
+        r.password = "fixture key";
+        return r;
+    }
+
+    void backup(bool withLargeFile = false) {
+        const std::string root = TestSupport::makeTempDir("snap");
+        repo = root + "/repo";
+        src = root + "/Home Anna";
+        fs::create_directories(src + "/dir [x]/sub");
+        fs::create_directories(src + "/Reports 2024");
+        writeFile(src + "/a*b.txt", "star");
+        writeFile(src + "/what?.txt", "question");
+        writeFile(src + "/file9", "nine");
+        writeFile(src + "/file10", "ten");
+        writeFile(src + "/Zeta", "z");
+        writeFile(src + "/alpha", "a");
+        writeFile(src + "/école ü.txt", "accents");
+        writeFile(src + "/dir [x]/in.txt", "inside");
+        writeFile(src + "/dir [x]/sub/deep", "deep");
+        writeFile(src + "/Reports 2024/annual report.txt", "annual");
+        for (int i = 0; i < 40; ++i) writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
+        fs::create_symlink("file9", src + "/link");
+        if (withLargeFile) {
+            ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
+        }
+        ASSERT_EQ(restic({"init"}).status, 0);
+        ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
+        const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
+        snapshot = snaps.at(0).at("id").get<std::string>();
+    }
+};
+
+}  // namespace
+
+TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
+    backup();
+    const std::vector<std::string> expected = {"dir [x]", "Reports 2024", "a*b.txt", "alpha",  "école ü.txt",
+                                               "file9",   "file10",       "link",    "what?.txt", "Zeta"};
+    for (const std::string& path : {src, src + "/"}) {
+        auto nodes = driver().list(snapshot, path);
+        ASSERT_TRUE(nodes) << nodes.error().message;
+        EXPECT_EQ(names(*nodes), expected) << path;
+        EXPECT_TRUE((*nodes)[0].isDir);
+        EXPECT_EQ((*nodes)[5].path, src + "/file9");
+        EXPECT_EQ((*nodes)[5].size, 4);
+        EXPECT_TRUE((*nodes)[5].modified);
+    }
+    auto inner = driver().list(snapshot, src + "/dir [x]");
+    ASSERT_TRUE(inner) << inner.error().message;
+    EXPECT_EQ(names(*inner), (std::vector<std::string>{"sub", "in.txt"}));
+
+    auto unknown = driver().list("deadbeef", src);
+    ASSERT_FALSE(unknown) << "restic's exit 0 for an unknown snapshot is not an empty folder";
+    EXPECT_NE(unknown.error().message.find("no matching ID"), std::string::npos) << unknown.error().message;
+}
+
+TEST_F(SnapshotFixture, SearchFindsOwnNamesOnly) {
+    backup();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"REPORT", {"annual report.txt", "Reports 2024"}},  // not the 40 pages inside the folder
+        {"a*b", {"a*b.txt"}},
+        {"?", {"what?.txt"}},
+        {"[x]", {"dir [x]"}},
+        {"ÉCOLE", {"école ü.txt"}},
+        {"Home Anna", {"Home Anna"}},  // an ancestor of everything
+        {"nothing here", {}},
+    };
+    for (const auto& [term, expected] : cases) {
+        auto nodes = driver().find(snapshot, term);
+        ASSERT_TRUE(nodes) << term << ": " << nodes.error().message;
+        EXPECT_EQ(names(*nodes), expected) << term;
+    }
+    auto folder = driver().find(snapshot, "reports");
+    ASSERT_TRUE(folder && folder->size() == 1);
+    EXPECT_TRUE(folder->front().isDir);
+    EXPECT_EQ(folder->front().path, src + "/Reports 2024");
+
+    EXPECT_FALSE(driver().find("deadbeef", "a"));
+}
+
+TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
+    backup();
+    const std::string target = TestSupport::makeTempDir("chosen");
+    auto nodes = driver().list(snapshot, src);
+    ASSERT_TRUE(nodes);
+    auto pick = [&](const std::string& name) {
+        for (const auto& n : *nodes)
+            if (n.name == name) return n;
+        ADD_FAILURE() << name;
+        return Node{};
+    };
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    ASSERT_TRUE(driver().restore(snapshot, pick("a*b.txt"), target, nullptr,
+                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{4, 4}));
+
+    progress.clear();
+    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), target + "/", nullptr,
+                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
+    EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
+    EXPECT_EQ(progress.back().second, 10) << "the folder's size from the recursive listing";
+
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(target)) entries.push_back(e.path().filename());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"a*b.txt", "dir [x]"})) << "no staging folder is left";
+
+    Node missing = pick("alpha");
+    missing.path = src + "/gone";
+    missing.name = "gone";
+    auto error = driver().restore(snapshot, missing, target, nullptr);
+    ASSERT_FALSE(error);
+    EXPECT_NE(error.error().message.find(src + "/gone"), std::string::npos) << error.error().message;
+
+    Node climbing = pick("alpha");
+    climbing.path = src + "/../../escape";
+    climbing.name = "escape";
+    EXPECT_FALSE(driver().restore(snapshot, climbing, target, nullptr));
+    EXPECT_FALSE(driver().restore(snapshot, pick("alpha"), target + "/not there", nullptr));
+    EXPECT_TRUE(stagingLeftovers(target).empty());
+}
+
+TEST_F(SnapshotFixture, RestoresInPlace) {
+    backup();
+    auto nodes = driver().list(snapshot, src);
+    ASSERT_TRUE(nodes);
+    auto pick = [&](const std::string& name) {
+        for (const auto& n : *nodes)
+            if (n.name == name) return n;
+        ADD_FAILURE() << name;
+        return Node{};
+    };
+    ::chmod(src.c_str(), 0700);
+    writeFile(src + "/file9", "changed since");
+    writeFile(src + "/dir [x]/in.txt", "changed too");
+    writeFile(src + "/dir [x]/added later", "mine");
+    fs::remove_all(src + "/dir [x]/sub");
+
+    ASSERT_TRUE(driver().restore(snapshot, pick("file9"), std::nullopt, nullptr));
+    EXPECT_EQ(readFile(src + "/file9"), "nine");
+    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), std::nullopt, nullptr));
+    EXPECT_EQ(readFile(src + "/dir [x]/in.txt"), "inside");
+    EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
+    EXPECT_EQ(readFile(src + "/dir [x]/added later"), "mine") << "a folder is merged, not replaced";
+    EXPECT_EQ(fs::status(src).permissions() & fs::perms::all, fs::perms::owner_all)
+        << "the folders above the item keep their own mode";
+
+    // An item whose folders are gone brings them back.
+    fs::remove_all(src + "/dir [x]");
+    Node deep{src + "/dir [x]/sub/deep", "deep", false, 4, std::nullopt};
+    ASSERT_TRUE(driver().restore(snapshot, deep, std::nullopt, nullptr));
+    EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
+    EXPECT_FALSE(fs::exists(src + "/dir [x]/in.txt")) << "only the chosen item";
+    EXPECT_TRUE(stagingLeftovers(fs::path(src).parent_path()).empty());
+}
+
+TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
+    backup(true);
+    const std::string original = src + "/big.bin";
+    // The file on disk differs from the snapshot: a finished restore would change it.
+    ASSERT_EQ(sh("printf 'edited since the backup' | dd of='" + original + "' conv=notrunc status=none").status, 0);
+    ASSERT_EQ(sh("cp '" + original + "' '" + original + ".copy'").status, 0);
+    // Kept outside the tree that gets restored into.
+    fs::rename(original + ".copy", fs::path(src).parent_path() / "copy.bin");
+
+    Node big{original, "big.bin", false, static_cast<int64_t>(fs::file_size(original)), std::nullopt};
+    ProcessHandle handle;
+    std::atomic<bool> sawBytes = false;
+    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](int64_t done, int64_t) {
+        if (done > 0 && !sawBytes.exchange(true)) handle.cancel();
+    });
+    ASSERT_TRUE(sawBytes) << "restic wrote under the staging folder";
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(handle.isCancelled());
+    EXPECT_EQ(sh("cmp -s '" + original + "' '" + (fs::path(src).parent_path() / "copy.bin").string() + "'").status, 0)
+        << "the original is byte-identical";
+    EXPECT_TRUE(stagingLeftovers(src).empty());
+}

@@ -1,0 +1,262 @@
+// The pure parts of browsing and restoring: escaping, order, parsing restic's answers, moving a
+// staged item into place.
+#include <filesystem>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "Core/ResticBrowse.h"
+#include "TestSupport.h"
+
+using namespace ResticBrowse;
+using TestSupport::makeTempDir;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<Node>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n.name);
+    return out;
+}
+
+Node file(std::string name, bool isDir = false) {
+    Node n;
+    n.path = "/x/" + name;
+    n.name = std::move(name);
+    n.isDir = isDir;
+    return n;
+}
+
+}  // namespace
+
+TEST(ResticBrowse, EscapesExactlyTheGlobCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a*b", "a\\*b"},     {"50%", "50%"},     {"[x]", "\\[x]"},      {"what?", "what\\?"},
+        {"back\\slash", "back\\\\slash"},          {"/a [b]/c*", "/a \\[b]/c\\*"}, {"è ü", "è ü"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(escapeGlob(in), out) << in;
+    EXPECT_EQ(findArguments("S", "a*b"),
+              (std::vector<std::string>{"find", "--json", "-q", "-i", "--snapshot", "S", "*a\\*b*"}));
+    EXPECT_EQ(restoreArguments("S", "/home/a [1]/f*.txt", "/home/a [1]/.stage"),
+              (std::vector<std::string>{"restore", "S", "--include", "/home/a \\[1]/f\\*.txt", "--target",
+                                        "/home/a [1]/.stage"}));
+}
+
+TEST(ResticBrowse, DisplayOrder) {
+    struct Case {
+        const char* what;
+        std::vector<Node> in;
+        std::vector<std::string> listing;  // folders first
+        std::vector<std::string> byName;   // search results
+    };
+    const std::vector<Case> cases = {
+        {"folders first only in listings", {file("A"), file("b", true)}, {"b", "A"}, {"A", "b"}},
+        {"digit runs by value", {file("file10"), file("file9"), file("file2")}, {"file2", "file9", "file10"},
+         {"file2", "file9", "file10"}},
+        {"case ignored", {file("Zeta"), file("alpha"), file("Beta")}, {"alpha", "Beta", "Zeta"}, {"alpha", "Beta", "Zeta"}},
+        {"equal names keep restic's order", {file("x"), file("X"), file("x")}, {"x", "X", "x"}, {"x", "X", "x"}},
+        {"accented letters beside their base", {file("f"), file("école"), file("eau")}, {"eau", "école", "f"},
+         {"eau", "école", "f"}},
+    };
+    for (const auto& c : cases) {
+        auto listing = c.in;
+        sortForListing(listing);
+        EXPECT_EQ(names(listing), c.listing) << c.what;
+        auto byName = c.in;
+        sortByName(byName);
+        EXPECT_EQ(names(byName), c.byName) << c.what;
+    }
+    EXPECT_LT(compareNames("file2", "file10"), 0);
+    EXPECT_EQ(compareNames("ABC", "abc"), 0);
+}
+
+TEST(ResticBrowse, ListingLinesBecomeChildren) {
+    // Shapes as restic 0.14 writes them (struct_type) and newer versions (message_type).
+    const std::string output =
+        R"({"time":"2026-12-18T22:22:42.05Z","paths":["/home/anna"],"id":"abc","struct_type":"snapshot"})" "\n"
+        R"({"name":"anna","type":"dir","path":"/home/anna","mtime":"2026-12-18T22:22:37.679624728Z","struct_type":"node"})" "\n"
+        R"({"name":"file10","type":"file","path":"/home/anna/file10","size":12,"mtime":"2026-12-18T22:22:37.5+01:00","struct_type":"node"})" "\n"
+        R"({"name":"Docs","type":"dir","path":"/home/anna/Docs","mtime":"bad","message_type":"node"})" "\n"
+        R"({"name":"link","type":"symlink","path":"/home/anna/link","struct_type":"node"})" "\n"
+        "\n"
+        "not json\n"
+        R"({"name":7,"type":"file","path":"/home/anna/seven","struct_type":"node"})" "\n"
+        R"({"type":"file","path":"/home/anna/noname","struct_type":"node"})" "\n"
+        R"({"name":"x","path":"/home/anna/x","struct_type":"snapshot"})" "\n"
+        R"(["name","file9"])" "\n"
+        R"({"name":"file9","type":"file","path":"/home/anna/file9","size":3,"struct_type":"node"})";
+    for (const std::string listed : {"/home/anna", "/home/anna/"}) {
+        const auto nodes = parseList(output, listed);
+        ASSERT_EQ(names(nodes), (std::vector<std::string>{"Docs", "file9", "file10", "link"})) << listed;
+        EXPECT_TRUE(nodes[0].isDir);
+        EXPECT_FALSE(nodes[0].modified) << "an unreadable mtime is no date";
+        EXPECT_FALSE(nodes[3].isDir) << "a symlink is not a folder";
+        EXPECT_EQ(nodes[2].path, "/home/anna/file10");
+        EXPECT_EQ(nodes[2].size, 12);
+        EXPECT_EQ(nodes[2].modified, JSONFile::parseDate("2026-12-18T21:22:37Z"));
+        EXPECT_EQ(nodes[3].size, 0);
+    }
+}
+
+TEST(ResticBrowse, ListingLinesReadLikeAnyJSONParserWould) {
+    // The direct line reader and the general parser behind it must agree on what a line says.
+    struct Case {
+        const char* what;
+        std::string line;
+        std::optional<std::string> name;  // nothing: the line is dropped
+        int64_t size = 0;
+    };
+    const std::string tail = R"(,"path":"/d/x","struct_type":"node"})";
+    const std::vector<Case> cases = {
+        {"escapes", R"({"name":"q\"b\\s\/\u00e9\ud83d\ude00\t")" + tail, "q\"b\\s/é😀\t"},
+        {"raw non-ASCII", R"({"name":"école")" + tail, "école"},
+        {"nested values skipped", R"({"extra":[1,{"a":[true,null,-2.5e3]}],"name":"n","size":7)" + tail, "n", 7},
+        {"size as a fraction", R"({"name":"f","size":12.9)" + tail, "f", 12},
+        {"spaces", R"( { "name" : "s" , "size" : 3 , "path" : "/d/x" , "struct_type" : "node" } )", "s", 3},
+        {"lone surrogate", R"({"name":"\udc00")" + tail, std::nullopt},
+        {"trailing garbage", R"({"name":"g")" + tail + " x", std::nullopt},
+        {"unterminated", R"({"name":"u)", std::nullopt},
+        {"control character", "{\"name\":\"a\x01\"" + tail, std::nullopt},
+        {"bad number", R"({"name":"b","size":01)" + tail, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto nodes = parseList(c.line, "/d");
+        if (!c.name) {
+            EXPECT_TRUE(nodes.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(nodes.size(), 1u) << c.what;
+        EXPECT_EQ(nodes[0].name, *c.name) << c.what;
+        EXPECT_EQ(nodes[0].size, c.size) << c.what;
+        EXPECT_EQ(nodes[0].path, "/d/x") << c.what;
+    }
+}
+
+TEST(ResticBrowse, SearchKeepsOwnNameMatchesThenCaps) {
+    // restic returns everything below a folder whose name matches; only own names count.
+    const std::string output = R"([{"matches":[
+        {"path":"/home/anna/Reports","type":"dir","mtime":"2026-12-18T22:22:37Z"},
+        {"path":"/home/anna/Reports/page1.txt","type":"file","size":5},
+        {"path":"/home/anna/Reports/old REPORT.txt","type":"file","size":7},
+        {"path":7},
+        "nonsense",
+        {"type":"file"}
+      ],"hits":6,"snapshot":"abc"},
+      {"snapshot":"def"},
+      {"matches":[{"path":"/home/anna/Ärger report","type":"file"}]}])";
+    auto nodes = parseFind(output, "rePort");
+    ASSERT_TRUE(nodes);
+    EXPECT_EQ(names(*nodes), (std::vector<std::string>{"Ärger report", "old REPORT.txt", "Reports"}))
+        << "name order, folders not first";
+    EXPECT_TRUE((*nodes)[2].isDir);
+    EXPECT_EQ((*nodes)[1].size, 7);
+
+    auto folded = parseFind(R"([{"matches":[{"path":"/a/ÉCOLE"},{"path":"/a/other"}]}])", "éco");
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(names(*folded), std::vector<std::string>{"ÉCOLE"}) << "case folding beyond ASCII";
+
+    // 300 descendants of a matching folder come first; the cap counts only real matches.
+    nlohmann::json matches = nlohmann::json::array();
+    for (int i = 0; i < 300; ++i) matches.push_back({{"path", "/big match/child " + std::to_string(i)}});
+    for (int i = 0; i < 700; ++i) matches.push_back({{"path", "/a/match " + std::to_string(i)}});
+    auto capped = parseFind(nlohmann::json::array({{{"matches", matches}}}).dump(), "MATCH");
+    ASSERT_TRUE(capped);
+    ASSERT_EQ(capped->size(), 500u);
+    EXPECT_EQ(capped->front().name, "match 0");
+    EXPECT_EQ(capped->back().name, "match 499");
+
+    for (const char* bad : {"", "{}", "[1]", "[{}, 2]", "not json", "null"})
+        EXPECT_FALSE(parseFind(bad, "x")) << bad;
+    EXPECT_TRUE(parseFind("[]", "x").value().empty());
+}
+
+TEST(ResticBrowse, PathChecks) {
+    const std::vector<std::pair<std::string, bool>> paths = {
+        {"/a/b", true}, {"/a b/c*[x]", true}, {"/", false}, {"", false}, {"a/b", false},
+        {"/a/../b", false}, {"/a/./b", false}, {"/a//b", false}, {"/a/", false}, {"/..", false},
+    };
+    for (const auto& [path, ok] : paths) EXPECT_EQ(isPlainAbsolutePath(path), ok) << path;
+    EXPECT_EQ(parentFolder("/a/b/c"), "/a/b");
+    EXPECT_EQ(parentFolder("/a"), "/");
+    EXPECT_EQ(parentFolder("/a/b/"), "/a");
+    EXPECT_EQ(withoutTrailingSlash("/"), "/");
+    EXPECT_EQ(withoutTrailingSlash("/a//"), "/a");
+    EXPECT_EQ(lastComponent("/a/b c"), "b c");
+}
+
+TEST(ResticBrowse, TreeSizeSumsFilesUnderThePath) {
+    const std::string output =
+        R"({"struct_type":"snapshot","id":"x"})" "\n"
+        R"({"name":"d","type":"dir","path":"/d","struct_type":"node"})" "\n"
+        R"({"name":"a","type":"file","path":"/d/a","size":10,"struct_type":"node"})" "\n"
+        R"({"name":"b","type":"file","path":"/d/e/b","size":5,"struct_type":"node"})" "\n"
+        R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})" "\n";
+    EXPECT_EQ(parseTreeSize(output, "/d"), 15);
+}
+
+TEST(ResticBrowse, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
+    const std::string root = makeTempDir("move");
+    const std::string staged = root + "/staged/item", dest = root + "/dest/item", outside = root + "/outside";
+    fs::create_directories(staged + "/sub");
+    fs::create_directories(staged + "/linked");
+    fs::create_directories(dest + "/keep");
+    fs::create_directories(outside);
+    writeFile(staged + "/top.txt", "new top");
+    writeFile(staged + "/sub/deep.txt", "new deep");
+    writeFile(staged + "/linked/in.txt", "restored");
+    writeFile(dest + "/top.txt", "old top");
+    writeFile(dest + "/keep/mine.txt", "mine");
+    writeFile(dest + "/sub", "a file where the folder goes");
+    fs::create_directory_symlink(outside, dest + "/linked");
+    ::chmod((staged + "/sub").c_str(), 0555);  // as restored from a read-only folder
+
+    ASSERT_EQ(moveIntoPlace(staged, dest), std::nullopt);
+    EXPECT_EQ(readFile(dest + "/top.txt"), "new top");
+    EXPECT_EQ(readFile(dest + "/keep/mine.txt"), "mine") << "entries not in the snapshot stay";
+    EXPECT_EQ(readFile(dest + "/sub/deep.txt"), "new deep");
+    EXPECT_FALSE(fs::is_symlink(dest + "/linked")) << "the symlink itself is replaced";
+    EXPECT_EQ(readFile(dest + "/linked/in.txt"), "restored");
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing was written through the symlink";
+
+    // A missing destination takes a plain rename.
+    fs::create_directories(root + "/s2/f");
+    writeFile(root + "/s2/f/x", "x");
+    ASSERT_EQ(moveIntoPlace(root + "/s2/f", root + "/dest/fresh"), std::nullopt);
+    EXPECT_EQ(readFile(root + "/dest/fresh/x"), "x");
+}
+
+TEST(ResticBrowse, MoveIntoPlaceRefusesToReplaceAFolderBeforeMovingAnything) {
+    const std::string root = makeTempDir("conflict");
+    fs::create_directories(root + "/staged/a");
+    fs::create_directories(root + "/dest/b/inner");
+    writeFile(root + "/staged/a/new.txt", "new");
+    writeFile(root + "/staged/b", "a file where a folder is");
+    writeFile(root + "/dest/b/inner/mine.txt", "mine");
+
+    const auto error = moveIntoPlace(root + "/staged", root + "/dest");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(root + "/dest/b"), std::string::npos) << *error;
+    EXPECT_FALSE(fs::exists(root + "/dest/a")) << "nothing moved";
+    EXPECT_EQ(readFile(root + "/dest/b/inner/mine.txt"), "mine");
+
+    writeFile(root + "/single", "file");
+    EXPECT_TRUE(moveIntoPlace(root + "/single", root + "/dest/b"));
+}
+
+TEST(ResticBrowse, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
+    const std::string root = makeTempDir("remove");
+    fs::create_directories(root + "/t/ro/deeper");
+    fs::create_directories(root + "/keep");
+    writeFile(root + "/keep/k", "k");
+    writeFile(root + "/t/ro/deeper/f", "f");
+    fs::create_directory_symlink(root + "/keep", root + "/t/ro/link");
+    ::chmod((root + "/t/ro/deeper").c_str(), 0500);
+    ::chmod((root + "/t/ro").c_str(), 0500);
+    EXPECT_EQ(stagedBytes(root + "/t"), 1);
+    EXPECT_TRUE(removeTree(root + "/t"));
+    EXPECT_FALSE(fs::exists(root + "/t"));
+    EXPECT_EQ(readFile(root + "/keep/k"), "k");
+}
