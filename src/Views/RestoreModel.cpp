@@ -1,5 +1,7 @@
 #include "Views/RestoreModel.h"
 
+#include "App/AppModel.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -540,3 +542,7 @@ void removeAll() {
 }
 
 }  // namespace Preview
+
+EngineFor enginesOf(const AppModel& app) {
+    return [&app](DestinationID dest) { return RestoreEngine::of(app.restoreEngine(dest)); };
+}

@@ -40,6 +40,11 @@ struct RestoreEngine {
 // while one is open.
 using EngineFor = std::function<RestoreEngine(DestinationID)>;
 
+class AppModel;
+// The engines the application model serves: this machine's destinations, or the other machine's
+// backup while one is open. The model must outlive the restore page that uses them.
+EngineFor enginesOf(const AppModel& app);
+
 // The state of one restore, as the progress sheet shows it.
 struct RestoreJob {
     Q_GADGET

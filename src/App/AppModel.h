@@ -1,0 +1,382 @@
+#pragma once
+// The one model and controller behind every window of the application. It never runs a backup
+// itself: it follows the backup process through the storage folder, starts it as a separate
+// process and stops it with a signal.
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Theme.h"
+#include "Core/Config.h"
+#include "Core/Restic.h"
+#include "Core/Shell.h"
+#include "Core/Status.h"
+
+class QSettings;
+
+// Everything the model does that reaches past this process and the storage folder: the desktop,
+// the user manager, the Secret Service, the clock. `real()` gives the real ones; tests pass their own.
+struct AppServices {
+    std::function<std::chrono::system_clock::time_point()> now;
+    // Starts `program` with `args` as a process of its own that is never waited for, standard output
+    // and error on the null device, standard input inherited. False when it could not be started.
+    std::function<bool(const std::string& program, const std::vector<std::string>& args)> startDetached;
+    // This program, as the manual backup and the relaunch start it; empty when the system does not say.
+    std::string executable;
+    // Asks the application to terminate, and ends the process outright (the relaunch's two steps).
+    std::function<void()> quit;
+    std::function<void()> exit;
+    // Whether the process named by a live status is a backup of this program that still runs.
+    std::function<bool(const RunStatus&)> isAlive;
+    // Whether the application may read every file of the user (on Linux nothing withholds it).
+    std::function<bool()> fullDiskAccess;
+    std::function<void()> openFullDiskAccessSettings;
+    std::function<void()> requestNotificationPermission;
+    std::function<void(const AppConfig&)> syncSchedule;
+    std::function<std::optional<std::string>(const std::string& account)> keychainRead;
+    std::function<std::string(const std::string& account)> keychainLoadOrCreate;
+    // Whether the Google Drive remote and the server remote are set up.
+    std::function<bool()> driveConfigured;
+    std::function<bool()> serverConfigured;
+    // Pins the host keys of an SFTP server remote made without them; runs on a background thread.
+    std::function<void()> pinServerIfNeeded;
+
+    std::chrono::milliseconds pollInterval{1000};
+    std::chrono::milliseconds launchingFor{6000};
+    std::chrono::milliseconds quitAfter{200};
+    std::chrono::milliseconds exitAfter{700};
+
+    static AppServices real();
+};
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Section { overview, restore, sources, destinations, activity, settings };
+    Q_ENUM(Section)
+    // An action that waits for Full Disk Access.
+    enum class GatedAction { backup, measure };
+    Q_ENUM(GatedAction)
+
+    struct RepoInfo {
+        std::vector<Snap> snapshots;  // this computer's, newest first
+        std::optional<int64_t> size;
+        std::optional<QString> error;
+        bool loading = false;
+        bool operator==(const RepoInfo&) const = default;
+    };
+    struct Quota {
+        int64_t used = 0;
+        int64_t total = 0;
+        bool operator==(const Quota&) const = default;
+    };
+    struct ForeignBackup {
+        Restic restic;
+        QString host;
+        std::vector<Snap> snapshots;
+    };
+    struct Notice {
+        QString text;
+        bool warning = false;
+        bool operator==(const Notice&) const = default;
+    };
+    struct Forecast {
+        QString text;
+        bool warning = false;
+        bool operator==(const Forecast&) const = default;
+    };
+
+    using OptionalText = std::optional<QString>;
+    using OptionalStatus = std::optional<RunStatus>;
+    using OptionalQuota = std::optional<Quota>;
+    using OptionalAction = std::optional<GatedAction>;
+    using OptionalForeign = std::optional<ForeignBackup>;
+    using OptionalNotice = std::optional<Notice>;
+    using History = std::vector<RunRecord>;
+    using Repos = std::map<DestinationID, RepoInfo>;
+    using Sizes = std::map<QString, qint64>;
+
+    static constexpr Section sections[] = {Section::overview, Section::restore,    Section::sources,
+                                           Section::destinations, Section::activity, Section::settings};
+    static QString rawValue(Section section);
+    static QString title(Section section);
+    static QString rawValue(GatedAction action);
+    static std::optional<GatedAction> gatedAction(const QString& raw);
+
+    // Fixed values of the access gate and the relaunch.
+    static constexpr const char* fullDiskAccessLink =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+    static constexpr std::chrono::seconds pendingActionValidFor{900};
+    // The folder that holds file previews: per user, never the shared temporary folder.
+    static QString previewFolder();
+    // Deletes it with its contents; a symbolic link there is removed, never followed.
+    static void removePreviewFolder();
+    // The user settings file that holds "sourceSizes", "pendingAction" and "pendingActionDate".
+    static QString settingsPath();
+
+    // Builds the model and runs the start-up sequence. Main thread only.
+    explicit AppModel(AppServices services = AppServices::real(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Published members. Every assignment announces itself through its signal, equal value or not;
+    // callers that run often compare first.
+    Q_PROPERTY(Section section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(AppConfig config READ config WRITE setConfig NOTIFY configChanged)
+    Q_PROPERTY(OptionalStatus status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool launching READ launching NOTIFY launchingChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(History history READ history NOTIFY historyChanged)
+    Q_PROPERTY(Repos repos READ repos NOTIFY reposChanged)
+    Q_PROPERTY(bool driveConnected READ driveConnected WRITE setDriveConnected NOTIFY driveConnectedChanged)
+    Q_PROPERTY(bool driveConnecting READ driveConnecting WRITE setDriveConnecting NOTIFY driveConnectingChanged)
+    Q_PROPERTY(OptionalText driveError READ driveError WRITE setDriveError NOTIFY driveErrorChanged)
+    Q_PROPERTY(OptionalQuota driveQuota READ driveQuota WRITE setDriveQuota NOTIFY driveQuotaChanged)
+    Q_PROPERTY(bool serverConnected READ serverConnected WRITE setServerConnected NOTIFY serverConnectedChanged)
+    Q_PROPERTY(bool serverConnecting READ serverConnecting WRITE setServerConnecting NOTIFY serverConnectingChanged)
+    Q_PROPERTY(OptionalText serverError READ serverError WRITE setServerError NOTIFY serverErrorChanged)
+    Q_PROPERTY(OptionalQuota serverQuota READ serverQuota WRITE setServerQuota NOTIFY serverQuotaChanged)
+    Q_PROPERTY(OptionalText serverVersioning READ serverVersioning WRITE setServerVersioning
+                   NOTIFY serverVersioningChanged)
+    Q_PROPERTY(bool fullDiskAccess READ fullDiskAccess NOTIFY fullDiskAccessChanged)
+    Q_PROPERTY(OptionalAction accessRequest READ accessRequest WRITE setAccessRequest NOTIFY accessRequestChanged)
+    Q_PROPERTY(OptionalForeign foreign READ foreign WRITE setForeign NOTIFY foreignChanged)
+    Q_PROPERTY(bool showingForeignWizard READ showingForeignWizard WRITE setShowingForeignWizard
+                   NOTIFY showingForeignWizardChanged)
+    Q_PROPERTY(bool showingRecoveryKit READ showingRecoveryKit WRITE setShowingRecoveryKit
+                   NOTIFY showingRecoveryKitChanged)
+    Q_PROPERTY(OptionalText keyError READ keyError WRITE setKeyError NOTIFY keyErrorChanged)
+    Q_PROPERTY(bool keyChecking READ keyChecking WRITE setKeyChecking NOTIFY keyCheckingChanged)
+    Q_PROPERTY(bool hasPreviousKey READ hasPreviousKey WRITE setHasPreviousKey NOTIFY hasPreviousKeyChanged)
+    Q_PROPERTY(bool keyCopied READ keyCopied WRITE setKeyCopied NOTIFY keyCopiedChanged)
+    Q_PROPERTY(OptionalNotice kitNotice READ kitNotice WRITE setKitNotice NOTIFY kitNoticeChanged)
+    Q_PROPERTY(Sizes sourceSizes READ sourceSizes WRITE setSourceSizes NOTIFY sourceSizesChanged)
+    Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY measuringChanged)
+    Q_PROPERTY(qint64 measuredSoFar READ measuredSoFar WRITE setMeasuredSoFar NOTIFY measuredSoFarChanged)
+    // The repository key in memory; shown, saved and checked by the key and recovery-kit screens.
+    Q_PROPERTY(QString password READ password NOTIFY passwordChanged)
+
+    Section section() const { return section_; }
+    const AppConfig& config() const { return config_; }
+    const OptionalStatus& status() const { return status_; }
+    bool launching() const { return launching_; }
+    const History& history() const { return history_; }
+    const Repos& repos() const { return repos_; }
+    bool driveConnected() const { return driveConnected_; }
+    bool driveConnecting() const { return driveConnecting_; }
+    const OptionalText& driveError() const { return driveError_; }
+    const OptionalQuota& driveQuota() const { return driveQuota_; }
+    bool serverConnected() const { return serverConnected_; }
+    bool serverConnecting() const { return serverConnecting_; }
+    const OptionalText& serverError() const { return serverError_; }
+    const OptionalQuota& serverQuota() const { return serverQuota_; }
+    const OptionalText& serverVersioning() const { return serverVersioning_; }
+    bool fullDiskAccess() const { return fullDiskAccess_; }
+    const OptionalAction& accessRequest() const { return accessRequest_; }
+    const OptionalForeign& foreign() const { return foreign_; }
+    bool showingForeignWizard() const { return showingForeignWizard_; }
+    bool showingRecoveryKit() const { return showingRecoveryKit_; }
+    const OptionalText& keyError() const { return keyError_; }
+    bool keyChecking() const { return keyChecking_; }
+    bool hasPreviousKey() const { return hasPreviousKey_; }
+    bool keyCopied() const { return keyCopied_; }
+    const OptionalNotice& kitNotice() const { return kitNotice_; }
+    const Sizes& sourceSizes() const { return sourceSizes_; }
+    bool measuring() const { return measuring_; }
+    qint64 measuredSoFar() const { return measuredSoFar_; }
+    const QString& password() const { return password_; }
+
+    void setSection(Section value);
+    // Saves the settings at once and, where the schedule depends on the change, re-syncs it.
+    void setConfig(const AppConfig& value);
+    void setStatus(const OptionalStatus& value);
+    void setLaunching(bool value);
+    void setHistory(const History& value);
+    void setRepos(const Repos& value);
+    void setDriveConnected(bool value);
+    void setDriveConnecting(bool value);
+    void setDriveError(const OptionalText& value);
+    void setDriveQuota(const OptionalQuota& value);
+    void setServerConnected(bool value);
+    void setServerConnecting(bool value);
+    void setServerError(const OptionalText& value);
+    void setServerQuota(const OptionalQuota& value);
+    void setServerVersioning(const OptionalText& value);
+    void setFullDiskAccess(bool value);
+    void setAccessRequest(const OptionalAction& value);
+    void setForeign(const OptionalForeign& value);
+    void setShowingForeignWizard(bool value);
+    void setShowingRecoveryKit(bool value);
+    void setKeyError(const OptionalText& value);
+    void setKeyChecking(bool value);
+    void setHasPreviousKey(bool value);
+    void setKeyCopied(bool value);
+    void setKitNotice(const OptionalNotice& value);
+    // Also written to the user settings, whole, on every assignment.
+    void setSourceSizes(const Sizes& value);
+    void setMeasuring(bool value);
+    void setMeasuredSoFar(qint64 value);
+    void setPassword(const QString& value);
+
+    // Status poll and backup control.
+    bool isBusy() const { return status_.has_value() || launching_; }
+    // Reads status.json and history.json and publishes what changed; a run that has just ended
+    // refreshes every destination.
+    Q_INVOKABLE void poll();
+    // Brings one destination's snapshots and size up to date; the restic work runs in the background.
+    void refresh(DestinationID dest);
+    Q_INVOKABLE void startBackup();
+    Q_INVOKABLE void launchBackup();
+    Q_INVOKABLE void cancelBackup();
+    Restic restoreEngine(DestinationID dest) const;
+    Q_INVOKABLE void checkPermissions();
+    Q_INVOKABLE void openFullDiskAccessSettings();
+    void requestAccessInSettings(GatedAction action);
+    // Runs an action that waited for access, when it was asked for within the last 900 seconds.
+    Q_INVOKABLE void resumePendingAction();
+    Q_INVOKABLE void relaunch();
+
+    // Destination connections and folder measuring (filled in with those operations).
+    void refreshQuota();
+    void runMeasure();
+
+    // Status summaries, at the model's clock.
+    std::optional<RunRecord> lastSuccess() const;
+    std::optional<RunRecord> lastRecord(DestinationID dest) const;
+    OptionalText staleText() const;
+    QString stateText(DestinationID dest) const;
+    QColor stateColor(DestinationID dest) const;
+
+    const AppServices& services() const { return services_; }
+    // Waits until every background task has handed back its result (those results are then queued
+    // for the main thread).
+    void waitForBackgroundWork();
+
+signals:
+    void sectionChanged();
+    void configChanged();
+    void statusChanged();
+    void launchingChanged();
+    void busyChanged();
+    void historyChanged();
+    void reposChanged();
+    void driveConnectedChanged();
+    void driveConnectingChanged();
+    void driveErrorChanged();
+    void driveQuotaChanged();
+    void serverConnectedChanged();
+    void serverConnectingChanged();
+    void serverErrorChanged();
+    void serverQuotaChanged();
+    void serverVersioningChanged();
+    void fullDiskAccessChanged();
+    void accessRequestChanged();
+    void foreignChanged();
+    void showingForeignWizardChanged();
+    void showingRecoveryKitChanged();
+    void keyErrorChanged();
+    void keyCheckingChanged();
+    void hasPreviousKeyChanged();
+    void keyCopiedChanged();
+    void kitNoticeChanged();
+    void sourceSizesChanged();
+    void measuringChanged();
+    void measuredSoFarChanged();
+    void passwordChanged();
+
+private:
+    void startUp();
+    void loadKey();
+    static std::unique_ptr<QSettings> userSettings();
+    static Sizes savedSizes();
+    static History readHistory();
+    OptionalStatus readLiveStatus() const;
+    void setRepo(DestinationID dest, std::optional<RepoInfo> info);
+
+    // Runs `work` on the model's own pool and hands its result to `apply` on the main thread.
+    template <typename Work, typename Apply>
+    void inBackground(Work work, Apply apply);
+
+    AppServices services_;
+
+    Section section_ = Section::overview;
+    AppConfig config_;
+    OptionalStatus status_;
+    bool launching_ = false;
+    History history_;
+    Repos repos_;
+    bool driveConnected_ = false;
+    bool driveConnecting_ = false;
+    OptionalText driveError_;
+    OptionalQuota driveQuota_;
+    bool serverConnected_ = false;
+    bool serverConnecting_ = false;
+    OptionalText serverError_;
+    OptionalQuota serverQuota_;
+    OptionalText serverVersioning_;
+    bool fullDiskAccess_ = true;
+    OptionalAction accessRequest_;
+    OptionalForeign foreign_;
+    bool showingForeignWizard_ = false;
+    bool showingRecoveryKit_ = false;
+    bool backupAfterKit_ = false;
+    OptionalText keyError_;
+    bool keyChecking_ = false;
+    bool hasPreviousKey_ = false;
+    bool keyCopied_ = false;
+    OptionalNotice kitNotice_;
+    Sizes sourceSizes_;
+    bool measuring_ = false;
+    qint64 measuredSoFar_ = 0;
+    QString password_;
+    QTimer* timer_ = nullptr;
+    std::shared_ptr<ProcessHandle> driveHandle_;
+
+    // A background result is applied only while it answers the newest request of its concern.
+    std::map<DestinationID, uint64_t> refreshGeneration_;
+
+    // Last member: destroyed first, so no task outlives what it hands its result to.
+    QThreadPool pool_;
+
+    friend class AppModelTest;
+};
+
+template <typename Work, typename Apply>
+void AppModel::inBackground(Work work, Apply apply) {
+    // The pool is drained before the model goes, so `this` is alive whenever a result is posted.
+    pool_.start([this, work = std::move(work), apply = std::move(apply)]() mutable {
+        auto result = std::make_shared<decltype(work())>(work());
+        QMetaObject::invokeMethod(
+            this, [apply = std::move(apply), result]() mutable { apply(std::move(*result)); },
+            Qt::QueuedConnection);
+    });
+}
+
+// The summaries of the last good backup, overdue backups and each destination's state: pure
+// functions of the history (newest first), the repositories, the settings and the present time.
+namespace Summaries {
+// The newest backup record (not an integrity check) that succeeded, of any destination.
+std::optional<RunRecord> lastSuccess(const AppModel::History& history);
+// The newest backup record of `dest`, whatever its outcome.
+std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest);
+// "%lld ore" / "%lld giorni" since the last success, only once that is overdue.
+std::optional<QString> staleText(const AppModel::History& history, const AppConfig& config,
+                                 std::chrono::system_clock::time_point now);
+QString stateText(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
+                  const AppConfig& config, const QDateTime& now, const QTimeZone& zone);
+Theme::Rgba stateColor(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
+                       const AppConfig& config);
+}  // namespace Summaries

@@ -1,0 +1,86 @@
+#pragma once
+// The model with the real storage folder, Secret Service and tools of the private test session, and
+// recording stand-ins for everything that would reach the desktop or the user manager.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "App/AppModel.h"
+#include "Core/Keychain.h"
+#include "TestSupport.h"
+
+namespace Harness {
+
+// The test session's keyring is shared by every test process: each keeps the model's accounts under
+// names of its own.
+inline std::string account(const std::string& name) { return "test-" + name + "-" + std::to_string(::getpid()); }
+inline void storeKey(const std::string& value, const std::string& name) { Keychain::write(value, account(name)); }
+inline std::optional<std::string> readKey(const std::string& name) { return Keychain::read(account(name)); }
+
+inline void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // kept for the whole test process
+}
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+struct Desktop {
+    std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::March / 2 / 2025} + std::chrono::hours(10);
+    bool access = true;
+    bool launchSucceeds = true;
+    int probes = 0;
+    int notificationRequests = 0;
+    int settingsOpened = 0;
+    int quits = 0;
+    int exits = 0;
+    std::vector<AppConfig> syncs;
+    std::vector<Launch> launches;
+    // Stands in for the started process when set.
+    std::function<bool(const Launch&)> onLaunch;
+
+    AppServices services() {
+        AppServices s = AppServices::real();
+        s.now = [this] { return now; };
+        s.startDetached = [this](const std::string& program, const std::vector<std::string>& args) {
+            launches.push_back({program, args});
+            if (onLaunch) return onLaunch(launches.back());
+            return launchSucceeds;
+        };
+        s.executable = "/opt/quillmar/quillmar";
+        s.quit = [this] { ++quits; };
+        s.exit = [this] { ++exits; };
+        s.fullDiskAccess = [this] { ++probes; return access; };
+        s.openFullDiskAccessSettings = [this] { ++settingsOpened; };
+        s.requestNotificationPermission = [this] { ++notificationRequests; };
+        s.syncSchedule = [this](const AppConfig& c) { syncs.push_back(c); };
+        s.keychainRead = [](const std::string& name) { return Keychain::read(account(name)); };
+        s.keychainLoadOrCreate = [](const std::string& name) { return Keychain::loadOrCreate(account(name)); };
+        s.pollInterval = std::chrono::hours(1);  // the tests poll themselves
+        s.launchingFor = std::chrono::milliseconds(100);
+        s.quitAfter = std::chrono::milliseconds(20);
+        s.exitAfter = std::chrono::milliseconds(70);
+        return s;
+    }
+};
+
+inline std::unique_ptr<QSettings> userSettings() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Quillmar", "Quillmar");
+}
+
+}  // namespace Harness
