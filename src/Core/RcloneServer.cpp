@@ -5,6 +5,9 @@
 #include <cctype>
 #include <unistd.h>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -46,6 +49,25 @@ std::string addressLabel(ServerKind kind) {
         case ServerKind::s3: return "Endpoint";
         default: return tr("Indirizzo");
     }
+}
+
+// rclone's reader trims a value of white space and then takes one that starts with a backtick or
+// with three double quotes as quoted; unclosed, the quote makes the whole file unreadable.
+bool readsAsQuoted(std::string_view value) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
+    const auto length = static_cast<int32_t>(value.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) {
+            i = start;
+            break;
+        }
+    }
+    const std::string_view rest = value.substr(static_cast<size_t>(i));
+    return rest.starts_with('`') || rest.starts_with(R"(""")");
 }
 
 std::string trimLine(std::string_view line) {
@@ -201,7 +223,7 @@ std::optional<std::string> obscure(const std::string& secret) {
 bool store(const std::string& name, const Entries& entries) {
     if (!Tools::find("rclone")) return false;
     for (const auto& [key, value] : entries)
-        if (hasLineBreak(value)) return false;
+        if (hasLineBreak(value) || readsAsQuoted(value)) return false;
     if (!configKey()) return false;
     encrypted();
     // Decrypted in memory and encrypted again before the write: the plain text never reaches the disk,

@@ -235,3 +235,24 @@ TEST(StoreSection, RefusesLineBreaksAndReplacesAnOlderSection) {
     for (const auto& entry : std::filesystem::directory_iterator(Paths::support()))
         EXPECT_EQ(readFile(entry.path()).find("webdav"), std::string::npos) << entry.path();
 }
+
+TEST(StoreSection, RefusesValuesThatRcloneWouldReadAsQuotedAndKeepsTheFileReadable) {
+    // rclone's reader takes a value that starts (after blanks) with a backtick or three double quotes
+    // as quoted: unclosed, it makes the whole file unreadable, every remote with it.
+    ASSERT_TRUE(Rclone::store(Rclone::driveRemote, {{"type", "local"}}));
+    for (const std::string value : {"`S3RVER", "\"\"\"x", " \t`x", "\u00a0`x", "`a b`"})
+        EXPECT_FALSE(Rclone::store(Rclone::serverRemote, {{"type", "s3"}, {"secret_access_key", value}})) << value;
+    ASSERT_TRUE(Rclone::store(Rclone::serverRemote, {{"type", "s3"}, {"secret_access_key", "a`b\"c\"\"\"`"}}));
+    auto all = Rclone::remotes();
+    ASSERT_TRUE(all.contains(Rclone::driveRemote));
+    EXPECT_EQ(all.at(Rclone::serverRemote).value("secret_access_key", ""), "a`b\"c\"\"\"`");
+
+    // The S3 secret as the user typed it, through the connection that writes it.
+    S3Server server;
+    ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
+    const std::string secret = "`" + std::string(S3Server::secretKey);
+    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
+              "Configurazione non riuscita");
+    expectNothingLeft("secret that starts with a backtick");
+    EXPECT_TRUE(Rclone::remotes().contains(Rclone::driveRemote)) << "the other remote stays readable";
+}
