@@ -28,6 +28,17 @@ bool containsAny(const std::string& text, std::initializer_list<std::string_view
     return std::ranges::any_of(needles, [&](std::string_view n) { return text.find(n) != std::string::npos; });
 }
 
+// `code` as a number of its own: rclone's errors repeat the address, and port 14010 is no 401.
+bool containsStatus(const std::string& text, std::string_view code) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + 1)) {
+        const bool before = at > 0 && isDigit(text[at - 1]);
+        const bool after = at + code.size() < text.size() && isDigit(text[at + code.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
 // A control character in UTF-8: C0, DEL, C1 (U+0080-U+009F) and the two Unicode separators.
 bool hasControl(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -239,8 +250,9 @@ std::string serverError(std::string_view text) {
         return tr("Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, "
                   "non collegarti da questa rete; altrimenti scollega e ricollega il server.");
     // rclone's SMB backend words a refused login "The attempted logon is invalid".
-    if (containsAny(t, {"401", "403", "unable to authenticate", "permission denied", "logon failure",
-                        "attempted logon is invalid", "invalidaccesskeyid", "signaturedoesnotmatch"}))
+    if (containsStatus(t, "401") || containsStatus(t, "403") ||
+        containsAny(t, {"unable to authenticate", "permission denied", "logon failure", "attempted logon is invalid",
+                        "invalidaccesskeyid", "signaturedoesnotmatch"}))
         return tr("Accesso rifiutato: controlla utente e password.");
     if (containsAny(t, {"no such host", "connection refused", "timeout", "timed out", "network is unreachable",
                         "no route to host"}))

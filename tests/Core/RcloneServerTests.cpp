@@ -168,6 +168,16 @@ TEST(ConnectServer, WebdavRefusesAWrongPassword) {
     EXPECT_FALSE(section.contains("port"));
 }
 
+TEST(ConnectServer, AnAddressThatHoldsTheDigitsOfAStatusCodeIsStillUnreachable) {
+    // rclone repeats the address in its error: a port or folder with "401" in it is no refused login.
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/backups-2401";
+    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::webdav, url, 0, "quser"), "pw"), unreachable);
+    expectNothingLeft("closed port");
+    EXPECT_EQ(Rclone::serverError("dial tcp 127.0.0.1:14030: connect: connection refused"), unreachable);
+    EXPECT_EQ(Rclone::serverError("Propfind \"http://nas/dav/\": 401 Unauthorized"), denied);
+    EXPECT_EQ(Rclone::serverError("AccessDenied: status code: 403, request id: 17"), denied);
+}
+
 TEST(ConnectServer, S3KeepsTheSecretAsTypedAndAnswersVersioning) {
     S3Server server;
     ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
