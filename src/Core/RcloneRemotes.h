@@ -35,7 +35,7 @@ std::optional<std::string> obscure(const std::string& secret);
 void pinServerIfNeeded();
 // Writes `entries` as the section `name` into the encrypted configuration, in one atomic
 // replacement; a section of that name already there is dropped first. False when a value holds a
-// line break or starts with what rclone reads as a quote (a backtick, three double quotes), there is
+// line break or a backtick or starts with three double quotes (rclone cannot keep those), there is
 // no configuration key, the configuration is not encrypted or the write fails.
 bool store(const std::string& name, const Entries& entries);
 // The message for a failed server test, from rclone's error text.

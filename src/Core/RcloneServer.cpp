@@ -62,9 +62,13 @@ std::string addressLabel(ServerKind kind) {
     }
 }
 
-// rclone's reader trims a value of white space and then takes one that starts with a backtick or
-// with three double quotes as quoted; unclosed, the quote makes the whole file unreadable.
-bool readsAsQuoted(std::string_view value) {
+// A value that rclone's configuration file cannot hold as it is. Its reader trims a value of white
+// space and takes one that then starts with three double quotes (or a backtick) as quoted: unclosed,
+// that makes the whole file unreadable. Its writer, on every rewrite of its own (a sign-in, a token
+// refresh, a delete), wraps a value that holds a backtick in double quotes that are then read as
+// part of it.
+bool rcloneCannotKeep(std::string_view value) {
+    if (value.find('`') != std::string_view::npos) return true;
     const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
     const auto length = static_cast<int32_t>(value.size());
     int32_t i = 0;
@@ -77,8 +81,7 @@ bool readsAsQuoted(std::string_view value) {
             break;
         }
     }
-    const std::string_view rest = value.substr(static_cast<size_t>(i));
-    return rest.starts_with('`') || rest.starts_with(R"(""")");
+    return value.substr(static_cast<size_t>(i)).starts_with(R"(""")");
 }
 
 std::string trimLine(std::string_view line) {
@@ -234,7 +237,7 @@ std::optional<std::string> obscure(const std::string& secret) {
 bool store(const std::string& name, const Entries& entries) {
     if (!Tools::find("rclone")) return false;
     for (const auto& [key, value] : entries)
-        if (hasLineBreak(value) || readsAsQuoted(value)) return false;
+        if (hasLineBreak(value) || rcloneCannotKeep(value)) return false;
     if (!configKey()) return false;
     encrypted();
     // Decrypted in memory and encrypted again before the write: the plain text never reaches the disk,

@@ -246,23 +246,34 @@ TEST(StoreSection, RefusesLineBreaksAndReplacesAnOlderSection) {
         EXPECT_EQ(readFile(entry.path()).find("webdav"), std::string::npos) << entry.path();
 }
 
-TEST(StoreSection, RefusesValuesThatRcloneWouldReadAsQuotedAndKeepsTheFileReadable) {
+TEST(StoreSection, RefusesValuesThatRcloneCannotKeepAndKeepsTheFileReadable) {
     // rclone's reader takes a value that starts (after blanks) with a backtick or three double quotes
     // as quoted: unclosed, it makes the whole file unreadable, every remote with it.
     ASSERT_TRUE(Rclone::store(Rclone::driveRemote, {{"type", "local"}}));
     for (const std::string value : {"`S3RVER", "\"\"\"x", " \t`x", "\u00a0`x", "`a b`"})
         EXPECT_FALSE(Rclone::store(Rclone::serverRemote, {{"type", "s3"}, {"secret_access_key", value}})) << value;
-    ASSERT_TRUE(Rclone::store(Rclone::serverRemote, {{"type", "s3"}, {"secret_access_key", "a`b\"c\"\"\"`"}}));
-    auto all = Rclone::remotes();
-    ASSERT_TRUE(all.contains(Rclone::driveRemote));
-    EXPECT_EQ(all.at(Rclone::serverRemote).value("secret_access_key", ""), "a`b\"c\"\"\"`");
+    EXPECT_TRUE(Rclone::remotes().contains(Rclone::driveRemote));
+
+    // rclone rewrites the whole file on every change of its own (a sign-in, a token refresh, a delete)
+    // and then wraps a value holding a backtick but no double quote in double quotes: such a value
+    // would hold only until then. A value that is accepted must survive that rewrite as it is.
+    for (const std::string value : {"a`b", "ab`", "a\"b`c", "\"abc\"", "x\"\"\"y", "a'b"}) {
+        ASSERT_TRUE(Rclone::store(Rclone::driveRemote, {{"type", "local"}}));
+        const bool kept = value.find('`') == std::string::npos;
+        EXPECT_EQ(Rclone::store(Rclone::serverRemote, {{"type", "s3"}, {"secret_access_key", value}}), kept) << value;
+        if (!kept) continue;
+        Rclone::disconnect();  // rclone rewrites the file
+        ASSERT_FALSE(Rclone::remotes().contains(Rclone::driveRemote));
+        EXPECT_EQ(Rclone::remotes().at(Rclone::serverRemote).value("secret_access_key", ""), value);
+    }
 
     // The S3 secret as the user typed it, through the connection that writes it.
+    ASSERT_TRUE(Rclone::store(Rclone::driveRemote, {{"type", "local"}}));
     S3Server server;
     ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
-    const std::string secret = "`" + std::string(S3Server::secretKey);
+    const std::string secret = "S3`" + std::string(S3Server::secretKey);
     EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
               "Configurazione non riuscita");
-    expectNothingLeft("secret that starts with a backtick");
+    expectNothingLeft("secret with a backtick");
     EXPECT_TRUE(Rclone::remotes().contains(Rclone::driveRemote)) << "the other remote stays readable";
 }
