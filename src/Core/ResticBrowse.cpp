@@ -842,6 +842,10 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
     if (result.status != 0) return std::unexpected(describe(result));
     const std::string staged = staging + stagedRel;
     if (kindOf(staged) == Kind::missing) return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
+    // restic gives the folders above the item their modes from the snapshot: one that was read-only
+    // there would not let the item out. They belong to the staging folder, which goes afterwards.
+    for (std::string folder = parentFolder(staged); folder.size() > staging.size(); folder = parentFolder(folder))
+        makeWritable(folder);
     if (auto error = moveIntoPlace(staged, finalPath)) return std::unexpected(*error);
     if (onProgress) onProgress(total, total);
     return {};

@@ -1,7 +1,12 @@
 // Listing, search and restore through the restic driver, against a real repository made from a
 // fixture tree.
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -224,4 +229,60 @@ TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
     EXPECT_EQ(sh("cmp -s '" + original + "' '" + (fs::path(src).parent_path() / "copy.bin").string() + "'").status, 0)
         << "the original is byte-identical";
     EXPECT_TRUE(stagingLeftovers(src).empty());
+}
+
+TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
+    backup();
+    // A read-only folder (a module cache, a mounted share) keeps its mode in the snapshot, and restic
+    // gives that mode to the copy it makes under the staging folder.
+    fs::create_directories(src + "/locked/inner");
+    writeFile(src + "/locked/file", "kept");
+    writeFile(src + "/locked/inner/deep", "deeper");
+    ::chmod((src + "/locked").c_str(), 0555);
+    ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
+    const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
+    const std::string latest = snaps.back().at("id").get<std::string>();
+    const std::string target = TestSupport::makeTempDir("chosen");
+
+    // Root writes into any folder, so the restore runs as an ordinary user, as it does for real.
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    std::string cache = TestSupport::makeTempDir("cache");
+    if (uid == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        // The user may pass through the test's own folders (nothing above the test's home).
+        for (fs::path p = fs::path(repo).parent_path();; p = p.parent_path()) {
+            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+            if (p == fs::path(TestSupport::home()) || p == p.root_path()) break;
+        }
+        ASSERT_EQ(sh("chown -R " + std::to_string(uid) + " '" + repo + "' '" + target + "' '" + cache + "'").status, 0);
+    }
+    const Node file{src + "/locked/file", "file", false, 4, std::nullopt};
+    const Node inner{src + "/locked/inner", "inner", true, 0, std::nullopt};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
+        int failed = 0;
+        for (const Node& node : {file, inner}) {
+            auto done = driver().restore(latest, node, target, nullptr);
+            if (!done) {
+                std::fprintf(stderr, "%s: %s\n", node.path.c_str(), done.error().message.c_str());
+                ++failed;
+            }
+        }
+        ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod((src + "/locked").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "restores that failed";
+    EXPECT_EQ(readFile(target + "/file"), "kept");
+    EXPECT_EQ(readFile(target + "/inner/deep"), "deeper");
+    EXPECT_TRUE(stagingLeftovers(target).empty());
 }
