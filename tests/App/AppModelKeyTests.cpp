@@ -27,6 +27,8 @@ struct FakeDialogs : Dialogs {
     QString pdf;
     QStringList folders;
     int asked = 0;
+    // Runs while the panel is open, as the main loop does under a real modal panel.
+    std::function<void()> whilePanelOpen;
     QStringList pickFolders(const FolderRequest&) override {
         ++asked;
         return folders;
@@ -37,6 +39,7 @@ struct FakeDialogs : Dialogs {
     }
     void print(const std::function<void(QPrinter&)>& render) override {
         ++asked;
+        if (whilePanelOpen) whilePanelOpen();
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -268,4 +271,19 @@ TEST_F(AppModelKeyTest, ConfirmingTheKitStartsTheBackupThatWaitedForIt) {
     EXPECT_TRUE(model.config().keySaved);
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, (std::vector<std::string>{"--backup", "--manual"}));
+}
+
+TEST_F(AppModelKeyTest, APrintedKitHoldsTheKeyInUseWhenThePanelCloses) {
+    Harness::storeKey(keyC, Keychain::previousRepositoryKey);
+    AppModel model(services());
+    ASSERT_EQ(model.password().toStdString(), keyA);
+    // A key put in place while the print panel is open (a key test that finishes, say) is the one
+    // the sheet of paper must carry.
+    dialogs->whilePanelOpen = [&] { model.restorePreviousKey(); };
+    dialogs->pdf = QString::fromStdString(TestSupport::home() + "/kit.pdf");
+    model.printRecoveryKit();
+    ASSERT_EQ(model.password().toStdString(), keyC);
+    const auto pdf = TestSupport::sh("pdftotext '" + dialogs->pdf.toStdString() + "' -");
+    EXPECT_NE(pdf.output.find(keyC), std::string::npos) << pdf.output << pdf.errorOutput;
+    EXPECT_EQ(pdf.output.find(keyA), std::string::npos);
 }
