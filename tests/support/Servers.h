@@ -12,8 +12,9 @@
 
 namespace TestSupport {
 
-// A child left running in the background; stdout and stderr go to `logPath`. With `keepStdin`, its
-// standard input is a pipe that stays open until `closeStdin` or `stop`.
+// A child left running in the background, started by spawnChild as the product starts its own;
+// stdout and stderr go to `logPath`. With `keepStdin`, its standard input is a pipe that stays open
+// until `closeStdin` or `stop`.
 class BackgroundProcess {
 public:
     BackgroundProcess() = default;
