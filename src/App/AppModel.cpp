@@ -239,7 +239,3 @@ void AppModel::setConfig(const AppConfig& value) {
 
 #undef QM_ASSIGN
 
-// ---- Filled in with the destination connections and folder measuring.
-
-void AppModel::refreshQuota() {}
-void AppModel::runMeasure() {}

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Connections.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
 #include "Core/Restic.h"
@@ -26,6 +27,9 @@
 #include "Core/Status.h"
 
 class QSettings;
+class Clipboard;
+class Dialogs;
+class OwnerAuth;
 
 // Everything the model does that reaches past this process and the storage folder: the desktop,
 // the user manager, the Secret Service, the clock. `real()` gives the real ones; tests pass their own.
@@ -53,11 +57,26 @@ struct AppServices {
     std::function<bool()> serverConfigured;
     // Pins the host keys of an SFTP server remote made without them; runs on a background thread.
     std::function<void()> pinServerIfNeeded;
+    std::function<void(const std::string& value, const std::string& account)> keychainWrite;
+    // The platform panels and the owner check; without an owner check the guarded actions run at once.
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<OwnerAuth> ownerAuth;
+    // Tries a replacement key on one destination.
+    KeyTrial::Probe keyTrial;
+    // The destination connections' background work (each blocks on rclone).
+    std::function<std::optional<std::string>(const std::string& clientID, const std::string& clientSecret,
+                                             ProcessHandle& handle)>
+        signIn;
+    std::function<void()> disconnectDrive;
+    std::function<Connections::ServerConnection(const AppConfig&, const std::string& secret)> connectServer;
+    std::function<void()> disconnectServer;
+    std::function<Connections::QuotaReading(bool drive, bool server, const AppConfig&)> readQuotas;
 
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds launchingFor{6000};
     std::chrono::milliseconds quitAfter{200};
     std::chrono::milliseconds exitAfter{700};
+    std::chrono::milliseconds keyCopiedFor{60000};
 
     static AppServices real();
 };
@@ -93,6 +112,12 @@ public:
         QString text;
         bool warning = false;
         bool operator==(const Notice&) const = default;
+    };
+    // Free and total bytes of the volume that holds the local folder.
+    struct VolumeSpace {
+        int64_t free = 0;
+        int64_t total = 0;
+        bool operator==(const VolumeSpace&) const = default;
     };
     struct Forecast {
         QString text;
@@ -249,9 +274,42 @@ public:
     Q_INVOKABLE void resumePendingAction();
     Q_INVOKABLE void relaunch();
 
-    // Destination connections and folder measuring (filled in with those operations).
-    void refreshQuota();
-    void runMeasure();
+    // Destination connections.
+    Q_INVOKABLE void chooseLocalFolder();
+    bool localOnSystemDisk() const;
+    Q_INVOKABLE void connectDrive();
+    Q_INVOKABLE void cancelDriveConnect();
+    Q_INVOKABLE void disconnectDrive();
+    Q_INVOKABLE void connectServer(const QString& secret);
+    Q_INVOKABLE void disconnectServer();
+    Q_INVOKABLE void refreshQuota();
+
+    // Folder measuring and the space forecast (the figures at the model's clock).
+    Q_INVOKABLE void addSources();
+    Q_INVOKABLE void measureSources();
+    Q_INVOKABLE void runMeasure();
+    std::optional<int64_t> sourceTotal() const;
+    std::optional<VolumeSpace> localVolume() const;
+    std::optional<int64_t> freeSpace(DestinationID dest) const;
+    std::optional<double> growthPerDay(DestinationID dest) const;
+    QString retentionLabel() const;
+    std::optional<int64_t> measuredProjection() const;
+    std::optional<Forecast> forecast(DestinationID dest) const;
+
+    // The repository key and the recovery kit. None of them shows, saves, prints, copies or confirms
+    // an empty key (one the Keychain could not give).
+    // Runs `action` on the main thread once the owner has passed the check; at once where no check
+    // can be made; never after a failed or cancelled one.
+    void authenticated(const QString& reason, std::function<void()> action);
+    Q_INVOKABLE void openRecoveryKit();
+    QString recoveryKitText() const;
+    Q_INVOKABLE void saveRecoveryKit();
+    Q_INVOKABLE void printRecoveryKit();
+    Q_INVOKABLE void copyKey();
+    Q_INVOKABLE void confirmKeySaved();
+    // Tries `key` on the destinations, then installs it; `done` gets an error text or nothing.
+    void replaceKey(const QString& key, std::function<void(std::optional<QString>)> done);
+    Q_INVOKABLE void restorePreviousKey();
 
     // Status summaries, at the model's clock.
     std::optional<RunRecord> lastSuccess() const;
@@ -305,6 +363,8 @@ private:
     static History readHistory();
     OptionalStatus readLiveStatus() const;
     void setRepo(DestinationID dest, std::optional<RepoInfo> info);
+    // Stores `key` with the one in use put aside; an error text or nothing.
+    std::optional<QString> install(const QString& key, bool saved);
 
     // Runs `work` on the model's own pool and hands its result to `apply` on the main thread.
     template <typename Work, typename Apply>
@@ -347,6 +407,11 @@ private:
 
     // A background result is applied only while it answers the newest request of its concern.
     std::map<DestinationID, uint64_t> refreshGeneration_;
+    // Bumped by each disconnect and each quota request.
+    uint64_t driveGeneration_ = 0;
+    uint64_t serverGeneration_ = 0;
+    uint64_t quotaGeneration_ = 0;
+    Clipboard* clipboard_ = nullptr;  // a child of the model, made at the first copy
 
     // Last member: destroyed first, so no task outlives what it hands its result to.
     QThreadPool pool_;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "App/AppModel.h"
+#include "App/Connections.h"
+#include "App/Dialogs.h"
+#include "App/OwnerAuth.h"
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
 #include "Core/Rclone.h"
@@ -40,5 +43,20 @@ AppServices AppServices::real() {
     s.driveConfigured = [] { return Rclone::isConfigured(); };
     s.serverConfigured = [] { return Rclone::remotes().contains(Rclone::serverRemote); };
     s.pinServerIfNeeded = [] { Rclone::pinServerIfNeeded(); };
+    s.keychainWrite = [](const std::string& value, const std::string& account) { Keychain::write(value, account); };
+    s.dialogs = Dialogs::real();
+    s.ownerAuth = OwnerAuth::real();
+    s.keyTrial = KeyTrial::real();
+    s.signIn = [](const std::string& id, const std::string& secret, ProcessHandle& handle) {
+        return Connections::signIn(id, secret, handle);
+    };
+    s.disconnectDrive = [] { Rclone::disconnect(); };
+    s.connectServer = [](const AppConfig& config, const std::string& secret) {
+        return Connections::connectServer(config, secret);
+    };
+    s.disconnectServer = [] { Rclone::disconnectServer(); };
+    s.readQuotas = [](bool drive, bool server, const AppConfig& config) {
+        return Connections::readQuotas(drive, server, config);
+    };
     return s;
 }

@@ -26,7 +26,9 @@ namespace {
 const SecretSchema* schema() {
     static const SecretSchema value = {
         "org.quillmar.Quillmar",
-        SECRET_SCHEMA_NONE,
+        // Items are the service and the account alone: one stored by another tool carries no
+        // schema name, and must not read as missing (start-up would make a new key beside it).
+        SECRET_SCHEMA_DONT_MATCH_NAME,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},

@@ -164,7 +164,15 @@ void encrypted() {
         if (!Tools::find("rclone")) return;
         const auto& key = configKey();
         if (!key) return;
-        const std::string contents = Files::read(configPath()).value_or("");
+        std::optional<std::string> read = Files::read(configPath());
+        if (!read) {
+            // Only a missing file counts as empty: one that is there but cannot be read is left
+            // alone, since writing over it would lose every remote it holds.
+            struct stat st{};
+            if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
+            read = "";
+        }
+        const std::string& contents = *read;
         if (ConfigFile::isEncrypted(Text::decodeUtf8Lossy(std::string_view(contents).substr(0, 40)))) return;
         // rclone 1.60 cannot encrypt a configuration from the command line; its format is simple
         // enough to write here, and rclone keeps it encrypted on every later rewrite. A missing file

@@ -71,6 +71,7 @@ struct Desktop {
         s.syncSchedule = [this](const AppConfig& c) { syncs.push_back(c); };
         s.keychainRead = [](const std::string& name) { return Keychain::read(account(name)); };
         s.keychainLoadOrCreate = [](const std::string& name) { return Keychain::loadOrCreate(account(name)); };
+        s.keychainWrite = [](const std::string& value, const std::string& name) { Keychain::write(value, account(name)); };
         s.pollInterval = std::chrono::hours(1);  // the tests poll themselves
         s.launchingFor = std::chrono::milliseconds(100);
         s.quitAfter = std::chrono::milliseconds(20);

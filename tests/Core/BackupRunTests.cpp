@@ -467,6 +467,27 @@ TEST_F(BackupRun, UnreadableSourceGivesAWarning) {
     EXPECT_EQ(records[0].filesNew, 2);
 }
 
+TEST_F(BackupRun, AnUnreadableRcloneConfigurationIsNeverWrittenOver) {
+    useLocal();
+    config.serverEnabled = true;
+    config.serverPath = makeTempDir("server") + "/repo";
+    save();
+    // A configuration from before encryption, holding a remote, that this run cannot read.
+    const std::string conf = Paths::supportFile("rclone.conf");
+    const std::string plain = "[quillmar-server]\ntype = local\n";
+    writeFile(conf, plain, 0000);
+    Spawned run = spawn({"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search", "--",
+                         TestSupport::executable(), "--backup", "--manual"});
+    run.wait();
+    EXPECT_EQ(readFile(conf), plain) << run.log();
+    // The other destination is not held up by it.
+    const auto records = backups(StatusStore::readHistory());
+    auto local = std::find_if(records.begin(), records.end(),
+                              [](const RunRecord& r) { return r.destination == DestinationID::local; });
+    ASSERT_NE(local, records.end());
+    EXPECT_TRUE(Outcomes::isSuccess(local->outcome)) << local->message;
+}
+
 // In this process, with a stand-in for the desktop's notifications and for the power supply.
 class EngineRun : public BackupRun {
 protected:

@@ -279,3 +279,27 @@ TEST(Keychain, ProcessesRacingLoadOrCreateAgreeOnOneKey) {
     EXPECT_EQ(itemCount(acct), 1u);
     Keychain::remove(acct);
 }
+
+// An item is the service and the account, whoever stored it: a key put back by hand with the
+// desktop's own tool must be found, not taken for missing and replaced by a new key.
+TEST(Keychain, ItemStoredByAnotherToolIsFoundAndReplaced) {
+    const std::string acct = account("foreign");
+    const std::string tool = "secret-tool";
+    auto store = TestSupport::sh("printf %s 'typed-by-hand' | " + tool + " store --label=x service " +
+                                 Keychain::service + " account " + acct);
+    ASSERT_EQ(store.status, 0) << store.errorOutput;
+
+    EXPECT_EQ(Keychain::read(acct), "typed-by-hand");
+    EXPECT_EQ(Keychain::loadOrCreate(acct), "typed-by-hand");
+
+    Keychain::write("replaced", acct);
+    auto lookup = TestSupport::sh(tool + " lookup service " + std::string(Keychain::service) + " account " + acct);
+    EXPECT_EQ(lookup.output, "replaced");
+    // One item for the account, never a second one beside the first.
+    auto listed = TestSupport::sh(tool + " search --all service " + std::string(Keychain::service) + " account " +
+                                  acct + " 2>/dev/null | grep -c '^\\[/'");
+    EXPECT_EQ(listed.output, "1\n");
+    Keychain::remove(acct);
+    EXPECT_EQ(Keychain::read(acct), std::nullopt);
+    EXPECT_EQ(TestSupport::sh(tool + " lookup service " + std::string(Keychain::service) + " account " + acct).output, "");
+}

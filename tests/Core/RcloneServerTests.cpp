@@ -44,7 +44,7 @@ std::string sectionText() {
     return plain->substr(at);
 }
 
-int closedPort() { return freePort(); }
+using TestSupport::closedPort;
 
 }  // namespace
 

@@ -25,6 +25,9 @@ std::string executable();
 std::string sourceDir();
 // A free TCP port on 127.0.0.1.
 int freePort();
+// A port on 127.0.0.1 that refuses connections for the rest of the test: bound by this process and
+// never listened on, so a server of a test running beside this one cannot take it meanwhile.
+int closedPort();
 // Polls `condition` until it holds or `timeout` passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 // Runs a shell snippet through /bin/sh, for fixtures.
