@@ -49,10 +49,12 @@ int ChildProcess::wait() {
     }
     std::lock_guard g(mutex_);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
     reaped_ = true;
-    return status;
+    // Reaped by someone else (SIGCHLD ignored): the outcome is unknown, which must not read as success.
+    return r == pid_ ? status : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -276,7 +278,8 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     if (onLine) deliverLines(true);
 
     int status = child->wait();
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (status == -1) result.status = -1;
+    else if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
     else result.status = -1;
     result.output = Text::decodeUtf8Lossy(collected);

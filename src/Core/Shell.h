@@ -31,7 +31,7 @@ public:
     bool isRunning() const;
     // Sends `sig` while the child has not been reaped; false otherwise.
     bool signal(int sig);
-    // Waits for the end and reaps; gives the raw wait status.
+    // Waits for the end and reaps; gives the raw wait status, or -1 when the status was lost.
     int wait();
 
 private:

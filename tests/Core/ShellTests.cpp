@@ -118,9 +118,14 @@ TEST(RunProcess, OutputToADescriptorKeepsEveryByte) {
     EXPECT_FALSE(handle.runningChild()) << "and no longer once it has been reaped";
 }
 
-TEST(RunProcess, SignalDeathIsNotAToolExitCode) {
+TEST(RunProcess, SignalDeathAndALostStatusAreNeverAToolsExitCode) {
     auto r = runProcess("/bin/sh", {"-c", "kill -TERM $$"});
     EXPECT_EQ(r.status, 128 + SIGTERM);
+    // With SIGCHLD ignored the kernel reaps children itself; a failing tool must not read as 0.
+    std::signal(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(runProcess("/bin/false", {}).status, -1);
+    std::signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(runProcess("/bin/false", {}).status, 1);
 }
 
 TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
