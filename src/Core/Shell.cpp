@@ -145,16 +145,16 @@ std::vector<std::string> childEnvironment(const Environment& env) {
     return out;
 }
 
-std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& spec) {
+std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (spec.input >= 0) posix_spawn_file_actions_adddup2(&actions, spec.input, STDIN_FILENO);
+    if (launch.input >= 0) posix_spawn_file_actions_adddup2(&actions, launch.input, STDIN_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (spec.output >= 0) posix_spawn_file_actions_adddup2(&actions, spec.output, STDOUT_FILENO);
+    if (launch.output >= 0) posix_spawn_file_actions_adddup2(&actions, launch.output, STDOUT_FILENO);
     else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.outputPath.c_str(),
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, spec.errorOutput >= 0 ? spec.errorOutput : STDOUT_FILENO,
+    posix_spawn_file_actions_adddup2(&actions, launch.errorOutput >= 0 ? launch.errorOutput : STDOUT_FILENO,
                                      STDERR_FILENO);
     // Nothing but the three standard streams: not even descriptors this process inherited without
     // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
@@ -173,19 +173,19 @@ std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& sp
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> argStore;
-    argStore.reserve(spec.args.size() + 1);
-    argStore.push_back(spec.path);
-    argStore.insert(argStore.end(), spec.args.begin(), spec.args.end());
+    argStore.reserve(launch.args.size() + 1);
+    argStore.push_back(launch.path);
+    argStore.insert(argStore.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStore = childEnvironment(spec.env);
+    std::vector<std::string> envStore = childEnvironment(launch.env);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, spec.path.c_str(), &actions, &attr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, launch.path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return std::unexpected(rc);

@@ -88,7 +88,7 @@ struct SpawnSpec {
 
 // Starts the child with nothing open but its three standard streams and with no blocked and no
 // ignored signal, whatever this process set up. The running child, or posix_spawn's error number.
-std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& spec);
+std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch);
 
 // A secret parked in a named pipe of the storage folder until one reader takes it.
 class OneShotSecret {
