@@ -126,6 +126,9 @@ std::optional<QString> AppModel::install(const QString& key, bool saved) {
 }
 
 void AppModel::restorePreviousKey() {
+    // A key being tried will install itself over whatever is in use when it finishes; swapping now
+    // would push the key in use out of both slots.
+    if (keyChecking_) return;
     std::optional<std::string> previous;
     try {
         previous = services_.keychainRead(Keychain::previousRepositoryKey);

@@ -287,3 +287,19 @@ TEST_F(AppModelKeyTest, APrintedKitHoldsTheKeyInUseWhenThePanelCloses) {
     EXPECT_NE(pdf.output.find(keyC), std::string::npos) << pdf.output << pdf.errorOutput;
     EXPECT_EQ(pdf.output.find(keyA), std::string::npos);
 }
+
+TEST_F(AppModelKeyTest, PuttingThePreviousKeyBackWaitsForAKeyBeingTried) {
+    // While C is being tried, putting back the previous key would move A into the previous slot and
+    // the finished trial would then push it out: A, which may open older backups, would be lost.
+    ConfigStore::save(withLocalRepository(keyC));
+    Harness::storeKey(keyB, Keychain::previousRepositoryKey);
+    AppModel model(services());
+    bool called = false;
+    model.replaceKey(QString::fromStdString(keyC), [&](std::optional<QString>) { called = true; });
+    ASSERT_TRUE(model.keyChecking());
+    model.restorePreviousKey();
+    EXPECT_EQ(model.password().toStdString(), keyA) << "ignored while a key is being tried";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60000));
+    EXPECT_EQ(Harness::readKey(Keychain::repositoryKey), keyC);
+    EXPECT_EQ(Harness::readKey(Keychain::previousRepositoryKey), keyA);
+}
