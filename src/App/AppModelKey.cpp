@@ -57,8 +57,9 @@ void AppModel::saveRecoveryKit() {
 
 void AppModel::printRecoveryKit() {
     if (password_.isEmpty() || !services_.dialogs) return;
-    const QString text = recoveryKitText();
-    services_.dialogs->print([text](QPrinter& printer) { RecoveryKit::print(text, printer); });
+    // The panel runs its own event loop, in which another key can be put in place: the kit is made
+    // once the user has confirmed, so the paper holds the key in use.
+    services_.dialogs->print([this](QPrinter& printer) { RecoveryKit::print(recoveryKitText(), printer); });
 }
 
 void AppModel::copyKey() {
@@ -125,6 +126,9 @@ std::optional<QString> AppModel::install(const QString& key, bool saved) {
 }
 
 void AppModel::restorePreviousKey() {
+    // A key being tried will install itself over whatever is in use when it finishes; swapping now
+    // would push the key in use out of both slots.
+    if (keyChecking_) return;
     std::optional<std::string> previous;
     try {
         previous = services_.keychainRead(Keychain::previousRepositoryKey);

@@ -1,5 +1,6 @@
 #include "App/RecoveryKit.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -117,6 +118,16 @@ void fill(QTextDocument& document, const QString& text) {
 }
 
 void print(const QString& text, QPrinter& printer) {
+    // Printing to a file writes the key into it: the file is made private before Qt writes, which
+    // keeps the mode of a file it opens and creates a new one readable by everyone.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        const QByteArray path = QFile::encodeName(printer.outputFileName());
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            (void)::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
     QTextDocument document;
     fill(document, text);
     document.print(&printer);

@@ -145,43 +145,17 @@ std::vector<std::string> childEnvironment(const Environment& env) {
     return out;
 }
 
-ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
-                         const std::optional<std::string>& input, ProcessHandle* handle,
-                         const std::function<void(const std::string&)>& onLine, int outputFd) {
-    Pipe out, err, in;
-    if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
-
+std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (input) {
-        if (!in.open()) {
-            posix_spawn_file_actions_destroy(&actions);
-            return launchFailure(errno);
-        }
-        // The secret is written before the launch, so it has to fit in the pipe.
-        const std::string data = *input + "\n";
-        int capacity = ::fcntl(in.write, F_GETPIPE_SZ);
-        if (capacity > 0 && static_cast<size_t>(capacity) < data.size())
-            capacity = ::fcntl(in.write, F_SETPIPE_SZ, static_cast<int>(data.size()));
-        if (capacity < 0 || static_cast<size_t>(capacity) < data.size()) {
-            posix_spawn_file_actions_destroy(&actions);
-            return launchFailure(E2BIG);
-        }
-        for (size_t off = 0; off < data.size();) {
-            ssize_t w = ::write(in.write, data.data() + off, data.size() - off);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                posix_spawn_file_actions_destroy(&actions);
-                return launchFailure(errno);
-            }
-            off += static_cast<size_t>(w);
-        }
-        posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : out.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+    if (launch.input >= 0) posix_spawn_file_actions_adddup2(&actions, launch.input, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (launch.output >= 0) posix_spawn_file_actions_adddup2(&actions, launch.output, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, launch.errorOutput >= 0 ? launch.errorOutput : STDOUT_FILENO,
+                                     STDERR_FILENO);
     // Nothing but the three standard streams: not even descriptors this process inherited without
     // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -199,26 +173,58 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> argStore;
-    argStore.reserve(args.size() + 1);
-    argStore.push_back(path);
-    argStore.insert(argStore.end(), args.begin(), args.end());
+    argStore.reserve(launch.args.size() + 1);
+    argStore.push_back(launch.path);
+    argStore.insert(argStore.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStore = childEnvironment(env);
+    std::vector<std::string> envStore = childEnvironment(launch.env);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
+    int rc = ::posix_spawn(&pid, launch.path.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return launchFailure(rc);
+    if (rc != 0) return std::unexpected(rc);
 
     // The zombie keeps the pid until we reap it, so opening the pidfd now cannot race.
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    auto child = std::make_shared<ChildProcess>(pid, pidfd);
+    return std::make_shared<ChildProcess>(pid, pidfd);
+}
+
+ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
+                         const std::optional<std::string>& input, ProcessHandle* handle,
+                         const std::function<void(const std::string&)>& onLine, int outputFd) {
+    Pipe out, err, in;
+    if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
+
+    if (input) {
+        if (!in.open()) return launchFailure(errno);
+        // The secret is written before the launch, so it has to fit in the pipe.
+        const std::string data = *input + "\n";
+        int capacity = ::fcntl(in.write, F_GETPIPE_SZ);
+        if (capacity > 0 && static_cast<size_t>(capacity) < data.size())
+            capacity = ::fcntl(in.write, F_SETPIPE_SZ, static_cast<int>(data.size()));
+        if (capacity < 0 || static_cast<size_t>(capacity) < data.size()) return launchFailure(E2BIG);
+        for (size_t off = 0; off < data.size();) {
+            ssize_t w = ::write(in.write, data.data() + off, data.size() - off);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return launchFailure(errno);
+            off += static_cast<size_t>(w);
+        }
+    }
+
+    auto spawned = spawnChild({.path = path,
+                               .args = args,
+                               .env = env,
+                               .input = input ? in.read : -1,
+                               .output = outputFd >= 0 ? outputFd : out.write,
+                               .errorOutput = err.write});
+    if (!spawned) return launchFailure(spawned.error());
+    auto child = std::move(*spawned);
     closeFd(in.read);
     closeFd(in.write);
     closeFd(out.write);

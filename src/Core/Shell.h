@@ -1,7 +1,8 @@
 #pragma once
-// The one blocking child-process runner, its cancel handle, the one-shot secret hand-over and the
-// lookup of the external tools.
+// The one blocking child-process runner, the child start it shares with background children, its
+// cancel handle, the one-shot secret hand-over and the lookup of the external tools.
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,24 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
 
 // The child's environment: this process's, less the tools' own variables, with `env` over it.
 std::vector<std::string> childEnvironment(const Environment& env);
+
+// What a child starts with. `path` is not searched in PATH; `env` is set over childEnvironment's
+// cleaned copy of this process's. Each stream is a descriptor of ours, or at -1: standard input reads
+// the null device, standard output is `outputPath` (opened for appending, created 0600), standard
+// error goes where standard output goes.
+struct SpawnSpec {
+    std::string path;
+    std::vector<std::string> args;
+    Environment env;
+    int input = -1;
+    int output = -1;
+    std::string outputPath = "/dev/null";
+    int errorOutput = -1;
+};
+
+// Starts the child with nothing open but its three standard streams and with no blocked and no
+// ignored signal, whatever this process set up. The running child, or posix_spawn's error number.
+std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch);
 
 // A secret parked in a named pipe of the storage folder until one reader takes it.
 class OneShotSecret {

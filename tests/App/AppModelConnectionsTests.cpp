@@ -8,7 +8,7 @@
 #include "App/Dialogs.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
-#include "Servers2.h"
+#include "Servers.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;

@@ -27,6 +27,8 @@ struct FakeDialogs : Dialogs {
     QString pdf;
     QStringList folders;
     int asked = 0;
+    // Runs while the panel is open, as the main loop does under a real modal panel.
+    std::function<void()> whilePanelOpen;
     QStringList pickFolders(const FolderRequest&) override {
         ++asked;
         return folders;
@@ -37,6 +39,7 @@ struct FakeDialogs : Dialogs {
     }
     void print(const std::function<void(QPrinter&)>& render) override {
         ++asked;
+        if (whilePanelOpen) whilePanelOpen();
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -268,4 +271,35 @@ TEST_F(AppModelKeyTest, ConfirmingTheKitStartsTheBackupThatWaitedForIt) {
     EXPECT_TRUE(model.config().keySaved);
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, (std::vector<std::string>{"--backup", "--manual"}));
+}
+
+TEST_F(AppModelKeyTest, APrintedKitHoldsTheKeyInUseWhenThePanelCloses) {
+    Harness::storeKey(keyC, Keychain::previousRepositoryKey);
+    AppModel model(services());
+    ASSERT_EQ(model.password().toStdString(), keyA);
+    // A key put in place while the print panel is open (a key test that finishes, say) is the one
+    // the sheet of paper must carry.
+    dialogs->whilePanelOpen = [&] { model.restorePreviousKey(); };
+    dialogs->pdf = QString::fromStdString(TestSupport::home() + "/kit.pdf");
+    model.printRecoveryKit();
+    ASSERT_EQ(model.password().toStdString(), keyC);
+    const auto pdf = TestSupport::sh("pdftotext '" + dialogs->pdf.toStdString() + "' -");
+    EXPECT_NE(pdf.output.find(keyC), std::string::npos) << pdf.output << pdf.errorOutput;
+    EXPECT_EQ(pdf.output.find(keyA), std::string::npos);
+}
+
+TEST_F(AppModelKeyTest, PuttingThePreviousKeyBackWaitsForAKeyBeingTried) {
+    // While C is being tried, putting back the previous key would move A into the previous slot and
+    // the finished trial would then push it out: A, which may open older backups, would be lost.
+    ConfigStore::save(withLocalRepository(keyC));
+    Harness::storeKey(keyB, Keychain::previousRepositoryKey);
+    AppModel model(services());
+    bool called = false;
+    model.replaceKey(QString::fromStdString(keyC), [&](std::optional<QString>) { called = true; });
+    ASSERT_TRUE(model.keyChecking());
+    model.restorePreviousKey();
+    EXPECT_EQ(model.password().toStdString(), keyA) << "ignored while a key is being tried";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 60000));
+    EXPECT_EQ(Harness::readKey(Keychain::repositoryKey), keyC);
+    EXPECT_EQ(Harness::readKey(Keychain::previousRepositoryKey), keyA);
 }

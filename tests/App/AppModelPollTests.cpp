@@ -169,7 +169,7 @@ TEST_F(AppModelPollTest, AStatusLeftByAProcessThatIsNoBackupIsIgnoredAndNeverSig
 namespace {
 
 void restic(const std::string& repo, const std::string& password, const std::vector<std::string>& args) {
-    const auto r = runProcess(TestSupport::restic(), args, {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", password}});
+    const auto r = TestSupport::restic(repo, password, args);
     ASSERT_EQ(r.status, 0) << r.errorOutput;
 }
 

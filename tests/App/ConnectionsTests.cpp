@@ -6,7 +6,7 @@
 
 #include "App/Connections.h"
 #include "Core/Rclone.h"
-#include "Servers2.h"
+#include "Servers.h"
 #include "TestSupport.h"
 
 TEST(Connections, LocalFolderOnTheSystemDisk) {

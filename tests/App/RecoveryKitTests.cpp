@@ -134,3 +134,23 @@ TEST(RecoveryKit, PrintsToPdfInAFixedPitchFont) {
     EXPECT_NE(text.output.find("k3yK3yk3y"), std::string::npos);
     EXPECT_NE(text.output.find("Mac: studio"), std::string::npos);
 }
+
+TEST(RecoveryKit, AKitPrintedToAFileIsPrivate) {
+    QtTestApp::instance();
+    const mode_t before = ::umask(022);
+    const std::string fresh = TestSupport::home() + "/printed.pdf";
+    const std::string existing = TestSupport::home() + "/old.pdf";
+    TestSupport::writeFile(existing, "old");
+    ::chmod(existing.c_str(), 0644);
+    for (const std::string& pdf : {fresh, existing}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        RecoveryKit::print(RecoveryKit::text("studio", QDate(2026, 12, 18), "k3yK3yk3y", italian), printer);
+        struct stat st{};
+        ASSERT_EQ(::stat(pdf.c_str(), &st), 0) << pdf;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << pdf;
+        EXPECT_NE(TestSupport::sh("pdftotext '" + pdf + "' -").output.find("k3yK3yk3y"), std::string::npos);
+    }
+    ::umask(before);
+}

@@ -13,6 +13,8 @@
 #include "TestSupport.h"
 #include "Views/RestoreModel.h"
 
+using TestSupport::named;
+using TestSupport::names;
 using TestSupport::readFile;
 using TestSupport::sh;
 using TestSupport::writeFile;
@@ -40,12 +42,6 @@ bool settle(const std::function<bool()>& condition) {
 std::vector<Snap> versions(const std::vector<std::pair<std::string, std::vector<std::string>>>& list) {
     std::vector<Snap> out;
     for (const auto& [id, paths] : list) out.push_back(Snap{id, id.substr(0, 8), {}, paths, "host"});
-    return out;
-}
-
-std::vector<std::string> names(const std::vector<Node>& nodes) {
-    std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.name);
     return out;
 }
 
@@ -82,10 +78,7 @@ protected:
 
     void SetUp() override { app(); }
 
-    Environment env() const { return {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "fixture key"}}; }
-    ProcessResult restic(const std::vector<std::string>& args) {
-        return runProcess(TestSupport::restic(), args, env());
-    }
+    Environment env() const { return TestSupport::resticEnvironment(repo, "fixture key"); }
 
     EngineFor engines() {
         return [this](DestinationID) {
@@ -114,25 +107,21 @@ protected:
         const std::string root = TestSupport::makeTempDir("restore");
         repo = root + "/repo";
         src = root + "/Home Anna";
-        fs::create_directories(src + "/Docs/inner");
-        fs::create_directories(src + "/Other");
-        writeFile(src + "/alpha.txt", "alpha");
-        writeFile(src + "/file9", "nine");
-        writeFile(src + "/file10", "ten");
-        writeFile(src + "/a*b.txt", "star");
-        writeFile(src + "/Docs/report.txt", "report");
-        writeFile(src + "/Docs/inner/deep.txt", "deep");
-        writeFile(src + "/Other/report.txt", "other report");
-        // Bytes that are not text: a preview must carry them unchanged.
-        writeFile(src + "/photo.bin", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe binary\n", 20));
+        TestSupport::writeTree(src, {{"alpha.txt", "alpha"},
+                                     {"file9", "nine"},
+                                     {"file10", "ten"},
+                                     {"a*b.txt", "star"},
+                                     {"Docs/report.txt", "report"},
+                                     {"Docs/inner/deep.txt", "deep"},
+                                     {"Other/report.txt", "other report"},
+                                     // Bytes that are not text: a preview must carry them unchanged.
+                                     {"photo.bin", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe binary\n", 20)}});
         fs::create_symlink("file9", src + "/link");
         if (bigBytes > 0) {
             ASSERT_EQ(sh("head -c " + std::to_string(bigBytes) + " /dev/urandom > '" + src + "/big.bin'").status, 0);
         }
-        ASSERT_EQ(restic({"init"}).status, 0);
-        ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
-        const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
-        snapshot = snaps.at(0).at("id").get<std::string>();
+        snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+        ASSERT_FALSE(snapshot.empty());
     }
 
     // A model showing the fixture's folder, its listing arrived.
@@ -141,13 +130,6 @@ protected:
         model->syncSelection(versions({{snapshot, {src}}}));
         EXPECT_TRUE(settle([&] { return !model->loading(); }));
         return model;
-    }
-
-    static Node pick(const RestoreModel& model, const std::string& name) {
-        for (const auto& n : model.nodes())
-            if (n.name == name) return n;
-        ADD_FAILURE() << name << " not listed";
-        return {};
     }
 };
 
@@ -275,7 +257,8 @@ TEST_F(RestoreModelTest, SearchShowsOnlyTheNewestAnswer) {
 TEST_F(RestoreModelTest, RestoresInPlaceAndIntoAChosenFolder) {
     backup();
     auto model = opened();
-    const Node file9 = pick(*model, "file9"), docs = pick(*model, "Docs"), star = pick(*model, "a*b.txt");
+    const Node file9 = named(model->nodes(), "file9"), docs = named(model->nodes(), "Docs"),
+               star = named(model->nodes(), "a*b.txt");
     writeFile(src + "/file9", "changed");
     writeFile(src + "/Docs/report.txt", "changed too");
 
@@ -328,7 +311,7 @@ TEST_F(RestoreModelTest, RestoresInPlaceAndIntoAChosenFolder) {
     // A failure on the first item skips the rest and reveals nothing.
     writeFile(src + "/alpha.txt", "edited");
     const Node gone{src + "/gone.txt", "gone.txt", false, 1, std::nullopt};
-    model->restore({gone, pick(*model, "alpha.txt")}, std::nullopt);
+    model->restore({gone, named(model->nodes(), "alpha.txt")}, std::nullopt);
     ASSERT_TRUE(settle([&] { return model->job()->finished; }));
     ASSERT_TRUE(model->job()->error);
     EXPECT_TRUE(model->job()->error->contains("gone.txt")) << model->job()->error->toStdString();
@@ -345,7 +328,7 @@ TEST_F(RestoreModelTest, InterruptingHalfwayKeepsTheOriginalAndSkipsTheRest) {
     backup(256 << 20);
     auto model = opened();
     const std::string big = src + "/big.bin";
-    const Node bigNode = pick(*model, "big.bin"), file9 = pick(*model, "file9");
+    const Node bigNode = named(model->nodes(), "big.bin"), file9 = named(model->nodes(), "file9");
     ASSERT_EQ(sh("printf 'edited since the backup' | dd of='" + big + "' conv=notrunc status=none").status, 0);
     const std::string copy = fs::path(src).parent_path() / "copy.bin";
     ASSERT_EQ(sh("cp '" + big + "' '" + copy + "'").status, 0);
@@ -379,7 +362,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     model->syncSelection(versions({{snapshot, {src}}}));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_EQ(model->nodes().size(), 8u);
-    const Node photo = pick(*model, "photo.bin");
+    const Node photo = named(model->nodes(), "photo.bin");
     model->preview(photo);
     EXPECT_TRUE(model->loading());
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
@@ -403,7 +386,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
 
     // A symlink is not a file: restic refuses, nothing is left behind, the last preview stays.
     const QUrl last = model->previewURL();
-    model->preview(pick(*model, "link"));
+    model->preview(named(model->nodes(), "link"));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     EXPECT_TRUE(model->error());
     EXPECT_EQ(model->previewURL(), last);
@@ -414,7 +397,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
         model->preview(Node{src + "/x", name, false, 1, std::nullopt});
         EXPECT_FALSE(model->loading()) << "'" << name << "'";
     }
-    model->preview(pick(*model, "Docs"));
+    model->preview(named(model->nodes(), "Docs"));
     EXPECT_FALSE(model->loading());
 }
 
@@ -426,7 +409,7 @@ TEST_F(RestoreModelTest, PreviewNeverWritesThroughASymlink) {
     fs::create_directories(fs::path(Preview::root()).parent_path());
     fs::create_directory_symlink(elsewhere, Preview::root());
 
-    model->preview(pick(*model, "alpha.txt"));
+    model->preview(named(model->nodes(), "alpha.txt"));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_TRUE(model->error());
     EXPECT_TRUE(model->previewURL().isEmpty());
@@ -439,7 +422,7 @@ TEST_F(RestoreModelTest, PreviewNeverWritesThroughASymlink) {
     EXPECT_EQ(readFile(elsewhere + "/keep"), "keep");
 
     // A real preview folder holding a link to the outside: the link goes, the outside stays.
-    model->preview(pick(*model, "alpha.txt"));
+    model->preview(named(model->nodes(), "alpha.txt"));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_FALSE(model->previewURL().isEmpty());
     fs::create_directory_symlink(elsewhere, Preview::root() + "/outside");

@@ -11,7 +11,7 @@
 
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
-#include "Servers2.h"
+#include "Servers.h"
 #include "TestSupport.h"
 
 using namespace TestSupport;

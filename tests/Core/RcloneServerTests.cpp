@@ -8,7 +8,7 @@
 #include "Core/Config.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
-#include "Servers2.h"
+#include "Servers.h"
 #include "TestSupport.h"
 
 using namespace TestSupport;

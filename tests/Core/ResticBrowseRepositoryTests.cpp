@@ -14,18 +14,14 @@
 #include "TestSupport.h"
 
 using namespace ResticBrowse;
+using TestSupport::named;
+using TestSupport::names;
 using TestSupport::readFile;
 using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> names(const std::vector<Node>& nodes) {
-    std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.name);
-    return out;
-}
 
 // Leftover staging folders anywhere under `root`.
 std::vector<std::string> stagingLeftovers(const std::string& root) {
@@ -39,11 +35,6 @@ class SnapshotFixture : public ::testing::Test {
 protected:
     std::string repo, src, snapshot;
 
-    // The fixture may set the key in restic's environment itself; the driver hands it on stdin.
-    ProcessResult restic(const std::vector<std::string>& args, ProcessHandle* handle = nullptr) {
-        return runProcess(TestSupport::restic(), args, {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "fixture key"}},
-                          std::nullopt, handle);
-    }
     // The driver under test: the key goes to restic on standard input.
     Restic driver() const {
         Restic r;
@@ -57,27 +48,23 @@ protected:
         const std::string root = TestSupport::makeTempDir("snap");
         repo = root + "/repo";
         src = root + "/Home Anna";
-        fs::create_directories(src + "/dir [x]/sub");
-        fs::create_directories(src + "/Reports 2024");
-        writeFile(src + "/a*b.txt", "star");
-        writeFile(src + "/what?.txt", "question");
-        writeFile(src + "/file9", "nine");
-        writeFile(src + "/file10", "ten");
-        writeFile(src + "/Zeta", "z");
-        writeFile(src + "/alpha", "a");
-        writeFile(src + "/école ü.txt", "accents");
-        writeFile(src + "/dir [x]/in.txt", "inside");
-        writeFile(src + "/dir [x]/sub/deep", "deep");
-        writeFile(src + "/Reports 2024/annual report.txt", "annual");
+        TestSupport::writeTree(src, {{"a*b.txt", "star"},
+                                     {"what?.txt", "question"},
+                                     {"file9", "nine"},
+                                     {"file10", "ten"},
+                                     {"Zeta", "z"},
+                                     {"alpha", "a"},
+                                     {"école ü.txt", "accents"},
+                                     {"dir [x]/in.txt", "inside"},
+                                     {"dir [x]/sub/deep", "deep"},
+                                     {"Reports 2024/annual report.txt", "annual"}});
         for (int i = 0; i < 40; ++i) writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
         fs::create_symlink("file9", src + "/link");
         if (withLargeFile) {
             ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
         }
-        ASSERT_EQ(restic({"init"}).status, 0);
-        ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
-        const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
-        snapshot = snaps.at(0).at("id").get<std::string>();
+        snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+        ASSERT_FALSE(snapshot.empty());
     }
 };
 
@@ -134,21 +121,15 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     const std::string target = TestSupport::makeTempDir("chosen");
     auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
-    auto pick = [&](const std::string& name) {
-        for (const auto& n : *nodes)
-            if (n.name == name) return n;
-        ADD_FAILURE() << name;
-        return Node{};
-    };
     std::vector<std::pair<int64_t, int64_t>> progress;
-    ASSERT_TRUE(driver().restore(snapshot, pick("a*b.txt"), target, nullptr,
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr,
                         [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{4, 4}));
 
     progress.clear();
-    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), target + "/", nullptr,
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr,
                         [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
     EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
@@ -159,18 +140,18 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"a*b.txt", "dir [x]"})) << "no staging folder is left";
 
-    Node missing = pick("alpha");
+    Node missing = named(*nodes, "alpha");
     missing.path = src + "/gone";
     missing.name = "gone";
     auto error = driver().restore(snapshot, missing, target, nullptr);
     ASSERT_FALSE(error);
     EXPECT_NE(error.error().message.find(src + "/gone"), std::string::npos) << error.error().message;
 
-    Node climbing = pick("alpha");
+    Node climbing = named(*nodes, "alpha");
     climbing.path = src + "/../../escape";
     climbing.name = "escape";
     EXPECT_FALSE(driver().restore(snapshot, climbing, target, nullptr));
-    EXPECT_FALSE(driver().restore(snapshot, pick("alpha"), target + "/not there", nullptr));
+    EXPECT_FALSE(driver().restore(snapshot, named(*nodes, "alpha"), target + "/not there", nullptr));
     EXPECT_TRUE(stagingLeftovers(target).empty());
 }
 
@@ -178,21 +159,15 @@ TEST_F(SnapshotFixture, RestoresInPlace) {
     backup();
     auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
-    auto pick = [&](const std::string& name) {
-        for (const auto& n : *nodes)
-            if (n.name == name) return n;
-        ADD_FAILURE() << name;
-        return Node{};
-    };
     ::chmod(src.c_str(), 0700);
     writeFile(src + "/file9", "changed since");
     writeFile(src + "/dir [x]/in.txt", "changed too");
     writeFile(src + "/dir [x]/added later", "mine");
     fs::remove_all(src + "/dir [x]/sub");
 
-    ASSERT_TRUE(driver().restore(snapshot, pick("file9"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "file9"), std::nullopt, nullptr));
     EXPECT_EQ(readFile(src + "/file9"), "nine");
-    ASSERT_TRUE(driver().restore(snapshot, pick("dir [x]"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), std::nullopt, nullptr));
     EXPECT_EQ(readFile(src + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
     EXPECT_EQ(readFile(src + "/dir [x]/added later"), "mine") << "a folder is merged, not replaced";

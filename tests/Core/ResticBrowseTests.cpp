@@ -10,17 +10,12 @@
 
 using namespace ResticBrowse;
 using TestSupport::makeTempDir;
+using TestSupport::names;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> names(const std::vector<Node>& nodes) {
-    std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.name);
-    return out;
-}
 
 Node file(std::string name, bool isDir = false) {
     Node n;

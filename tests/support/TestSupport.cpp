@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Core/Roles.h"
 #include "Servers.h"
@@ -103,6 +104,36 @@ std::string rclone() {
     auto p = Tools::find("rclone");
     if (!p) ADD_FAILURE() << "rclone not installed";
     return p.value_or("/usr/bin/rclone");
+}
+
+void writeTree(const std::string& root, const std::vector<std::pair<std::string, std::string>>& tree) {
+    for (const auto& [path, content] : tree) writeFile(root + "/" + path, content);
+}
+
+Environment resticEnvironment(const std::string& repo, const std::string& key) {
+    return {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}};
+}
+
+ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args) {
+    return runProcess(restic(), args, resticEnvironment(repo, key));
+}
+
+std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"init"}, {"backup", "-q", source}}) {
+        const ProcessResult r = restic(repo, key, args);
+        if (r.status != 0) {
+            ADD_FAILURE() << "restic " << args[0] << " ended with " << r.status << ": " << r.errorOutput;
+            return {};
+        }
+    }
+    const ProcessResult listed = restic(repo, key, {"snapshots", "--json", "-q"});
+    const auto snapshots = nlohmann::json::parse(listed.output, nullptr, /*allow_exceptions=*/false);
+    if (listed.status != 0 || !snapshots.is_array() || snapshots.size() != 1 || !snapshots[0].contains("id") ||
+        !snapshots[0]["id"].is_string()) {
+        ADD_FAILURE() << "restic snapshots: " << listed.output << listed.errorOutput;
+        return {};
+    }
+    return snapshots[0]["id"].get<std::string>();
 }
 
 }  // namespace TestSupport

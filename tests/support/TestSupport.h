@@ -4,7 +4,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Core/Shell.h"
 
@@ -32,5 +35,33 @@ ProcessResult sh(const std::string& script, const Environment& env = {});
 // Full path of restic / rclone, failing the test when absent.
 std::string restic();
 std::string rclone();
+
+// Writes each file of `tree` (path under `root`, content), making the folders on the way.
+void writeTree(const std::string& root, const std::vector<std::pair<std::string, std::string>>& tree);
+
+// Fixture repositories. The fixture puts the key in restic's own environment; the product hands it
+// over on standard input, so a fixture never stands in for the code under test.
+Environment resticEnvironment(const std::string& repo, const std::string& key);
+ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args);
+// A new repository at `repo` holding one snapshot of `source`: the snapshot's id, or empty with the
+// test failed when restic refused.
+std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source);
+
+// The `name` of each item, in order.
+template <class Item>
+std::vector<std::string> names(const std::vector<Item>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) out.push_back(item.name);
+    return out;
+}
+
+// The item called `name`; with none, the test fails and a default item stands in.
+template <class Item>
+Item named(const std::vector<Item>& items, const std::string& name) {
+    for (const auto& item : items)
+        if (item.name == name) return item;
+    ADD_FAILURE() << name << " not listed";
+    return {};
+}
 
 }  // namespace TestSupport
