@@ -214,8 +214,8 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     writeFile(src + "/locked/file", "kept");
     writeFile(src + "/locked/inner/deep", "deeper");
     ::chmod((src + "/locked").c_str(), 0555);
-    ASSERT_EQ(restic({"backup", "-q", src}).status, 0);
-    const auto snaps = nlohmann::json::parse(restic({"snapshots", "--json", "-q"}).output);
+    ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
+    const auto snaps = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
     const std::string latest = snaps.back().at("id").get<std::string>();
     const std::string target = TestSupport::makeTempDir("chosen");
 
