@@ -100,12 +100,9 @@ const std::string& hostname() {
 
 const std::string& support() {
     static const std::string value = [] {
-        std::string base;
-        // Only an absolute XDG_DATA_HOME counts, as the XDG rules say; the schedule's unit carries
-        // the same resolved value so the app and scheduled runs share one folder.
-        if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') base = x;
-        else base = home() + "/.local/share";
-        std::string dir = base + "/Quillmar";
+        // The schedule's unit carries the same resolved value, so the app and scheduled runs share
+        // one folder.
+        std::string dir = xdgFolder("XDG_DATA_HOME", ".local/share") + "/Quillmar";
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
         ::chmod(dir.c_str(), 0700);
@@ -139,16 +136,28 @@ std::optional<Volume> volume(const std::string& path) {
     return Volume{dev, mount.string()};
 }
 
+namespace {
+std::optional<std::string> executableAt(const std::string& link) {
+    std::error_code ec;
+    std::string p = std::filesystem::read_symlink(link, ec).string();
+    if (ec || p.empty()) return std::nullopt;
+    static constexpr std::string_view deleted = " (deleted)";
+    if (p.size() > deleted.size() && p.ends_with(deleted)) p.resize(p.size() - deleted.size());
+    return p;
+}
+}  // namespace
+
 const std::string& executable() {
-    static const std::string value = [] {
-        std::error_code ec;
-        std::string p = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-        if (ec) return std::string();
-        static constexpr std::string_view deleted = " (deleted)";
-        if (p.size() > deleted.size() && p.ends_with(deleted)) p.resize(p.size() - deleted.size());
-        return p;
-    }();
+    static const std::string value = executableAt("/proc/self/exe").value_or("");
     return value;
+}
+
+std::optional<std::string> executableOf(pid_t pid) { return executableAt("/proc/" + std::to_string(pid) + "/exe"); }
+
+std::string xdgFolder(const char* variable, std::string_view fallback) {
+    // Only an absolute value counts, as the XDG rules say.
+    if (const char* x = std::getenv(variable); x && x[0] == '/') return x;
+    return home() + "/" + std::string(fallback);
 }
 
 std::string expandTilde(const std::string& path) {

@@ -95,6 +95,11 @@ std::optional<Volume> volume(const std::string& path);
 std::string stripLocal(std::string name);
 // This program's own executable, " (deleted)" removed; empty when the system does not say.
 const std::string& executable();
+// The executable of process `pid` the same way (a backup started before a package upgrade runs
+// from a replaced file); nothing when it cannot be read.
+std::optional<std::string> executableOf(pid_t pid);
+// An XDG base folder: the variable's value when it is absolute, else `fallback` under the home.
+std::string xdgFolder(const char* variable, std::string_view fallback);
 // Leading "~" (alone or before "/") replaced by the home folder.
 std::string expandTilde(const std::string& path);
 }  // namespace Paths

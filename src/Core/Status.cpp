@@ -75,15 +75,8 @@ bool RunStatus::isAlive(const std::string& ownExecutable, const std::string& loc
     // 0, -1 and other non-positive ids address process groups; 1 is init.
     if (pid <= 1 || pid == ::getpid()) return false;
     if (::kill(pid, 0) != 0) return false;
-    char buffer[4096];
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
-    std::string_view path(buffer, static_cast<size_t>(n));
-    // A backup started before a package upgrade runs from a replaced file.
-    static constexpr std::string_view deleted = " (deleted)";
-    if (path.ends_with(deleted)) path.remove_suffix(deleted.size());
-    if (ownExecutable.empty() || baseName(path) != baseName(ownExecutable)) return false;
+    const auto path = Paths::executableOf(pid);
+    if (!path || ownExecutable.empty() || baseName(*path) != baseName(ownExecutable)) return false;
     // A reused pid of another instance of this program (the application, a secret hand-over) is not a
     // backup: only the backup process holds the run lock.
     struct stat st{};

@@ -103,10 +103,7 @@ std::optional<Units> render(const BackupJob& job) {
 }
 
 std::string folder() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') base = x;
-    else base = Paths::home() + "/.config";
-    return base + "/systemd/user";
+    return Paths::xdgFolder("XDG_CONFIG_HOME", ".config") + "/systemd/user";
 }
 
 int systemctl(const std::vector<std::string>& args) {

@@ -467,11 +467,7 @@ QStringList conflicts(const std::vector<Node>& items, const std::string& target)
 namespace Preview {
 namespace {
 
-std::string cacheHome() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/') return cache;
-    return Paths::home() + "/.cache";
-}
+std::string cacheHome() { return Paths::xdgFolder("XDG_CACHE_HOME", ".cache"); }
 
 // Opens (making it when missing) the folder `name` inside `parent`: ours, 0700, and not a symlink.
 int ownFolder(int parent, const char* name) {
