@@ -1,0 +1,41 @@
+#include "Views/RootPresenter.h"
+
+#include "Views/Symbols.h"
+
+RootPresenter::RootPresenter(QObject* parent)
+    : ViewPresenter({&AppModel::sectionChanged, &AppModel::showingRecoveryKitChanged, &AppModel::accessRequestChanged},
+                    parent) {
+    recompute();
+    // After the recompute that the same signals trigger, so the sheet is known when the window shows.
+    connect(this, &ViewPresenter::modelChanged, this, [this] {
+        if (!model()) return;
+        connect(model(), &AppModel::showingRecoveryKitChanged, this, &RootPresenter::sheetAsked);
+        connect(model(), &AppModel::accessRequestChanged, this, &RootPresenter::sheetAsked);
+    });
+}
+
+void RootPresenter::setWindowShown(bool shown) {
+    if (windowShown_ == shown) return;
+    windowShown_ = shown;
+    emit windowShownChanged();
+}
+
+void RootPresenter::dismiss(const QString& sheet) {
+    if (!model() || sheet != RootSheets::rawValue(sheet_)) return;
+    if (sheet_ == RootSheets::Sheet::recoveryKit) model()->setShowingRecoveryKit(false);
+    else if (sheet_ == RootSheets::Sheet::access) model()->setAccessRequest(std::nullopt);
+}
+
+void RootPresenter::recompute() {
+    const AppModel* m = model();
+    const auto section = m ? m->section() : AppModel::Section::overview;
+    section_ = AppModel::rawValue(section);
+    watermarkSymbol_ = Symbols::section(section);
+    sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
+    accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
+}
+
+void RootPresenter::sheetAsked() {
+    if (RootSheets::bringsWindowForward(model()->showingRecoveryKit(), model()->accessRequest(), windowShown_))
+        emit windowWanted();
+}
