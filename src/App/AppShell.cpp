@@ -101,9 +101,20 @@ void AppShell::cleanUp() {
 }
 
 void AppShell::showAlert(const UpdateFeed::Alert& alert) {
-    if (!windows_) return;
-    const bool chosen = windows_->showAlert(alert);
-    if (chosen && alert.link) desktop_.openUrl(*alert.link);
+    alerts_.push_back(alert);
+    if (alerts_.size() > 1) return;  // after the one shown
+    // The alert comes to the front over the main window.
+    openMain();
+    emit alertChanged();
+}
+
+void AppShell::answerAlert(bool chosen) {
+    if (alerts_.empty()) return;
+    const UpdateFeed::Alert answered = alerts_.front();
+    alerts_.pop_front();
+    if (chosen && !answered.action.isEmpty() && answered.link) desktop_.openUrl(*answered.link);
+    if (!alerts_.empty()) openMain();
+    emit alertChanged();
 }
 
 void AppShell::presentSheet() {

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -32,6 +33,13 @@ class AppShell : public QObject {
     Q_PROPERTY(QString aboutCredits READ aboutCredits CONSTANT)
     Q_PROPERTY(QString licensesTitle READ licensesTitle CONSTANT)
     Q_PROPERTY(QStringList licenseNames READ licenseNames CONSTANT)
+    // The update check's alert waiting for an answer, shown modally over the main window: its title,
+    // message, action button ("Scarica", or empty for none) and closing button.
+    Q_PROPERTY(bool alertShown READ alertShown NOTIFY alertChanged)
+    Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY alertChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertChanged)
+    Q_PROPERTY(QString alertAction READ alertAction NOTIFY alertChanged)
+    Q_PROPERTY(QString alertDismiss READ alertDismiss NOTIFY alertChanged)
 
 public:
     // What the shell reaches on the desktop; tests pass their own.
@@ -65,6 +73,14 @@ public:
     QString licensesTitle() const;
     QStringList licenseNames() const;
     Q_INVOKABLE QString licenseText(const QString& name) const;
+    bool alertShown() const { return !alerts_.empty(); }
+    QString alertTitle() const { return alerts_.empty() ? QString() : alerts_.front().title; }
+    QString alertMessage() const { return alerts_.empty() ? QString() : alerts_.front().message; }
+    QString alertAction() const { return alerts_.empty() ? QString() : alerts_.front().action; }
+    QString alertDismiss() const { return alerts_.empty() ? QString() : alerts_.front().dismiss; }
+    // Closes the shown alert; `chosen`: its action button, which opens the alert's link. Each check
+    // shows its own alert, one after the other.
+    Q_INVOKABLE void answerAlert(bool chosen);
 
     // Runs the menu item (window or tray) called `id`.
     Q_INVOKABLE void trigger(const QString& id);
@@ -82,6 +98,9 @@ public:
     // The clean-up as the application quits (connected to its last moment before the event loop ends).
     void cleanUp();
 
+signals:
+    void alertChanged();
+
 private:
     void showAlert(const UpdateFeed::Alert& alert);
     // A sheet the model asks for is presented by the main window, which may be closed.
@@ -91,5 +110,6 @@ private:
     Desktop desktop_;
     Updater* updater_;
     ShellWindows* windows_ = nullptr;
+    std::deque<UpdateFeed::Alert> alerts_;
     bool cleanedUp_ = false;
 };

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "App/AppCommands.h"
@@ -50,7 +51,12 @@ private:
 
 class Placeholder : public ShellWindows {
 public:
-    explicit Placeholder(AppShell& shell) : shell_(shell), main_(shell) {}
+    explicit Placeholder(AppShell& shell) : shell_(shell), main_(shell) {
+        // Each alert as a message box of its own, after the signal has returned.
+        QObject::connect(&shell_, &AppShell::alertChanged, &main_, [this] {
+            if (shell_.alertShown() && !showingAlert_) QTimer::singleShot(0, &main_, [this] { showAlert(); });
+        });
+    }
 
     void showMain() override { bringForward(main_); }
 
@@ -86,19 +92,23 @@ public:
 
     void togglePanel(const std::optional<QRect>&) override { showMain(); }
 
-    bool showAlert(const UpdateFeed::Alert& alert) override {
-        QMessageBox box;
+private:
+    void showAlert() {
+        if (!shell_.alertShown() || showingAlert_) return;
+        showingAlert_ = true;
+        QMessageBox box(&main_);
         box.setTextFormat(Qt::PlainText);
-        box.setText(alert.title);
-        box.setInformativeText(alert.message);
-        QPushButton* action = alert.action.isEmpty() ? nullptr : box.addButton(alert.action, QMessageBox::AcceptRole);
-        QPushButton* dismiss = box.addButton(alert.dismiss, QMessageBox::RejectRole);
+        box.setText(shell_.alertTitle());
+        box.setInformativeText(shell_.alertMessage());
+        const QString actionText = shell_.alertAction();
+        QPushButton* action = actionText.isEmpty() ? nullptr : box.addButton(actionText, QMessageBox::AcceptRole);
+        QPushButton* dismiss = box.addButton(shell_.alertDismiss(), QMessageBox::RejectRole);
         box.setDefaultButton(action ? action : dismiss);
         box.exec();
-        return action && box.clickedButton() == action;
+        showingAlert_ = false;
+        shell_.answerAlert(action && box.clickedButton() == action);
     }
 
-private:
     static void bringForward(QWidget& window) {
         window.show();
         window.raise();
@@ -109,6 +119,7 @@ private:
     MainWindow main_;
     std::unique_ptr<QDialog> about_;
     std::unique_ptr<QDialog> licenses_;
+    bool showingAlert_ = false;
 };
 
 }  // namespace

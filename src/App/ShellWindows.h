@@ -6,8 +6,6 @@
 #include <memory>
 #include <optional>
 
-#include "App/Updates.h"
-
 class AppShell;
 
 class ShellWindows {
@@ -20,10 +18,8 @@ public:
     // Opens the tray panel beside the tray icon at `icon` (when the desktop says where it is), or
     // hides it when it is open.
     virtual void togglePanel(const std::optional<QRect>& icon) = 0;
-    // Shows the update check's alert modally; true when the user chose its action.
-    virtual bool showAlert(const UpdateFeed::Alert& alert) = 0;
 
-    // The widget stand-ins: a main window that carries the menu, About and the licences as plain
-    // dialogs, and the main window in place of the panel.
+    // The widget stand-ins: a main window that carries the menu, About, the licences and the update
+    // alerts as plain dialogs, and the main window in place of the panel.
     static std::unique_ptr<ShellWindows> placeholder(AppShell& shell);
 };

@@ -15,16 +15,10 @@ namespace {
 
 struct Windows : ShellWindows {
     int mains = 0, abouts = 0, licences = 0, panels = 0;
-    std::vector<UpdateFeed::Alert> alerts;
-    bool chooseAction = false;
     void showMain() override { ++mains; }
     void showAbout() override { ++abouts; }
     void showLicenses() override { ++licences; }
     void togglePanel(const std::optional<QRect>&) override { ++panels; }
-    bool showAlert(const UpdateFeed::Alert& alert) override {
-        alerts.push_back(alert);
-        return chooseAction;
-    }
 };
 
 class AppShellTest : public ::testing::Test {
@@ -97,16 +91,31 @@ TEST_F(AppShellTest, ASheetAskedForWhileTheWindowIsClosedBringsTheWindowBack) {
     EXPECT_EQ(windows.mains, 1);
 }
 
-TEST_F(AppShellTest, TheUpdateAlertsActionOpensItsLinkAndNothingElseDoes) {
-    const UpdateFeed::Alert newer =
-        UpdateFeed::evaluate({std::nullopt, 200, R"({"version":"9.0","url":"https://quillmar.example/get"})", false}, "1.0");
+TEST_F(AppShellTest, EachUpdateAlertIsShownInTurnAndOnlyItsActionOpensItsLink) {
+    const auto feed = [](const char* body) { return UpdateFeed::evaluate({std::nullopt, 200, body, false}, "1.0"); };
+    const auto newer = feed(R"({"version":"9.0","url":"https://quillmar.example/get"})");
+    const auto newerWithoutPage = feed(R"({"version":"9.1","url":"http://quillmar.example/get"})");
+    EXPECT_FALSE(shell->alertShown());
     emit shell->updater().finished(newer);
-    EXPECT_TRUE(opened.empty());  // "Più tardi"
-    windows.chooseAction = true;
+    emit shell->updater().finished(newerWithoutPage);
     emit shell->updater().finished(newer);
+    ASSERT_TRUE(shell->alertShown());
+    EXPECT_EQ(windows.mains, 1);  // the alert comes to the front over the main window
+    EXPECT_EQ(shell->alertTitle(), "È disponibile Quillmar 9.0");
+    EXPECT_EQ(shell->alertAction(), "Scarica");
+    EXPECT_EQ(shell->alertDismiss(), "Più tardi");
+
+    shell->answerAlert(false);  // "Più tardi"
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(shell->alertTitle(), "È disponibile Quillmar 9.1");
+    EXPECT_EQ(shell->alertAction(), "");
+    shell->answerAlert(true);  // no action to choose: nothing opens
+    EXPECT_TRUE(opened.empty());
+    shell->answerAlert(true);
     EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://quillmar.example/get")}));
-    ASSERT_EQ(windows.alerts.size(), 2u);
-    EXPECT_EQ(windows.alerts[0].title, "È disponibile Quillmar 9.0");
+    EXPECT_FALSE(shell->alertShown());
+    shell->answerAlert(true);
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(AppShellTest, TheTrayMenuFollowsTheRun) {
