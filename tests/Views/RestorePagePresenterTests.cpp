@@ -243,3 +243,35 @@ TEST_F(RestorePageTest, OpensOnTheFirstEnabledDestinationAndShowsWhyItHasNoVersi
     EXPECT_EQ(page.pageState(), RestorePagePresenter::PageState::listing);
     EXPECT_EQ(page.restore()->snapshot(), versionIds[1]);
 }
+
+TEST_F(RestorePageTest, RestoresInPlaceOnlyAfterTheConfirmation) {
+    AppModel app(services());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).loading; }, 60000));
+    RestorePagePresenter page;
+    page.setModel(&app);
+    ASSERT_TRUE(waitListed(page));
+    page.askRestoreInPlace();  // nothing ticked: no question
+    EXPECT_FALSE(page.confirmingInPlace());
+
+    page.chooseVersion(QString::fromStdString(versionIds[0]));
+    ASSERT_TRUE(waitListed(page));
+    page.openCrumb(QString::fromStdString(source + "/Documenti"));
+    ASSERT_TRUE(waitListed(page));
+    page.toggleRow(rowNamed(page, "nota.txt"));
+    page.askRestoreInPlace();
+    EXPECT_TRUE(page.confirmingInPlace());
+    page.cancelRestoreInPlace();
+    EXPECT_FALSE(page.confirmingInPlace());
+    EXPECT_FALSE(page.sheetShown());
+    EXPECT_EQ(readFile(source + "/Documenti/nota.txt"), "seconda stesura, più lunga");
+
+    page.askRestoreInPlace();
+    page.confirmRestoreInPlace();
+    EXPECT_FALSE(page.confirmingInPlace());
+    EXPECT_EQ(page.sheetTitle(), "Ripristino di nota.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetCloseShown(); }, 60000));
+    EXPECT_EQ(page.sheetMessage(), "Ripristino completato");
+    EXPECT_EQ(readFile(source + "/Documenti/nota.txt"), "prima stesura");
+    page.reveal();
+    EXPECT_EQ(opener->revealed, QStringList{QString::fromStdString(source + "/Documenti/nota.txt")});
+}
