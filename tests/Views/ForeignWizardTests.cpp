@@ -14,11 +14,13 @@
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
-#include "StandIns.h"
+#include "PageTestSupport.h"
 #include "Views/ForeignWizardPresenter.h"
 #include "Views/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
+using PageTest::rowNamed;
+using PageTest::waitListed;
 using TestSupport::readFile;
 namespace fs = std::filesystem;
 
@@ -30,8 +32,8 @@ class ForeignWizardTest : public ::testing::Test {
 protected:
     const std::string thisKey = "chiave-di-questo-mac-abcdefghijkl";
     Harness::Desktop desktop;
-    std::shared_ptr<StandIns::FolderPanel> panel = std::make_shared<StandIns::FolderPanel>();
-    std::shared_ptr<StandIns::Opener> opener = std::make_shared<StandIns::Opener>();
+    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
     std::string source;
 
     void SetUp() override {
@@ -73,16 +75,6 @@ protected:
         return std::chrono::milliseconds(clock.elapsed());
     }
 
-    static bool waitListed(RestorePagePresenter& page) {
-        return QTest::qWaitFor([&] { return !page.restore()->loading() && !page.restore()->nodes().empty(); }, 60000);
-    }
-    static int rowNamed(RestorePagePresenter& page, const std::string& name) {
-        const auto& nodes = page.restore()->nodes();
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].name == name) return static_cast<int>(i);
-        ADD_FAILURE() << name << " not listed";
-        return -1;
-    }
 
     // The page over the opened backup restores one file into a chosen folder.
     void restoreTheLetter(AppModel& app) {

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "StandIns.h"
+#include "PageTestSupport.h"
 #include "Views/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
+using PageTest::rowNamed;
+using PageTest::waitListed;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
@@ -21,8 +23,8 @@ protected:
     std::string disk, source;
     std::vector<std::string> versionIds;  // oldest first
     Harness::Desktop desktop;
-    std::shared_ptr<StandIns::FolderPanel> panel = std::make_shared<StandIns::FolderPanel>();
-    std::shared_ptr<StandIns::Opener> opener = std::make_shared<StandIns::Opener>();
+    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
 
     void SetUp() override {
         Harness::ensureApplication();
@@ -66,16 +68,15 @@ protected:
         return s;
     }
 
-    static bool waitListed(RestorePagePresenter& page) {
-        return QTest::qWaitFor([&] { return !page.restore()->loading() && !page.restore()->nodes().empty(); }, 60000);
+    // The application model once it has read the disk's versions.
+    std::unique_ptr<AppModel> loadedModel() {
+        auto app = std::make_unique<AppModel>(services());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return app->repos().contains(DestinationID::local) && !app->repos().at(DestinationID::local).loading; },
+            60000));
+        return app;
     }
-    static int rowNamed(RestorePagePresenter& page, const std::string& name) {
-        const auto& nodes = page.restore()->nodes();
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].name == name) return static_cast<int>(i);
-        ADD_FAILURE() << name << " not listed";
-        return -1;
-    }
+
     static QVariant role(RestorePagePresenter& page, int row, int role) {
         auto* list = page.restore()->nodeList();
         return list->data(list->index(row), role);
@@ -85,10 +86,9 @@ protected:
 }  // namespace
 
 TEST_F(RestorePageTest, ChoosesAVersionBrowsesSearchesAndRestoresIntoAChosenFolder) {
-    AppModel app(services());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).loading; }, 60000));
+    const auto app = loadedModel();
     RestorePagePresenter page;
-    page.setModel(&app);
+    page.setModel(app.get());
 
     // The newest version, at the backed-up folder.
     EXPECT_EQ(page.pageState(), RestorePagePresenter::PageState::listing);
@@ -177,11 +177,10 @@ TEST_F(RestorePageTest, ChoosesAVersionBrowsesSearchesAndRestoresIntoAChosenFold
     EXPECT_EQ(page.countText(), "0");
 }
 
-TEST_F(RestorePageTest, PreviewShowsPicturesAndTextAndNeverHandsAProgramToTheOpener) {
-    AppModel app(services());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).loading; }, 60000));
+TEST_F(RestorePageTest, PreviewShowsScriptsAsTextAndNeverHandsAProgramToTheOpener) {
+    const auto app = loadedModel();
     RestorePagePresenter page;
-    page.setModel(&app);
+    page.setModel(app.get());
     ASSERT_TRUE(waitListed(page));
     auto preview = [&](const std::string& name) {
         page.previewRow(rowNamed(page, name));
@@ -245,10 +244,9 @@ TEST_F(RestorePageTest, OpensOnTheFirstEnabledDestinationAndShowsWhyItHasNoVersi
 }
 
 TEST_F(RestorePageTest, RestoresInPlaceOnlyAfterTheConfirmation) {
-    AppModel app(services());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).loading; }, 60000));
+    const auto app = loadedModel();
     RestorePagePresenter page;
-    page.setModel(&app);
+    page.setModel(app.get());
     ASSERT_TRUE(waitListed(page));
     page.askRestoreInPlace();  // nothing ticked: no question
     EXPECT_FALSE(page.confirmingInPlace());
