@@ -114,9 +114,16 @@ RestoreViewText::BrowserOverlay RestorePagePresenter::browserOverlay() const {
     return RestoreViewText::overlay(restore_->loading(), restore_->error(), restore_->nodes().empty(), searching());
 }
 
+// The ticked rows of the listing shown, found by path: a folder of 100,000 rows is not walked for it.
+int RestorePagePresenter::tickedCount() const {
+    int count = 0;
+    for (const auto& path : restore_->selection())
+        if (restore_->nodeList()->rowOf(path) >= 0) ++count;
+    return count;
+}
+
 RestoreViewText::ActionBar RestorePagePresenter::bar() const {
-    return RestoreViewText::actionBar(static_cast<int>(restore_->selectedNodes().size()), currentVersion(), foreignOpen(),
-                                      zone_, Fmt::locale());
+    return RestoreViewText::actionBar(tickedCount(), currentVersion(), foreignOpen(), zone_, Fmt::locale());
 }
 
 bool RestorePagePresenter::replaceAsked() const { return restore_->job() && !restore_->job()->conflicts.isEmpty(); }

@@ -193,6 +193,7 @@ private:
     std::optional<Snap> currentVersion() const;
     RestoreViewText::Page page() const;
     RestoreViewText::BrowserOverlay browserOverlay() const;
+    int tickedCount() const;
     RestoreViewText::ActionBar bar() const;
 
     void syncVersions(const std::vector<Snap>& list);
