@@ -29,6 +29,7 @@
 class QSettings;
 class Clipboard;
 class Dialogs;
+class FileOpener;
 class OwnerAuth;
 
 // Everything the model does that reaches past this process and the storage folder: the desktop,
@@ -61,6 +62,8 @@ struct AppServices {
     // The platform panels and the owner check; without an owner check the guarded actions run at once.
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<OwnerAuth> ownerAuth;
+    // Shows a restored item in the file manager and opens a previewed file in its application.
+    std::shared_ptr<FileOpener> opener;
     // Tries a replacement key on one destination.
     KeyTrial::Probe keyTrial;
     // The destination connections' background work (each blocks on rclone).
