@@ -6,18 +6,6 @@ RootPresenter::RootPresenter(QObject* parent)
     : ViewPresenter({&AppModel::sectionChanged, &AppModel::showingRecoveryKitChanged, &AppModel::accessRequestChanged},
                     parent) {
     recompute();
-    // After the recompute that the same signals trigger, so the sheet is known when the window shows.
-    connect(this, &ViewPresenter::modelChanged, this, [this] {
-        if (!model()) return;
-        connect(model(), &AppModel::showingRecoveryKitChanged, this, &RootPresenter::sheetAsked);
-        connect(model(), &AppModel::accessRequestChanged, this, &RootPresenter::sheetAsked);
-    });
-}
-
-void RootPresenter::setWindowShown(bool shown) {
-    if (windowShown_ == shown) return;
-    windowShown_ = shown;
-    emit windowShownChanged();
 }
 
 void RootPresenter::dismiss(const QString& sheet) {
@@ -33,9 +21,4 @@ void RootPresenter::recompute() {
     watermarkSymbol_ = Symbols::section(section);
     sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
     accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
-}
-
-void RootPresenter::sheetAsked() {
-    if (RootSheets::bringsWindowForward(model()->showingRecoveryKit(), model()->accessRequest(), windowShown_))
-        emit windowWanted();
 }

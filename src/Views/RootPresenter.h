@@ -1,6 +1,6 @@
 #pragma once
-// The main window's frame bound to the live model: the page and watermark of the current section,
-// the one sheet that is up, and the request to bring the window forward for a sheet.
+// The main window's frame bound to the live model: the page and watermark of the current section and
+// the one sheet that is up. The shell brings the window forward whenever a sheet is wanted.
 #include <QString>
 
 #include "Views/RootSheets.h"
@@ -16,8 +16,6 @@ class RootPresenter : public ViewPresenter {
     Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
     // The action the access sheet is for, "backup" or "measure"; "" while that sheet is not up.
     Q_PROPERTY(QString accessAction READ accessAction NOTIFY changed)
-    // Whoever owns the window keeps this up to date: false while it is hidden or minimised.
-    Q_PROPERTY(bool windowShown READ windowShown WRITE setWindowShown NOTIFY windowShownChanged)
 
 public:
     explicit RootPresenter(QObject* parent = nullptr);
@@ -26,26 +24,17 @@ public:
     QString watermarkSymbol() const { return watermarkSymbol_; }
     QString sheet() const { return RootSheets::rawValue(sheet_); }
     QString accessAction() const { return accessAction_; }
-    bool windowShown() const { return windowShown_; }
-    void setWindowShown(bool shown);
 
     // The sheet `sheet` was dismissed (its close button, Escape): clears the member behind it. A
     // sheet that is no longer the one up is left alone, so the kit sheet taking the access sheet's
     // place never drops the waiting access request.
     Q_INVOKABLE void dismiss(const QString& sheet);
 
-signals:
-    void windowShownChanged();
-    // A sheet was asked for while the window is hidden or minimised: show, raise and activate it.
-    void windowWanted();
-
 private:
     void recompute() override;
-    void sheetAsked();
 
     QString section_;
     QString watermarkSymbol_;
     RootSheets::Sheet sheet_ = RootSheets::Sheet::none;
     QString accessAction_;
-    bool windowShown_ = true;
 };

@@ -8,11 +8,6 @@ Sheet presented(bool showingRecoveryKit, const std::optional<AppModel::GatedActi
     return Sheet::none;
 }
 
-bool bringsWindowForward(bool showingRecoveryKit, const std::optional<AppModel::GatedAction>& accessRequest,
-                         bool windowShown) {
-    return !windowShown && presented(showingRecoveryKit, accessRequest) != Sheet::none;
-}
-
 QString rawValue(Sheet sheet) {
     switch (sheet) {
         case Sheet::none: return {};

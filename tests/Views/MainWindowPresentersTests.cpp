@@ -179,30 +179,20 @@ TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName)
     EXPECT_TRUE(item(panel.checks(), "id", "access").value("ok").toBool());
 }
 
-TEST_F(MainWindowPresenters, OneSheetAtATimeAndAHiddenWindowIsAskedForward) {
+TEST_F(MainWindowPresenters, OneSheetAtATimeTheKitFirst) {
     desktop.access = false;
     AppModel model(desktop.services());
     RootPresenter root;
     root.setModel(&model);
-    QSignalSpy wanted(&root, &RootPresenter::windowWanted);
     EXPECT_EQ(root.sheet(), "");
     EXPECT_EQ(root.watermarkSymbol(), "gauge.with.needle");
     model.setSection(AppModel::Section::sources);
     EXPECT_EQ(root.section(), "sources");
     EXPECT_EQ(root.watermarkSymbol(), "folder");
 
-    // While the window shows, asking for a sheet needs nothing more.
     enableLocal(model, false);
     model.startBackup();
     EXPECT_EQ(root.sheet(), "recoveryKit");
-    EXPECT_EQ(wanted.count(), 0);
-
-    // The window is closed with the kit sheet still up; the tray's "Esegui backup" asks again.
-    root.setWindowShown(false);
-    EXPECT_EQ(wanted.count(), 0);
-    model.startBackup();
-    EXPECT_EQ(wanted.count(), 1);
-    root.setWindowShown(true);
 
     // A measurement asks for access meanwhile: it waits behind the kit and survives a stray dismissal.
     model.setAccessRequest(AppModel::GatedAction::measure);
@@ -218,13 +208,11 @@ TEST_F(MainWindowPresenters, OneSheetAtATimeAndAHiddenWindowIsAskedForward) {
     EXPECT_FALSE(model.accessRequest().has_value());
     EXPECT_EQ(root.sheet(), "");
 
-    // Confirming the kit runs the waiting backup into the access gate, with the window hidden.
+    // Confirming the kit runs the waiting backup into the access gate.
     model.startBackup();
-    root.setWindowShown(false);
     model.confirmKeySaved();
     EXPECT_EQ(root.sheet(), "access");
     EXPECT_EQ(root.accessAction(), "backup");
-    EXPECT_GE(wanted.count(), 2);
     EXPECT_TRUE(desktop.launches.empty());
 }
 

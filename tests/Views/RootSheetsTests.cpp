@@ -1,4 +1,4 @@
-// Which sheet the main window presents, and when it must come forward for one.
+// Which sheet the main window presents.
 #include <gtest/gtest.h>
 
 #include "Views/RootSheets.h"
@@ -6,27 +6,19 @@
 using RootSheets::Sheet;
 using Action = std::optional<AppModel::GatedAction>;
 
-TEST(RootSheets, TheKitGoesFirstAndAHiddenWindowComesForwardForEither) {
+TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     struct Case {
         bool kit;
         Action access;
-        bool windowShown;
         Sheet sheet;
-        bool forward;
     };
     const Case cases[] = {
-        {false, std::nullopt, true, Sheet::none, false},
-        {false, std::nullopt, false, Sheet::none, false},
-        {true, std::nullopt, true, Sheet::recoveryKit, false},
-        {true, std::nullopt, false, Sheet::recoveryKit, true},
-        {false, AppModel::GatedAction::backup, false, Sheet::access, true},
-        {false, AppModel::GatedAction::measure, true, Sheet::access, false},
-        {true, AppModel::GatedAction::backup, true, Sheet::recoveryKit, false},
-        {true, AppModel::GatedAction::measure, false, Sheet::recoveryKit, true},
+        {false, std::nullopt, Sheet::none},
+        {true, std::nullopt, Sheet::recoveryKit},
+        {false, AppModel::GatedAction::backup, Sheet::access},
+        {false, AppModel::GatedAction::measure, Sheet::access},
+        {true, AppModel::GatedAction::backup, Sheet::recoveryKit},
+        {true, AppModel::GatedAction::measure, Sheet::recoveryKit},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
-        EXPECT_EQ(RootSheets::bringsWindowForward(c.kit, c.access, c.windowShown), c.forward)
-            << c.kit << c.access.has_value() << c.windowShown;
-    }
+    for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }
