@@ -6,7 +6,7 @@
 
 #include "App/RecoveryKit.h"
 #include "Core/Text.h"
-#include "Views/Symbols.h"
+#include "Views/ViewSymbols.h"
 #include "Views/ViewTime.h"
 
 namespace OverviewText {
@@ -68,7 +68,7 @@ Tile tile(DestinationID dest, const AppModel::History& history, const AppModel::
           const QDateTime& now, const QTimeZone& zone) {
     Tile t;
     t.dest = dest;
-    t.symbol = Symbols::destination(dest);
+    t.symbol = ViewSymbols::destination(dest);
     t.title = q(Destinations::title(dest));
     t.stateText = Summaries::stateText(dest, history, repos, config, now, zone);
     t.stateColor = Summaries::stateColor(dest, history, repos, config);

@@ -4,7 +4,7 @@
 
 #include "App/Theme.h"
 #include "Core/Text.h"
-#include "Views/Symbols.h"
+#include "Views/ViewSymbols.h"
 
 namespace RestoreViewText {
 namespace {
@@ -55,7 +55,7 @@ Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const A
     const auto entry = repos.find(dest);
     const AppModel::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
     if (!foreignOpen && !config.enabled(dest))
-        return {PageState::inactive, Symbols::destination(dest), q(tr("Destinazione non attiva")),
+        return {PageState::inactive, ViewSymbols::destination(dest), q(tr("Destinazione non attiva")),
                 q(tr("Si attiva dalla pagina Destinazioni."))};
     if (!foreignOpen && info && info->error)
         return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"), q(tr("Versioni non disponibili")),

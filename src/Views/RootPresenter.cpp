@@ -1,6 +1,6 @@
 #include "Views/RootPresenter.h"
 
-#include "Views/Symbols.h"
+#include "Views/ViewSymbols.h"
 
 RootPresenter::RootPresenter(QObject* parent)
     : ViewPresenter({&AppModel::sectionChanged, &AppModel::showingRecoveryKitChanged, &AppModel::accessRequestChanged},
@@ -18,7 +18,7 @@ void RootPresenter::recompute() {
     const AppModel* m = model();
     const auto section = m ? m->section() : AppModel::Section::overview;
     section_ = AppModel::rawValue(section);
-    watermarkSymbol_ = Symbols::section(section);
+    watermarkSymbol_ = ViewSymbols::section(section);
     sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
     accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
 }

@@ -3,7 +3,7 @@
 #include <QVariantMap>
 
 #include "Views/SidebarText.h"
-#include "Views/Symbols.h"
+#include "Views/ViewSymbols.h"
 
 SidebarPresenter::SidebarPresenter(QObject* parent)
     : ViewPresenter({&AppModel::sectionChanged, &AppModel::busyChanged, &AppModel::configChanged,
@@ -24,7 +24,7 @@ void SidebarPresenter::recompute() {
     for (AppModel::Section s : AppModel::sections)
         items_.append(QVariantMap{{"section", AppModel::rawValue(s)},
                                   {"title", AppModel::title(s)},
-                                  {"symbol", Symbols::section(s)},
+                                  {"symbol", ViewSymbols::section(s)},
                                   {"selected", m && m->section() == s}});
     if (!m) {
         footerText_.clear();

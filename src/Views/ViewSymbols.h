@@ -6,9 +6,9 @@
 #include "App/AppModel.h"
 #include "Core/Config.h"
 
-namespace Symbols {
+namespace ViewSymbols {
 // The sidebar item's and the page watermark's symbol: "gauge.with.needle" for the overview, ...
 QString section(AppModel::Section section);
 // "externaldrive", "cloud", "server.rack".
 QString destination(DestinationID dest);
-}  // namespace Symbols
+}  // namespace ViewSymbols

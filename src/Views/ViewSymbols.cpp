@@ -1,6 +1,6 @@
-#include "Views/Symbols.h"
+#include "Views/ViewSymbols.h"
 
-namespace Symbols {
+namespace ViewSymbols {
 
 QString section(AppModel::Section section) {
     using S = AppModel::Section;
@@ -24,4 +24,4 @@ QString destination(DestinationID dest) {
     return {};
 }
 
-}  // namespace Symbols
+}  // namespace ViewSymbols
