@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include "Core/Config.h"
 #include "Core/Restic.h"
@@ -77,6 +78,7 @@ public:
 // The rows of the browser. One reset per answer; a tick changes one row.
 class NodeListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
@@ -105,6 +107,8 @@ private:
 
 class RestoreModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The restore page's model is made with the engines of the application model")
     Q_PROPERTY(int dest READ destIndex WRITE setDestIndex NOTIFY destChanged)
     Q_PROPERTY(QString snapshot READ snapshotText WRITE setSnapshotText NOTIFY snapshotChanged)
     Q_PROPERTY(QString path READ qPath NOTIFY pathChanged)
