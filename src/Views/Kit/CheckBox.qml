@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A tick box that shows `isOn`; it takes no input: the row or button around it changes the state.
 Rectangle {

@@ -15,7 +15,7 @@ Clock* Clock::create(QQmlEngine*, QJSEngine*) {
     return clock;
 }
 
-Clock::Clock() {
+Clock::Clock() : source_([] { return QDateTime::currentDateTimeUtc(); }) {
     minute_.setSingleShot(true);
     minute_.setTimerType(Qt::PreciseTimer);
     connect(&minute_, &QTimer::timeout, this, &Clock::check);
@@ -47,20 +47,25 @@ void Clock::setFixed(const QDateTime& moment) {
 void Clock::setLive() {
     fixed_ = false;
     watch_.start();
-    publish(QDateTime::currentDateTimeUtc());
+    publish(source_());
     armMinute();
+}
+
+void Clock::setSource(std::function<QDateTime()> source) {
+    source_ = std::move(source);
+    if (!fixed_) publish(source_());
 }
 
 void Clock::check() {
     if (fixed_) return;
-    const QDateTime current = QDateTime::currentDateTimeUtc();
+    const QDateTime current = source_();
     const qint64 shownMinute = now_.toMSecsSinceEpoch() / 60'000;
     if (current.toMSecsSinceEpoch() / 60'000 != shownMinute) publish(current);
     armMinute();
 }
 
 void Clock::armMinute() {
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms = source_().toMSecsSinceEpoch();
     // A little past the boundary, so the new minute has surely begun when it fires.
     minute_.start(int(60'000 - ms % 60'000 + 50));
 }

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -30,6 +31,8 @@ public:
     void setFixed(const QDateTime& moment);
     void setLive();
     bool isFixed() const { return fixed_; }
+    // Where a live clock reads the time (the system clock unless a test says otherwise).
+    void setSource(std::function<QDateTime()> source);
     // Publishes the system time when its minute differs from the one shown (live clock only).
     void check();
 
@@ -43,6 +46,7 @@ private:
 
     QDateTime now_;
     bool fixed_ = false;
+    std::function<QDateTime()> source_;
     QTimer minute_;  // fires just after the next wall-clock minute begins
     QTimer watch_;   // catches a resume or a clock change between two minutes
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Layouts
 
 // A centred placeholder: a large amber symbol, a title and a short text. It fills the space given.

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A small upper-case section label in amber.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A text field on the field surface. For a secret, set `echoMode: TextInput.Password`.

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // The recessed well behind a text field: black at low opacity, its edge darker at the top.
 Item {
@@ -12,7 +13,7 @@ Item {
     GradientStroke {
         anchors.fill: parent
         radius: parent.radius
-        top: Qt.rgba(0, 0, 0, 0.25)
-        bottom: Qt.rgba(1, 1, 1, 0.14)
+        topColor: Qt.rgba(0, 0, 0, 0.25)
+        bottomColor: Qt.rgba(1, 1, 1, 0.14)
     }
 }

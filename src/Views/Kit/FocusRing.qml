@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // The keyboard-focus outline drawn around a control; place it over the control with negative margins.
 Rectangle {

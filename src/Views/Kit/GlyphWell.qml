@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A round well behind a glyph: `size` square (30, 36, 38 or 50 in use), the glyph centred on it.
 // Give `symbol` (with `glyphSize` and `color`), or put any item inside.
@@ -32,8 +33,8 @@ Item {
     GradientStroke {
         anchors.fill: parent
         radius: root.size / 2
-        top: Theme.rim.top
-        bottom: Theme.rim.bottom
+        topColor: Theme.rim.top
+        bottomColor: Theme.rim.bottom
     }
     Symbol {
         anchors.centerIn: parent

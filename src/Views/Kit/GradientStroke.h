@@ -10,8 +10,8 @@ class GradientStroke : public QQuickPaintedItem {
     QML_ELEMENT
     // Corner radius of the shape; half the height or more gives a capsule (a circle when square).
     Q_PROPERTY(double radius MEMBER radius_ WRITE setRadius NOTIFY changed)
-    Q_PROPERTY(QColor top MEMBER top_ WRITE setTop NOTIFY changed)
-    Q_PROPERTY(QColor bottom MEMBER bottom_ WRITE setBottom NOTIFY changed)
+    Q_PROPERTY(QColor topColor MEMBER top_ WRITE setTopColor NOTIFY changed)
+    Q_PROPERTY(QColor bottomColor MEMBER bottom_ WRITE setBottomColor NOTIFY changed)
     Q_PROPERTY(double lineWidth MEMBER lineWidth_ WRITE setLineWidth NOTIFY changed)
 
 public:
@@ -19,8 +19,8 @@ public:
     void paint(QPainter* painter) override;
 
     void setRadius(double v) { set(radius_, v); }
-    void setTop(const QColor& v) { set(top_, v); }
-    void setBottom(const QColor& v) { set(bottom_, v); }
+    void setTopColor(const QColor& v) { set(top_, v); }
+    void setBottomColor(const QColor& v) { set(bottom_, v); }
     void setLineWidth(double v) { set(lineWidth_, v); }
 
 signals:

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A round 28-point button showing a symbol, with `help` as its tooltip and accessible name.
@@ -31,7 +32,7 @@ T.AbstractButton {
         SoftShadow {
             anchors.fill: parent
             anchors.margins: -extent
-            radius: width / 2
+            radius: parent.width / 2
             blur: 3
             offsetY: 2
             color: Qt.rgba(0, 0, 0, 0.2)
@@ -47,8 +48,8 @@ T.AbstractButton {
         GradientStroke {
             anchors.fill: parent
             radius: width / 2
-            top: Theme.rim.top
-            bottom: Theme.rim.bottom
+            topColor: Theme.rim.top
+            bottomColor: Theme.rim.bottom
         }
         FocusRing {
             anchors.fill: parent

@@ -20,7 +20,7 @@ namespace KitRules {
 // no limit. `size` is the widest row and the height of all rows.
 struct Flow {
     std::vector<QPointF> points;
-    QSizeF size;
+    QSizeF size{0, 0};
 };
 Flow flowArrange(const std::vector<QSizeF>& children, double width, double spacing);
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A 6-high progress bar over the width given: `fraction` held to 0..1, the fill never narrower
 // than 6, so an empty meter still shows an amber dot.

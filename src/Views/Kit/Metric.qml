@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A figure over its caption.
 Column {

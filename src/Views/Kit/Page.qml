@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Layouts
 import QtQuick.Templates as T
 

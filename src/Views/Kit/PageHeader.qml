@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Layouts
 
 // A page's title, an amber accent bar and the subtitle in the secondary style.

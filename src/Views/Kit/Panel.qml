@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Layouts
 
 // A titled card: the eyebrow of `title` (none when empty) over the content column (items 14 apart,

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A capsule button: kind "primary" (amber), "outline" or "quiet"; `large` for the main action of a
@@ -12,7 +13,7 @@ T.AbstractButton {
     readonly property bool outline: kind === "outline"
     readonly property real labelSize: large ? 16 : 13
     // 0 to 1, eased: the pointer over the button, the button held down.
-    property real hover: hovered ? 1 : 0
+    property real hover: hovered && enabled ? 1 : 0
     property real press: down ? 1 : 0
     Behavior on hover { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
     Behavior on press { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
@@ -52,7 +53,7 @@ T.AbstractButton {
             anchors.fill: parent
             anchors.margins: -extent
             visible: !root.outline
-            radius: height / 2
+            radius: parent.height / 2
             blur: root.primary ? (root.large ? 14 : 6) : 4
             offsetY: root.primary ? (root.large ? 8 : 3) : 2
             color: Qt.rgba(0, 0, 0, root.primary ? 0.32 : 0.2)
@@ -73,9 +74,9 @@ T.AbstractButton {
             anchors.fill: parent
             radius: height / 2
             lineWidth: root.outline ? 1.2 : 1
-            top: root.primary ? Qt.rgba(1, 1, 1, 0.55)
+            topColor: root.primary ? Qt.rgba(1, 1, 1, 0.55)
                  : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.top
-            bottom: root.primary ? Qt.rgba(1, 1, 1, 0)
+            bottomColor: root.primary ? Qt.rgba(1, 1, 1, 0)
                     : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.bottom
         }
         FocusRing {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // The raised look: a panel-gradient fill with a soft drop shadow and a rim that fades out downwards.
 // Fill a surface with it (`anchors.fill: parent`, or as a control's background) behind the content.
@@ -29,7 +30,7 @@ Item {
     GradientStroke {
         anchors.fill: parent
         radius: root.radius
-        top: Theme.rim.top
-        bottom: Theme.rim.bottom
+        topColor: Theme.rim.top
+        bottomColor: Theme.rim.bottom
     }
 }

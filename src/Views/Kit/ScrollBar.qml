@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A slim vertical scroll bar for the dark pages; shown while the content is taller than the view.

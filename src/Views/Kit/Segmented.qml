@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A row of segments over `options` ([{value, label}], labels shown as given); the segment whose
@@ -37,8 +38,8 @@ T.Control {
         GradientStroke {
             anchors.fill: parent
             radius: height / 2
-            top: Qt.rgba(0, 0, 0, 0.2)
-            bottom: Qt.rgba(1, 1, 1, 0.1)
+            topColor: Qt.rgba(0, 0, 0, 0.2)
+            bottomColor: Qt.rgba(1, 1, 1, 0.1)
         }
         FocusRing {
             anchors.fill: parent
@@ -58,7 +59,7 @@ T.Control {
         // qmllint disable unqualified
         Repeater {
             model: root.options
-            delegate: T.AbstractButton {
+            delegate: T.TabButton {
                 id: segment
                 required property var modelData
                 required property int index
@@ -76,11 +77,15 @@ T.Control {
                 bottomPadding: 6
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                Accessible.role: Accessible.PageTab
                 Accessible.name: text
                 Accessible.selected: selected
 
-                onClicked: root.edited(KitRules.value(modelData))
+                // Assistive tools read the segments as tabs; which one is lit stays the owner's choice.
+                checked: selected
+                onClicked: {
+                    checked = Qt.binding(() => segment.selected)
+                    root.edited(KitRules.value(modelData))
+                }
 
                 contentItem: Text {
                     text: segment.text
@@ -94,7 +99,7 @@ T.Control {
                     SoftShadow {
                         anchors.fill: parent
                         anchors.margins: -extent
-                        radius: height / 2
+                        radius: parent.height / 2
                         blur: 4
                         offsetY: 2
                         color: Qt.rgba(0, 0, 0, 0.3)

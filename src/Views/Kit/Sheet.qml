@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A modal sheet over the window: exactly `sheetWidth` wide (its height follows the content), content

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // The ground of a sheet: the page gradient on a rounded card with a deep shadow.
 Item {
@@ -24,7 +25,7 @@ Item {
     GradientStroke {
         anchors.fill: parent
         radius: parent.radius
-        top: Qt.rgba(1, 1, 1, 0.16)
-        bottom: Qt.rgba(1, 1, 1, 0.04)
+        topColor: Qt.rgba(1, 1, 1, 0.16)
+        bottomColor: Qt.rgba(1, 1, 1, 0.04)
     }
 }

@@ -13,14 +13,14 @@ class SoftShadow : public QQuickPaintedItem {
     // Corner radius of the shape that casts the shadow (half its height or more: a capsule).
     Q_PROPERTY(double radius MEMBER radius_ WRITE setRadius NOTIFY changed)
     // How far the edge fades out, as a blur radius (the Gaussian's standard deviation is half of it).
-    Q_PROPERTY(double blur MEMBER blur_ WRITE setBlur NOTIFY changed)
-    Q_PROPERTY(double offsetX MEMBER offsetX_ WRITE setOffsetX NOTIFY changed)
-    Q_PROPERTY(double offsetY MEMBER offsetY_ WRITE setOffsetY NOTIFY changed)
+    Q_PROPERTY(double blur MEMBER blur_ WRITE setBlur NOTIFY extentChanged)
+    Q_PROPERTY(double offsetX MEMBER offsetX_ WRITE setOffsetX NOTIFY extentChanged)
+    Q_PROPERTY(double offsetY MEMBER offsetY_ WRITE setOffsetY NOTIFY extentChanged)
     Q_PROPERTY(QColor color MEMBER color_ WRITE setColor NOTIFY changed)
     // Leaves the shape's own area clear, so a translucent surface above is not darkened by its own
     // shadow. A glow under an opaque dot keeps it off.
     Q_PROPERTY(bool knockout MEMBER knockout_ WRITE setKnockout NOTIFY changed)
-    Q_PROPERTY(double extent READ extent NOTIFY changed)
+    Q_PROPERTY(double extent READ extent NOTIFY extentChanged)
 
 public:
     explicit SoftShadow(QQuickItem* parent = nullptr);
@@ -28,16 +28,24 @@ public:
     double extent() const;
 
     void setRadius(double v) { set(radius_, v); }
-    void setBlur(double v) { set(blur_, v); }
-    void setOffsetX(double v) { set(offsetX_, v); }
-    void setOffsetY(double v) { set(offsetY_, v); }
+    void setBlur(double v) { setReach(blur_, v); }
+    void setOffsetX(double v) { setReach(offsetX_, v); }
+    void setOffsetY(double v) { setReach(offsetY_, v); }
     void setColor(const QColor& v) { set(color_, v); }
     void setKnockout(bool v) { set(knockout_, v); }
 
 signals:
     void changed();
+    void extentChanged();
 
 private:
+    // The settings that move the item's reach beyond the shape.
+    void setReach(double& member, double value) {
+        if (member == value) return;
+        member = value;
+        emit extentChanged();
+        update();
+    }
     template <typename T>
     void set(T& member, const T& value) {
         if (member == value) return;

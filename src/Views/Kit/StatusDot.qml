@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A small dot in `color` followed by a short state text in the secondary style.
 Row {

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
+import Quillmar.Kit
 
 // A slider that snaps to labelled stops over `options` ([{value, label}]). The marked stop is the
 // first option whose value equals `selection`, else the first stop (nothing is written for that).
 // Dragging on the track, clicking a label or the arrow keys ask for a value through `edited`:
 //     StopSlider { options: p.intervals; selection: p.interval; onEdited: v => p.interval = v }
-T.Control {
+Item {
     id: root
     property var options: []
     property var selection
@@ -22,8 +22,7 @@ T.Control {
         }
     }
 
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
+    activeFocusOnTab: true
     implicitWidth: 280
     implicitHeight: 24 + 9 + labels.implicitHeight
     Accessible.role: Accessible.Slider
@@ -117,7 +116,7 @@ T.Control {
                 anchors.fill: parent
                 anchors.margins: -3
                 radius: width / 2
-                visible: root.visualFocus
+                visible: root.activeFocus
             }
         }
         MouseArea {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 import QtQuick.Templates as T
 
 // The on/off capsule. It shows `isOn` and asks for the opposite through `edited`; the owner writes
@@ -20,12 +21,19 @@ T.AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     opacity: enabled ? 1 : 0.38
-    Accessible.role: Accessible.CheckBox
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: isOn
 
-    onClicked: root.edited(!root.isOn)
+    // Checkable for assistive tools, which then read it as a check box; the shown state stays the
+    // owner's: a click's own toggle is put back at once.
+    checkable: true
+    checked: isOn
+    onToggled: {
+        const wanted = checked
+        checked = Qt.binding(() => root.isOn)
+        root.edited(wanted)
+    }
     Keys.onReturnPressed: root.edited(!root.isOn)
     Keys.onEnterPressed: root.edited(!root.isOn)
 
@@ -47,8 +55,8 @@ T.AbstractButton {
         GradientStroke {
             anchors.fill: parent
             radius: height / 2
-            top: Qt.rgba(0, 0, 0, 0.25)
-            bottom: Qt.rgba(1, 1, 1, 0.12)
+            topColor: Qt.rgba(0, 0, 0, 0.25)
+            bottomColor: Qt.rgba(1, 1, 1, 0.12)
         }
         FocusRing {
             anchors.fill: parent
@@ -68,7 +76,7 @@ T.AbstractButton {
             SoftShadow {
                 anchors.fill: parent
                 anchors.margins: -extent
-                radius: width / 2
+                radius: parent.width / 2
                 blur: 2
                 offsetY: 1
                 color: Qt.rgba(0, 0, 0, 0.35)

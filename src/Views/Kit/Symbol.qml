@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A system symbol by name ("checkmark", "server.rack") in one colour, `size` pixels square.
 Image {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // The 24-hour dial: 48 ticks, one per half hour from the top clockwise, lit for the recent backups
 // (`litTicks`) or, while `running`, filling with `fraction`; a white dot at the present time of day
@@ -45,8 +46,8 @@ Item {
         anchors.fill: face
         radius: root.size / 2
         lineWidth: Math.max(1, 0.006 * root.size)
-        top: Theme.rim.top
-        bottom: Theme.rim.bottom
+        topColor: Theme.rim.top
+        bottomColor: Theme.rim.bottom
     }
     TickRing {
         objectName: "dialTicks"
@@ -73,7 +74,7 @@ Item {
             SoftShadow {
                 anchors.fill: parent
                 anchors.margins: -extent
-                radius: width / 2
+                radius: parent.width / 2
                 blur: 3
                 offsetY: 0
                 color: Qt.rgba(1, 1, 1, 0.8)
@@ -100,8 +101,8 @@ Item {
         anchors.fill: disc
         radius: width / 2
         lineWidth: Math.max(1, 0.008 * root.size)
-        top: Qt.rgba(0, 0, 0, 0.5)
-        bottom: Qt.rgba(1, 1, 1, 0.16)
+        topColor: Qt.rgba(0, 0, 0, 0.5)
+        bottomColor: Qt.rgba(1, 1, 1, 0.16)
     }
     Column {
         anchors.centerIn: face

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmar.Kit
 
 // A top-to-bottom gradient of two colours, the only kind the palette uses.
 Gradient {
