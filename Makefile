@@ -32,7 +32,7 @@ test: build lint
 
 # Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html.
 screenshots: build
-	scripts/test-session $(BUILD)/tests/screenshots $(BUILD)/screenshots
+	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD)

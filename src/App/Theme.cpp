@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include <QGuiApplication>
+
 #include "Core/Text.h"
 
 namespace {
@@ -60,6 +62,8 @@ Rgba brightened(const Rgba& color, double amount) {
 }
 
 }  // namespace Theme
+
+QString ThemeObject::fontFamily() const { return QGuiApplication::font().family(); }
 
 QColor ThemeObject::brightened(const QColor& color, double amount) const {
     const QColor c = color.toRgb();

@@ -87,6 +87,8 @@ class ThemeObject : public QObject {
     Q_PROPERTY(int bodySize READ bodySize CONSTANT)
     Q_PROPERTY(int calloutSize READ calloutSize CONSTANT)
     Q_PROPERTY(int captionSize READ captionSize CONSTANT)
+    // The UI font chosen at start; controls that do not take the application font use it.
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
 public:
     using QObject::QObject;
     QColor ground() const { return Theme::ground.color(); }
@@ -105,6 +107,7 @@ public:
     int bodySize() const { return Theme::bodySize; }
     int calloutSize() const { return Theme::calloutSize; }
     int captionSize() const { return Theme::captionSize; }
+    QString fontFamily() const;
     Q_INVOKABLE QColor brightened(const QColor& color, double amount) const;
 };
 

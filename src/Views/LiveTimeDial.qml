@@ -1,3 +1,4 @@
+import Quillmar
 import Quillmar.Kit
 
 // The 24-hour dial over the one model: the overview shows it at 236, the tray panel at 86.

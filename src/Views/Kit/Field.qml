@@ -16,6 +16,7 @@ T.TextField {
     placeholderTextColor: Theme.secondaryText
     selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
     selectedTextColor: "white"
+    font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
     verticalAlignment: TextInput.AlignVCenter
     Accessible.name: placeholderText

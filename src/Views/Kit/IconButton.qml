@@ -66,6 +66,8 @@ T.AbstractButton {
         delay: 600
         y: root.height + 6
         x: Math.round((root.width - width) / 2)
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 6
         leftPadding: 9
         rightPadding: 9
