@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <QFont>
 #include <QGuiApplication>
 
 #include "Core/Text.h"
