@@ -59,8 +59,8 @@ bool isHexPrefix(std::string_view text) {
 RestoreEngine RestoreEngine::of(const Restic& restic) {
     RestoreEngine engine;
     engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
-    engine.runToFile = [restic](const std::vector<std::string>& args, int output) {
-        return restic.run(args, nullptr, nullptr, output);
+    engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
+        return restic.run(args, handle, nullptr, output);
     };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;
@@ -247,7 +247,9 @@ RestoreEngine RestoreModel::engine() const {
     none.run = [](const std::vector<std::string>&, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runToFile = [](const std::vector<std::string>&, int) { return ProcessResult{-1, "", ::tr("restic non trovato")}; };
+    none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }
@@ -313,7 +315,7 @@ void RestoreModel::search() {
 
 void RestoreModel::restore(const std::vector<Node>& items, const std::optional<std::string>& target) {
     if (!snapshot_ || items.empty()) return;
-    handle_ = std::make_shared<ProcessHandle>();
+    handle_ = AppModel::childHandle();
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
@@ -406,13 +408,14 @@ void RestoreModel::preview(const Node& node) {
     const auto name = Preview::fileName(node);
     if (!snapshot_ || node.isDir || !name) return;
     setLoading(true);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_)] {
+    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_),
+                 handle = AppModel::childHandle()] {
         std::optional<std::string> failure;
         std::string file;
         if (auto target = Preview::create(snapshot, name)) {
             file = target->path;
             // -q: restic 0.14 prints its password note on standard output, which is the file here.
-            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd);
+            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd, handle.get());
             ::close(target->fd);
             if (result.status != 0) {
                 failure = engine.describe(result);
