@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Quillmar
+import Quillmar.Kit
+
+// One file or folder of the browser: the tick box, the type's icon, the name (and the holding
+// folder of a search result), the preview button under the pointer, the size, the date and, for
+// a folder, the chevron. A click on the row opens a folder and ticks or unticks a file; the tick
+// box ticks either. Everything shown comes ready from the list's roles, so a reused row only
+// takes new values.
+T.AbstractButton {
+    id: row
+    required property RestorePagePresenter page
+    required property int index
+    required property string name
+    required property bool isDir
+    required property bool selected
+    required property string iconKey
+    required property string sizeText
+    required property string dateText
+    required property string detail
+    required property bool previewable
+    // The keyboard's row of the list that has the focus.
+    property bool current: false
+
+    objectName: "row" + index
+    implicitHeight: detail !== "" ? 46 : 38
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: detail
+    Accessible.checkable: true
+    Accessible.checked: selected
+    onClicked: page.activateRow(index)
+    // The list gives its keyboard's row the focus, so the row answers the keys the list offers:
+    // Return as a click, Ctrl+Space ticks, Space previews.
+    Keys.onReturnPressed: page.activateRow(index)
+    Keys.onEnterPressed: page.activateRow(index)
+    Keys.onSpacePressed: event => {
+        if (event.modifiers & Qt.ControlModifier)
+            page.toggleRow(index)
+        else
+            page.previewRow(index)
+    }
+
+    background: Rectangle {
+        radius: 9
+        color: Qt.rgba(1, 1, 1, row.selected ? 0.09 : row.hovered ? 0.05 : 0)
+
+        FocusRing {
+            anchors.fill: parent
+            radius: 9
+            visible: row.current
+        }
+    }
+
+    // Plain children rather than a content item, which may not hold ids.
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        spacing: 12
+
+        T.AbstractButton {
+            objectName: "tick" + row.index
+            implicitWidth: 17
+            implicitHeight: 17
+            focusPolicy: Qt.NoFocus
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: row.name
+            Accessible.checkable: true
+            Accessible.checked: row.selected
+            onClicked: row.page.toggleRow(row.index)
+
+            CheckBox {
+                anchors.fill: parent
+                isOn: row.selected
+            }
+        }
+
+        Image {
+            source: "image://fileicon/" + row.iconKey
+            sourceSize.width: 22
+            sourceSize.height: 22
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            Accessible.ignored: true
+        }
+
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+
+            Text {
+                text: row.name
+                color: "white"
+                font.pixelSize: Theme.bodySize
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            Text {
+                visible: row.detail !== ""
+                text: row.detail
+                color: Theme.tertiaryText
+                font.pixelSize: Theme.captionSize
+                elide: Text.ElideLeft
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+        }
+
+        // The preview button's place is kept on every row, so the columns never move and the
+        // button, made only under the pointer (most rows never need one), appears where it
+        // belongs rather than over the tick box while the row lays itself out. Qt 6.4's linter
+        // cannot see the row's id from inside the component; the engine can.
+        Item {
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+
+            // qmllint disable unqualified
+            Loader {
+                anchors.fill: parent
+                active: row.hovered && row.previewable
+                sourceComponent: IconButton {
+                    objectName: "preview" + row.index
+                    symbol: "eye"
+                    help: qsTr("Anteprima")
+                    onClicked: row.page.previewRow(row.index)
+                }
+            }
+            // qmllint enable unqualified
+        }
+
+        Text {
+            text: row.sizeText
+            color: Theme.secondaryText
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideLeft
+            Layout.preferredWidth: 76
+        }
+        Text {
+            text: row.dateText
+            color: Theme.tertiaryText
+            font.pixelSize: 12
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideLeft
+            Layout.preferredWidth: 128
+        }
+        Symbol {
+            name: "chevron.right"
+            size: 10
+            color: Theme.tertiaryText
+            opacity: row.isDir ? 1 : 0
+        }
+    }
+}
