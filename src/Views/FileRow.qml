@@ -23,6 +23,7 @@ T.AbstractButton {
     required property bool previewable
     // The keyboard's row of the list that has the focus.
     property bool current: false
+    readonly property bool eyeShown: hovered && previewable
 
     objectName: "row" + index
     implicitHeight: detail !== "" ? 46 : 38
@@ -58,6 +59,7 @@ T.AbstractButton {
 
     // Plain children rather than a content item, which may not hold ids.
     RowLayout {
+        id: columns
         anchors.fill: parent
         anchors.leftMargin: 10
         anchors.rightMargin: 10
@@ -94,6 +96,8 @@ T.AbstractButton {
         ColumnLayout {
             spacing: 1
             Layout.fillWidth: true
+            // Room for the preview button while it shows.
+            Layout.rightMargin: row.eyeShown ? 40 : 0
 
             Text {
                 text: row.name
@@ -114,29 +118,8 @@ T.AbstractButton {
             }
         }
 
-        // The preview button's place is kept on every row, so the columns never move and the
-        // button, made only under the pointer (most rows never need one), appears where it
-        // belongs rather than over the tick box while the row lays itself out. Qt 6.4's linter
-        // cannot see the row's id from inside the component; the engine can.
-        Item {
-            Layout.preferredWidth: 28
-            Layout.preferredHeight: 28
-
-            // qmllint disable unqualified
-            Loader {
-                anchors.fill: parent
-                active: row.hovered && row.previewable
-                sourceComponent: IconButton {
-                    objectName: "preview" + row.index
-                    symbol: "eye"
-                    help: qsTr("Anteprima")
-                    onClicked: row.page.previewRow(row.index)
-                }
-            }
-            // qmllint enable unqualified
-        }
-
         Text {
+            id: sizeColumn
             text: row.sizeText
             color: Theme.secondaryText
             font.pixelSize: 12
@@ -145,6 +128,8 @@ T.AbstractButton {
             Layout.preferredWidth: 76
         }
         Text {
+            // In a narrow window the names need the room more than the dates.
+            visible: row.width >= 480
             text: row.dateText
             color: Theme.tertiaryText
             font.pixelSize: 12
@@ -159,4 +144,24 @@ T.AbstractButton {
             opacity: row.isDir ? 1 : 0
         }
     }
+
+    // Made only under the pointer (most rows never need one), beside the size column, which
+    // never moves: outside the row's layout, it appears where it belongs in the very moment the
+    // pointer arrives, never over the tick box. Qt 6.4's linter cannot see the row's id from
+    // inside the component; the engine can.
+    // qmllint disable unqualified
+    Loader {
+        active: row.eyeShown
+        x: columns.x + sizeColumn.x - 40
+        anchors.verticalCenter: parent.verticalCenter
+        width: 28
+        height: 28
+        sourceComponent: IconButton {
+            objectName: "preview" + row.index
+            symbol: "eye"
+            help: qsTr("Anteprima")
+            onClicked: row.page.previewRow(row.index)
+        }
+    }
+    // qmllint enable unqualified
 }

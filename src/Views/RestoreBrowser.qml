@@ -31,9 +31,11 @@ Item {
                 visible: !root.page.searching
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // The clipping edge sits inside the panel's rounded corner, where a folder cut
+                // short reads as cut rather than as touching the edge.
+                Layout.leftMargin: 16
                 orientation: ListView.Horizontal
-                leftMargin: 16
-                rightMargin: 16
+                rightMargin: 6
                 spacing: 6
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds

@@ -32,7 +32,11 @@ Group::Group(void (*define)()) { groups().push_back(define); }
 void add(Shot shot) { shots().push_back(std::move(shot)); }
 
 AppModel& Fixture::model() {
-    if (!model_) model_ = std::make_unique<AppModel>(desktop.services());
+    if (!model_) {
+        AppServices services = desktop.services();
+        if (serve) serve(services);
+        model_ = std::make_unique<AppModel>(services);
+    }
     return *model_;
 }
 Fixture::~Fixture() {
@@ -62,6 +66,12 @@ struct Result {
 
 Result render(const Shots::Shot& shot, const QString& dir) {
     Shots::Fixture fixture;
+    struct CleanUp {
+        const std::function<void()>& run;
+        ~CleanUp() {
+            if (run) run();
+        }
+    } cleanUp{shot.cleanUp};
     if (shot.setUp) shot.setUp(fixture);
     Quick::Scene scene(shot.size);
     QVariantMap properties;
@@ -78,6 +88,7 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     Quick::settle(60);
     QQuickItem* target = nullptr;
     try {
+        if (shot.play) shot.play(scene, fixture);
         target = scene.find(shot.target);
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};
@@ -147,16 +158,20 @@ int main(int argc, char** argv) {
     Clock::instance().setFixed(QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(reference.now.time_since_epoch()).count()));
 
+    // A second argument renders only the pictures whose names begin with it (the index is kept).
+    const std::string only = argc > 2 ? argv[2] : "";
     int failed = 0;
+    size_t rendered = 0;
     for (const auto& shot : Shots::shots()) {
+        if (!shot.name.starts_with(only)) continue;
+        ++rendered;
         const Result outcome = render(shot, dir);
         if (!outcome.problem.isEmpty()) {
             ++failed;
             std::fprintf(stderr, "FAILED %s: %s\n", shot.name.c_str(), qPrintable(outcome.problem));
         }
     }
-    writeIndex(dir, Shots::shots());
-    std::printf("screenshots: %zu pictures in %s, %d of them missing or blank\n", Shots::shots().size(),
-                qPrintable(dir), failed);
+    if (only.empty()) writeIndex(dir, Shots::shots());
+    std::printf("screenshots: %zu pictures in %s, %d of them missing or blank\n", rendered, qPrintable(dir), failed);
     return failed == 0 ? 0 : 1;
 }

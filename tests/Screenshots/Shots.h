@@ -21,6 +21,10 @@
 
 #include "AppModelHarness.h"
 
+namespace Quick {
+class Scene;
+}
+
 namespace Shots {
 
 // The one real model of a shot, over the test session's private storage folder and keyring, with
@@ -28,6 +32,9 @@ namespace Shots {
 class Fixture {
 public:
     Harness::Desktop desktop;
+    // Changes the services the model is made with (the stand-in panels, say); set it before the
+    // first `model()`.
+    std::function<void(AppServices&)> serve;
     AppModel& model();
     bool hasModel() const { return model_ != nullptr; }
     ~Fixture();
@@ -47,6 +54,12 @@ struct Shot {
     // Or QML text whose root fills the window.
     QByteArray qml;
     std::function<void(Fixture&)> setUp;
+    // Operates the loaded view as a user would (clicks, keys, waits for the model) before the
+    // picture; it may fail the picture by throwing.
+    std::function<void(Quick::Scene&, Fixture&)> play;
+    // Runs once the pictures are taken, before the fixture goes: undoes what the set-up left in the
+    // session's storage folder for the shots after it.
+    std::function<void()> cleanUp;
     Action action = Action::none;
     QString target = QStringLiteral("subject");
     // How long animations may run before the picture is taken; by default 350 ms after an action

@@ -178,7 +178,12 @@ TEST_F(RestoreViewTest, ChooseAVersionOpenAFolderSearchTickTwoAndRestoreIntoACho
 
 TEST_F(RestoreViewTest, RestoresInPlaceOnlyAfterTheConfirmation) {
     open();
-    click("version1");
+    // The older version from the keyboard: the timeline's second row, then Return.
+    QQuickItem* timeline = item("timeline");
+    timeline->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4 && timeline->property("currentIndex").toInt() != 1; ++i) scene->key(Qt::Key_Down);
+    scene->key(Qt::Key_Return);
+    EXPECT_EQ(page->restore()->snapshot(), disk.versions[0]);
     ASSERT_TRUE(listed());
     scene->click(row("Documenti"));
     ASSERT_TRUE(listed());
