@@ -142,16 +142,7 @@ int main(int argc, char** argv) {
     };
     if (!settled()) fail("the version's folder was not listed");
 
-    auto findShown = [&](const QString& name) -> QQuickItem* {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (!item->isVisible()) return nullptr;
-            if (item->objectName() == name) return item;
-            for (QQuickItem* child : item->childItems())
-                if (QQuickItem* found = walk(child)) return found;
-            return nullptr;
-        };
-        return walk(scene.window().contentItem());
-    };
+    auto findShown = [&](const QString& name) { return scene.shown(name); };
 
     // --- From the click on the folder's row to the first frame with its rows ---------------------
     std::vector<double> lsTimes, clickTimes;

@@ -55,11 +55,13 @@ Sheet {
 
             Image {
                 objectName: "previewImage"
-                anchors.fill: parent
+                // At most its own size: a small picture is not blown up.
+                anchors.centerIn: parent
+                width: Math.min(parent.width, implicitWidth)
+                height: Math.min(parent.height, implicitHeight)
                 source: root.page.previewKind === "image" ? root.page.previewSource : ""
-                sourceSize.width: 1600
-                sourceSize.height: 1600
                 fillMode: Image.PreserveAspectFit
+                autoTransform: true
                 asynchronous: true
                 smooth: true
             }

@@ -68,6 +68,8 @@ Item {
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         padding: 2
+                        // A folder name wider than the whole bar shows its end.
+                        width: Math.min(implicitWidth, crumbs.width - 16)
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         implicitHeight: implicitContentHeight + topPadding + bottomPadding
                         Accessible.role: Accessible.Button
@@ -78,6 +80,7 @@ Item {
 
                         contentItem: Text {
                             text: crumbButton.text
+                            elide: Text.ElideLeft
                             font.pixelSize: 12
                             font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
                             color: crumb.modelData.last ? Theme.amber
@@ -176,18 +179,32 @@ Item {
                 }
             }
 
-            Text {
-                objectName: "overlayText"
-                visible: !root.page.busy && text !== ""
+            // Over rows still shown (a preview that failed) it sits on a backing of its own, so
+            // that it never reads as one more row.
+            Rectangle {
+                objectName: "overlay"
+                visible: !root.page.busy && root.page.overlayText !== ""
                 anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 32)
-                text: root.page.overlayText
-                color: Theme.secondaryText
-                font.pixelSize: Theme.bodySize
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                width: overlayText.width + 28
+                height: overlayText.implicitHeight + 20
+                radius: 10
+                color: list.count > 0 ? Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0.94) : "transparent"
+                border.width: list.count > 0 ? 1 : 0
+                border.color: Theme.line
+
+                Text {
+                    id: overlayText
+                    objectName: "overlayText"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, list.width - 60)
+                    text: root.page.overlayText
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
             }
         }
     }

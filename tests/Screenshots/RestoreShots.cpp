@@ -1,6 +1,9 @@
 // The restore page in each of its states, over a real repository made by real backups of a folder
 // with long Italian names, operated through the page as a user would: the page states, the listing,
 // a search, ticked items, both questions, the preview and the progress sheet.
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQuickItem>
 #include <QTest>
 
@@ -48,6 +51,19 @@ RestoreDisk& archive() {
                   {"video del compleanno.mp4", std::string(2400000, 'v')},
                   {"avvia-backup.sh", "#!/bin/sh\nexec quillmar --backup\n"}});
         ::chmod((d->source + "/avvia-backup.sh").c_str(), 0755);
+        // A real picture: a sunset over the sea.
+        QImage sunset(640, 400, QImage::Format_RGB32);
+        QPainter painter(&sunset);
+        QLinearGradient sky(0, 0, 0, 260);
+        sky.setColorAt(0, QColor(0x2b, 0x3a, 0x67));
+        sky.setColorAt(1, QColor(0xf4, 0xa2, 0x61));
+        painter.fillRect(0, 0, 640, 260, sky);
+        painter.fillRect(0, 260, 640, 140, QColor(0x1d, 0x4e, 0x6b));
+        painter.setBrush(QColor(0xff, 0xd1, 0x66));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(320, 260), 60, 60);
+        painter.end();
+        sunset.save(QString::fromStdString(d->source + "/Tramonto a Cala Gonone.png"));
         fs::copy_file("/bin/true", d->source + "/strumento");
         // A big file, so that a restore is still running when its sheet is drawn.
         shell("head -c 268435456 /dev/urandom > '" + d->source + "/Copia del disco del vecchio computer.img'");
@@ -115,19 +131,7 @@ void require(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-QQuickItem* shown(QQuickItem* item, const QString& name) {
-    if (!item->isVisible()) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = shown(child, name)) return found;
-    return nullptr;
-}
-
-QQuickItem* item(Quick::Scene& scene, const QString& name) {
-    QQuickItem* found = shown(scene.window().contentItem(), name);
-    if (!found) throw std::runtime_error("nothing named " + name.toStdString() + " shown");
-    return found;
-}
+QQuickItem* item(Quick::Scene& scene, const QString& name) { return scene.findShown(name); }
 
 void listed(Quick::Scene& scene) {
     RestorePagePresenter& page = presenter(scene);
@@ -289,6 +293,11 @@ const Shots::Group restore([] {
         listed(scene);
         preview(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
     }, "previewText");
+    add("restore-preview-image", "Anteprima di un'immagine", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+        listed(scene);
+        preview(scene, "Tramonto a Cala Gonone.png");
+        Quick::settle(200);  // the picture is read in the background
+    }, "previewImage");
     add("restore-preview-refused", "Anteprima rifiutata di un programma", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);

@@ -64,20 +64,8 @@ protected:
     }
 
     bool listed() { return PageTest::waitListed(*page); }
-    // A shown item of the window by name: the page's, or a sheet's over it. The list keeps the rows
-    // it may reuse, hidden, under their old names.
-    static QQuickItem* shownIn(QQuickItem* item, const QString& name) {
-        if (!item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = shownIn(child, name)) return found;
-        return nullptr;
-    }
-    bool isShown(const QString& name) { return shownIn(scene->window().contentItem(), name) != nullptr; }
-    QQuickItem* item(const QString& name) {
-        if (QQuickItem* found = shownIn(scene->window().contentItem(), name)) return found;
-        throw std::runtime_error("no item named " + name.toStdString() + " shown");
-    }
+    bool isShown(const QString& name) { return scene->shown(name) != nullptr; }
+    QQuickItem* item(const QString& name) { return scene->findShown(name); }
     // Moves the keyboard's row of the list to `row`.
     void keyTo(int row) {
         QQuickItem* list = item("nodeList");
@@ -208,7 +196,11 @@ TEST_F(RestoreViewTest, RestoresInPlaceOnlyAfterTheConfirmation) {
 
     // Return closes the finished sheet.
     scene->key(Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("progressSheet"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("progressSheet"); }, 5000));
+
+    // The header asks for the other machine's wizard.
+    click("fromAnotherMac");
+    EXPECT_TRUE(app->showingForeignWizard());
 }
 
 TEST_F(RestoreViewTest, StoppingALargeRestoreLeavesTheOriginalByteIdentical) {
@@ -241,7 +233,7 @@ TEST_F(RestoreViewTest, PreviewsATextFileInTheApplicationsOwnWindow) {
     open();
     // The eye shows under the pointer, on files only.
     scene->hover(row("Documenti"));
-    EXPECT_THROW(item("preview" + QString::number(PageTest::rowNamed(*page, "Documenti"))), std::runtime_error);
+    EXPECT_FALSE(isShown("preview" + QString::number(PageTest::rowNamed(*page, "Documenti"))));
     scene->click(row("Documenti"));
     ASSERT_TRUE(listed());
     const int nota = PageTest::rowNamed(*page, "nota.txt");
