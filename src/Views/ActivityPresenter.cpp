@@ -1,14 +1,9 @@
 #include "Views/ActivityPresenter.h"
 
-#include <QDesktopServices>
 #include <QTimeZone>
-#include <QUrl>
 
+#include "App/FileOpener.h"
 #include "Views/ActivityText.h"
-
-ActivityPresenter::ActivityPresenter(QObject* parent)
-    : ModelPresenter(parent),
-      opener_([](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }) {}
 
 void ActivityPresenter::follow(AppModel& model) { relay(model, &AppModel::historyChanged); }
 
@@ -33,5 +28,6 @@ QVariantList ActivityPresenter::rows() const {
 bool ActivityPresenter::empty() const { return !model() || model()->history().empty(); }
 
 void ActivityPresenter::openLog() {
-    if (opener_) opener_(QString::fromStdString(ActivityText::logPath()));
+    if (model() && model()->services().opener)
+        model()->services().opener->open(QString::fromStdString(ActivityText::logPath()));
 }

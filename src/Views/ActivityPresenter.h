@@ -1,12 +1,10 @@
 #pragma once
 // The history page bound to the live model: one row per run record, newest first, the empty state,
-// and the log opened in the desktop's application for it.
+// and the log opened in the desktop's application for it (through the model's file opener).
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
 
 #include "Views/ModelPresenter.h"
 
@@ -19,10 +17,7 @@ class ActivityPresenter : public ModelPresenter {
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
 
 public:
-    // Hands a file to the desktop's application for it; tests put their own in.
-    using Opener = std::function<void(const QString& path)>;
-
-    explicit ActivityPresenter(QObject* parent = nullptr);
+    using ModelPresenter::ModelPresenter;
 
     QVariantMap texts() const;
     QVariantList rows() const;
@@ -30,11 +25,7 @@ public:
 
     // "Apri il file di log": without looking first whether the file exists.
     Q_INVOKABLE void openLog();
-    void setOpener(Opener opener) { opener_ = std::move(opener); }
 
 protected:
     void follow(AppModel& model) override;
-
-private:
-    Opener opener_;
 };

@@ -2,6 +2,7 @@
 // the next poll, newest first, and the log goes to the desktop's opener.
 #include "AppModelHarness.h"
 
+#include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/ActivityPresenter.h"
 
@@ -31,11 +32,12 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
     Harness::ensureApplication();
     Harness::storeKey("activity-test-key", Keychain::repositoryKey);
     Desktop desktop;
-    AppModel model(desktop.services());
+    AppServices services = desktop.services();
+    auto opener = std::make_shared<PageTest::Opener>();
+    services.opener = opener;
+    AppModel model(services);
     ActivityPresenter page;
     page.setModel(&model);
-    QStringList opened;
-    page.setOpener([&](const QString& path) { opened << path; });
     EXPECT_TRUE(page.empty());
     EXPECT_TRUE(page.rows().isEmpty());
 
@@ -83,5 +85,6 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
     EXPECT_EQ(rows[3].toMap().value("color").value<QColor>(), Theme::coral.color());
 
     page.openLog();
-    EXPECT_EQ(opened, QStringList{QString::fromStdString(Paths::support() + "/backup.log")});
+    EXPECT_EQ(opener->opened, QStringList{QString::fromStdString(Paths::support() + "/backup.log")});
+    EXPECT_TRUE(opener->revealed.isEmpty());
 }

@@ -1,12 +1,12 @@
 // The folders page and the Full Disk Access sheet over a real model on a fixture storage folder.
 #include "AppModelHarness.h"
 
+#include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/AccessSheetPresenter.h"
 #include "Views/SourcesPresenter.h"
 
 using Harness::Desktop;
-using Harness::FakeDialogs;
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.measuring(); }, 20000));
     }
     Desktop desktop;
-    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
 };
 
 QStringList names(const QVariantList& rows) {
@@ -74,6 +74,8 @@ TEST_F(SourcesPresenterTest, EditsReachTheSettingsFileAndClearTheSizesOnlyWhenTh
     };
     dialogs->folders = {"/srv/b", "/srv/a"};
     page.addFolders();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].prompt, "Aggiungi");
     EXPECT_EQ(ConfigStore::load().sources, (List{Paths::home(), "/srv/a", "/srv/b"}));
     expectCleared("folder added");
 
