@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include "Core/Config.h"
 #include "Core/Restic.h"
@@ -79,6 +80,7 @@ public:
 // size, date, holding folder) is worked out only for the rows the view asks for.
 class NodeListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
@@ -123,6 +125,8 @@ private:
 
 class RestoreModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The restore page's model is made with the engines of the application model")
     Q_PROPERTY(int dest READ destIndex WRITE setDestIndex NOTIFY destChanged)
     Q_PROPERTY(QString snapshot READ snapshotText WRITE setSnapshotText NOTIFY snapshotChanged)
     Q_PROPERTY(QString path READ qPath NOTIFY pathChanged)
