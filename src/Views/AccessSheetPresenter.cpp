@@ -2,19 +2,8 @@
 
 #include "Views/AccessSheetText.h"
 
-void AccessSheetPresenter::follow(AppModel& model) {
-    connect(&model, &AppModel::accessRequestChanged, this, [this, &model] {
-        latch(model);
-        emit changed();
-    });
-}
-
-void AccessSheetPresenter::attached(AppModel& model) { latch(model); }
-
-// The request goes back to absent as the sheet closes; the action the sheet was built for stays.
-void AccessSheetPresenter::latch(AppModel& model) {
-    if (model.accessRequest()) action_ = *model.accessRequest();
-}
+AccessSheetPresenter::AccessSheetPresenter(QObject* parent)
+    : ViewPresenter({}, parent) {}
 
 QVariantMap AccessSheetPresenter::texts() const { return AccessSheetText::labels(); }
 
@@ -25,21 +14,29 @@ QVariantList AccessSheetPresenter::steps() const {
     return list;
 }
 
-bool AccessSheetPresenter::requested() const { return model() && model()->accessRequest().has_value(); }
+void AccessSheetPresenter::setAction(const QString& action) {
+    if (action_ == action) return;
+    action_ = action;
+    emit actionChanged();
+}
+
+std::optional<AppModel::GatedAction> AccessSheetPresenter::waiting() const {
+    if (!model() || !model()->accessRequest()) return std::nullopt;
+    return AppModel::gatedAction(action_);
+}
 
 void AccessSheetPresenter::close() {
     if (model()) model()->setAccessRequest(std::nullopt);
 }
 
-// Only while the request stands: a second press on a closing sheet must not run the action twice.
 void AccessSheetPresenter::continueWithout() {
-    if (!requested()) return;
-    const AppModel::GatedAction waiting = action_;
+    const auto action = waiting();
+    if (!action) return;
     model()->setAccessRequest(std::nullopt);
-    if (waiting == AppModel::GatedAction::measure) model()->runMeasure();
+    if (*action == AppModel::GatedAction::measure) model()->runMeasure();
     else model()->launchBackup();
 }
 
 void AccessSheetPresenter::openSettings() {
-    if (requested()) model()->requestAccessInSettings(action_);
+    if (const auto action = waiting()) model()->requestAccessInSettings(*action);
 }

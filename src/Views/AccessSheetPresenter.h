@@ -1,43 +1,46 @@
 #pragma once
-// The Full Disk Access sheet bound to the live model. The main window presents the sheet while
-// `requested` holds; `action` is the waiting action, fixed while the sheet is up. Each way out
-// clears the model's request, which dismisses the sheet.
+// The Full Disk Access sheet bound to the live model, built for the action that waits (the root
+// view hands it in as "backup" or "measure"). Each way out clears the model's request, which
+// dismisses the sheet.
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/ModelPresenter.h"
+#include "Views/ViewPresenter.h"
 
-class AccessSheetPresenter : public ModelPresenter {
+class AccessSheetPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     // {number, badge, text} per instruction.
     Q_PROPERTY(QVariantList steps READ steps CONSTANT)
-    Q_PROPERTY(bool requested READ requested NOTIFY changed)
-    Q_PROPERTY(AppModel::GatedAction action READ action NOTIFY changed)
+    // The waiting action's raw value, fixed for the life of the sheet.
+    Q_PROPERTY(QString action READ action WRITE setAction NOTIFY actionChanged)
 
 public:
-    using ModelPresenter::ModelPresenter;
+    explicit AccessSheetPresenter(QObject* parent = nullptr);
 
     QVariantMap texts() const;
     QVariantList steps() const;
-    bool requested() const;
-    AppModel::GatedAction action() const { return action_; }
+    QString action() const { return action_; }
+    void setAction(const QString& action);
 
-    // The header's close button, and any other dismissal: nothing runs, nothing is remembered.
+    // The header's close button: nothing runs, nothing is remembered.
     Q_INVOKABLE void close();
     // Runs the waiting action at once, without the permission and without the gates that led here.
     Q_INVOKABLE void continueWithout();
     // Remembers the action and opens the system's access settings.
     Q_INVOKABLE void openSettings();
 
-protected:
-    void follow(AppModel& model) override;
-    void attached(AppModel& model) override;
+signals:
+    void actionChanged();
 
 private:
-    void latch(AppModel& model);
-    AppModel::GatedAction action_ = AppModel::GatedAction::backup;
+    void recompute() override {}
+    // The action, while the model still asks for access: a second press on a closing sheet must not
+    // run the action twice.
+    std::optional<AppModel::GatedAction> waiting() const;
+
+    QString action_;
 };

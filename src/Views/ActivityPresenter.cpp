@@ -1,28 +1,26 @@
 #include "Views/ActivityPresenter.h"
 
-#include <QTimeZone>
-
 #include "App/FileOpener.h"
 #include "Views/ActivityText.h"
 
-void ActivityPresenter::follow(AppModel& model) { relay(model, &AppModel::historyChanged); }
+ActivityPresenter::ActivityPresenter(QObject* parent) : ViewPresenter({&AppModel::historyChanged}, parent) {}
 
 QVariantMap ActivityPresenter::texts() const { return ActivityText::labels(); }
 
-QVariantList ActivityPresenter::rows() const {
-    QVariantList list;
-    if (!model()) return list;
-    for (const auto& row : ActivityText::rows(model()->history(), QTimeZone::systemTimeZone(), Fmt::locale())) {
-        list.append(QVariantMap{{"id", row.id},
-                                {"title", row.title},
-                                {"outcome", row.outcome},
-                                {"color", row.color.color()},
-                                {"detail", row.detail},
-                                {"date", row.date},
-                                {"duration", row.duration},
-                                {"last", row.last}});
+// Up to 300 rows: made once per new history, not at every read.
+void ActivityPresenter::recompute() {
+    rows_.clear();
+    if (!model()) return;
+    for (const auto& row : ActivityText::rows(model()->history(), zone(), Fmt::locale())) {
+        rows_.append(QVariantMap{{"id", row.id},
+                                 {"title", row.title},
+                                 {"outcome", row.outcome},
+                                 {"color", row.color.color()},
+                                 {"detail", row.detail},
+                                 {"date", row.date},
+                                 {"duration", row.duration},
+                                 {"last", row.last}});
     }
-    return list;
 }
 
 bool ActivityPresenter::empty() const { return !model() || model()->history().empty(); }

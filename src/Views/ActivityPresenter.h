@@ -6,9 +6,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/ModelPresenter.h"
+#include "Views/ViewPresenter.h"
 
-class ActivityPresenter : public ModelPresenter {
+class ActivityPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
@@ -17,15 +17,17 @@ class ActivityPresenter : public ModelPresenter {
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
 
 public:
-    using ModelPresenter::ModelPresenter;
+    explicit ActivityPresenter(QObject* parent = nullptr);
 
     QVariantMap texts() const;
-    QVariantList rows() const;
+    QVariantList rows() const { return rows_; }
     bool empty() const;
 
     // "Apri il file di log": without looking first whether the file exists.
     Q_INVOKABLE void openLog();
 
-protected:
-    void follow(AppModel& model) override;
+private:
+    void recompute() override;
+
+    QVariantList rows_;
 };

@@ -2,12 +2,10 @@
 
 #include "Views/SettingsText.h"
 
-KeyImportPresenter::KeyImportPresenter(QObject* parent) : ModelPresenter(parent) {
-    connect(this, &ModelPresenter::changed, this, &KeyImportPresenter::replaceChanged);
+KeyImportPresenter::KeyImportPresenter(QObject* parent) : ViewPresenter({&AppModel::keyCheckingChanged}, parent) {
+    connect(this, &ViewPresenter::changed, this, &KeyImportPresenter::replaceChanged);
     connect(this, &KeyImportPresenter::importedKeyChanged, this, &KeyImportPresenter::replaceChanged);
 }
-
-void KeyImportPresenter::follow(AppModel& model) { relay(model, &AppModel::keyCheckingChanged); }
 
 QVariantMap KeyImportPresenter::texts() const { return SettingsText::labels(); }
 

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "Views/ModelPresenter.h"
+#include "Views/ViewPresenter.h"
 
-class KeyImportPresenter : public ModelPresenter {
+class KeyImportPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
@@ -55,10 +55,8 @@ signals:
     void importErrorChanged();
     void replaceChanged();
 
-protected:
-    void follow(AppModel& model) override;
-
 private:
+    void recompute() override {}
     void setImporting(bool on);
     void setImportError(const std::optional<QString>& error);
 

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 
 #include "Core/Text.h"
-#include "Views/SettingsText.h"
 
 namespace {
 
@@ -16,7 +15,20 @@ QVariantList optionList(const std::vector<SettingsText::Option>& options) {
 }  // namespace
 
 SettingsPresenter::SettingsPresenter(QObject* parent)
-    : ModelPresenter(parent), keyImport_(new KeyImportPresenter(this)) {
+    : ViewPresenter({&AppModel::configChanged, &AppModel::keyCopiedChanged, &AppModel::keyErrorChanged,
+                     &AppModel::hasPreviousKeyChanged, &AppModel::fullDiskAccessChanged},
+                    parent),
+      keyImport_(new KeyImportPresenter(this)) {
+    // A new model is the page coming on screen: the sheet follows the same model, and the
+    // permissions row shows the access found now.
+    connect(this, &ViewPresenter::modelChanged, this, [this] {
+        keyImport_->setModel(model());
+        if (model()) {
+            // A key put in place while shown is the one shown.
+            connect(model(), &AppModel::passwordChanged, this, &SettingsPresenter::showKeyChanged);
+            model()->checkPermissions();
+        }
+    });
     // The key is hidden as soon as the user turns to another application.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -25,19 +37,8 @@ SettingsPresenter::SettingsPresenter(QObject* parent)
     }
 }
 
-void SettingsPresenter::follow(AppModel& model) {
-    relay(model, &AppModel::configChanged);
-    relay(model, &AppModel::keyCopiedChanged);
-    relay(model, &AppModel::keyErrorChanged);
-    relay(model, &AppModel::hasPreviousKeyChanged);
-    relay(model, &AppModel::fullDiskAccessChanged);
-    // A key put in place while shown is the one shown.
-    connect(&model, &AppModel::passwordChanged, this, &SettingsPresenter::showKeyChanged);
-}
-
-void SettingsPresenter::attached(AppModel& model) {
-    keyImport_->setModel(&model);
-    model.checkPermissions();
+void SettingsPresenter::recompute() {
+    box_ = model() ? SettingsText::retentionBox(model()->config()) : SettingsText::RetentionBox{};
 }
 
 QVariantMap SettingsPresenter::texts() const { return SettingsText::labels(); }
@@ -70,25 +71,12 @@ double SettingsPresenter::intervalOpacity() const { return SettingsText::interva
 QString SettingsPresenter::retentionLabel() const {
     return QString::fromStdString(AppConfig::retentionLabel(keepDays()));
 }
-bool SettingsPresenter::retentionLastOnly() const { return model() && SettingsText::retentionBox(model()->config()).lastOnly; }
-
 QVariantList SettingsPresenter::rules() const {
     QVariantList list;
-    if (!model()) return list;
-    for (const auto& rule : SettingsText::retentionBox(model()->config()).rules)
-        list.append(QVariantMap{{"period", rule.period}, {"kept", rule.kept}});
+    for (const auto& rule : box_.rules) list.append(QVariantMap{{"period", rule.period}, {"kept", rule.kept}});
     return list;
 }
 
-QString SettingsPresenter::total() const {
-    return model() ? SettingsText::retentionBox(model()->config()).total : QString();
-}
-bool SettingsPresenter::manualNoteShown() const {
-    return model() && SettingsText::retentionBox(model()->config()).manualNote.has_value();
-}
-QString SettingsPresenter::manualNote() const {
-    return model() ? SettingsText::retentionBox(model()->config()).manualNote.value_or(QString()) : QString();
-}
 QString SettingsPresenter::alertFootnote() const { return SettingsText::alertFootnote(alertAfterHours()); }
 
 QString SettingsPresenter::keyText() const {

@@ -9,9 +9,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "Views/KeyImportPresenter.h"
-#include "Views/ModelPresenter.h"
+#include "Views/SettingsText.h"
+#include "Views/ViewPresenter.h"
 
-class SettingsPresenter : public ModelPresenter {
+class SettingsPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
@@ -80,11 +81,11 @@ public:
     bool batteryEnabled() const { return autoBackup(); }
 
     QString retentionLabel() const;
-    bool retentionLastOnly() const;
+    bool retentionLastOnly() const { return box_.lastOnly; }
     QVariantList rules() const;
-    QString total() const;
-    bool manualNoteShown() const;
-    QString manualNote() const;
+    QString total() const { return box_.total; }
+    bool manualNoteShown() const { return box_.manualNote.has_value(); }
+    QString manualNote() const { return box_.manualNote.value_or(QString()); }
     QString alertFootnote() const;
 
     bool showKey() const { return showKey_; }
@@ -118,16 +119,13 @@ public:
 signals:
     void showKeyChanged();
 
-protected:
-    void follow(AppModel& model) override;
-    // The page has come on screen: the permissions row shows the access found now.
-    void attached(AppModel& model) override;
-
 private:
+    void recompute() override;
     void setShowKey(bool on);
     // `action` once the owner has passed the check, while this page still exists.
     void afterOwnerCheck(const std::string& reason, std::function<void(SettingsPresenter&)> action);
 
+    SettingsText::RetentionBox box_;
     bool showKey_ = false;
     bool accessChecked_ = false;
     KeyImportPresenter* keyImport_;

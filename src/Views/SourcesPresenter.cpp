@@ -3,27 +3,25 @@
 #include "App/Theme.h"
 #include "Views/SourcesText.h"
 
-void SourcesPresenter::follow(AppModel& model) {
-    relay(model, &AppModel::configChanged);
-    relay(model, &AppModel::sourceSizesChanged);
-    relay(model, &AppModel::measuringChanged);
-    relay(model, &AppModel::measuredSoFarChanged);
-}
+SourcesPresenter::SourcesPresenter(QObject* parent)
+    : ViewPresenter({&AppModel::configChanged, &AppModel::sourceSizesChanged, &AppModel::measuringChanged,
+                     &AppModel::measuredSoFarChanged},
+                    parent) {}
 
 QVariantMap SourcesPresenter::texts() const { return SourcesText::labels(); }
 
-QVariantList SourcesPresenter::folders() const {
-    QVariantList rows;
-    if (!model()) return rows;
+// The rows are made once per change of what they show, not at every read of the list.
+void SourcesPresenter::recompute() {
+    folders_.clear();
+    if (!model()) return;
     for (const std::string& path : model()->config().sources) {
         const auto row = SourcesText::folderRow(path, Paths::home(), model()->sourceSizes(), Fmt::locale());
-        rows.append(QVariantMap{{"path", row.path},
-                                {"name", row.name},
-                                {"symbol", row.symbol},
-                                {"size", row.size.value_or(QString())},
-                                {"sized", row.size.has_value()}});
+        folders_.append(QVariantMap{{"path", row.path},
+                                    {"name", row.name},
+                                    {"symbol", row.symbol},
+                                    {"size", row.size.value_or(QString())},
+                                    {"sized", row.size.has_value()}});
     }
-    return rows;
 }
 
 QString SourcesPresenter::measureTitle() const {

@@ -7,9 +7,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/ModelPresenter.h"
+#include "Views/ViewPresenter.h"
 
-class SourcesPresenter : public ModelPresenter {
+class SourcesPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
@@ -27,10 +27,10 @@ class SourcesPresenter : public ModelPresenter {
     Q_PROPERTY(bool excludeCaches READ excludeCaches WRITE setExcludeCaches NOTIFY changed)
 
 public:
-    using ModelPresenter::ModelPresenter;
+    explicit SourcesPresenter(QObject* parent = nullptr);
 
     QVariantMap texts() const;
-    QVariantList folders() const;
+    QVariantList folders() const { return folders_; }
     QString measureTitle() const;
     bool measureEnabled() const;
     QString totalText() const;
@@ -56,9 +56,9 @@ public:
 signals:
     void newExcludeChanged();
 
-protected:
-    void follow(AppModel& model) override;
-
 private:
+    void recompute() override;
+
+    QVariantList folders_;
     QString newExclude_;
 };

@@ -51,7 +51,7 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
         record('6', 5, DestinationID::server, Outcome::ok, "Nessun errore", "check"),
     };
     for (const RunRecord& r : written) StatusStore::append(r);
-    QSignalSpy changed(&page, &ModelPresenter::changed);
+    QSignalSpy changed(&page, &ViewPresenter::changed);
     model.poll();
     EXPECT_GT(changed.count(), 0);
     ASSERT_FALSE(page.empty());

@@ -2,22 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinting.h"
+#include "ViewFixtures.h"
 #include "Views/ActivityText.h"
 
 namespace {
 
-const QLocale italian(QLocale::Italian, QLocale::Italy);
-const QTimeZone rome("Europe/Rome");
+using ViewFixtures::italian;
+using ViewFixtures::rome;
+
+// 1 March 2025, 8:30 UTC.
+const auto date = std::chrono::sys_days{std::chrono::March / 1 / 2025} + std::chrono::hours(8) + std::chrono::minutes(30);
 
 RunRecord record(DestinationID dest, Outcome outcome, std::string message = "", std::optional<std::string> kind = {}) {
-    RunRecord r;
-    r.id = "00000000-0000-0000-0000-000000000001";
-    r.date = std::chrono::sys_days{std::chrono::March / 1 / 2025} + std::chrono::hours(8) + std::chrono::minutes(30);
-    r.destination = dest;
-    r.outcome = outcome;
-    r.message = std::move(message);
-    r.kind = std::move(kind);
-    return r;
+    return ViewFixtures::record(dest, outcome, date, std::move(kind), std::move(message));
 }
 
 std::string hex(const Theme::Rgba& c) { return c.color().name(QColor::HexArgb).toStdString(); }
@@ -64,7 +61,7 @@ TEST(ActivityText, RowTexts) {
         SCOPED_TRACE(c.detail);
         EXPECT_EQ(ActivityText::title(c.record), QString::fromUtf8(c.title));
         EXPECT_EQ(ActivityText::outcomeWord(c.record.outcome), c.outcome);
-        EXPECT_EQ(ActivityText::detail(c.record, italian), QString::fromUtf8(c.detail));
+        EXPECT_EQ(ActivityText::detail(c.record, italian()), QString::fromUtf8(c.detail));
         EXPECT_EQ(hex(ActivityText::outcomeColor(c.record.outcome)), c.color);
     }
 }
@@ -78,7 +75,7 @@ TEST(ActivityText, RowsKeepTheStoredOrderAndMarkTheLast) {
     newer.id = "a";
     newer.duration = 42.9;
     // Stored order is kept even where the dates say otherwise: the page sorts nothing.
-    const auto rows = ActivityText::rows({older, newer}, rome, italian);
+    const auto rows = ActivityText::rows({older, newer}, rome(), italian());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, "b");
     EXPECT_FALSE(rows[0].last);
@@ -86,9 +83,9 @@ TEST(ActivityText, RowsKeepTheStoredOrderAndMarkTheLast) {
     EXPECT_EQ(rows[0].date, "27 feb 2025, 09:30");
     EXPECT_EQ(rows[0].duration, "1 h 2 min");
     EXPECT_EQ(rows[1].duration, "42 s");
-    EXPECT_TRUE(ActivityText::rows({}, rome, italian).empty());
+    EXPECT_TRUE(ActivityText::rows({}, rome(), italian()).empty());
 
-    const auto one = ActivityText::rows({newer}, rome, italian);
+    const auto one = ActivityText::rows({newer}, rome(), italian());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_TRUE(one[0].last);
 }

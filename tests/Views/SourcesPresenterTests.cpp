@@ -4,6 +4,7 @@
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/AccessSheetPresenter.h"
+#include "Views/RootPresenter.h"
 #include "Views/SourcesPresenter.h"
 
 using Harness::Desktop;
@@ -48,7 +49,7 @@ TEST_F(SourcesPresenterTest, EditsReachTheSettingsFileAndClearTheSizesOnlyWhenTh
     model.setSourceSizes(measured);
     SourcesPresenter page;
     page.setModel(&model);
-    QSignalSpy changed(&page, &ModelPresenter::changed);
+    QSignalSpy changed(&page, &ViewPresenter::changed);
 
     ASSERT_EQ(page.folders().size(), 2);
     EXPECT_EQ(names(page.folders()), (QStringList{"Cartella Inizio", "a"}));
@@ -141,38 +142,46 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     AppModel model(services());
     SourcesPresenter page;
     page.setModel(&model);
-    AccessSheetPresenter sheet;
-    sheet.setModel(&model);
-    EXPECT_FALSE(sheet.requested());
+    // The main window presents the sheet and builds it for the waiting action.
+    RootPresenter root;
+    root.setModel(&model);
+    const auto present = [&](AccessSheetPresenter& sheet) {
+        EXPECT_EQ(root.sheet(), "access");
+        sheet.setModel(&model);
+        sheet.setAction(root.accessAction());
+    };
+    EXPECT_EQ(root.sheet(), "");
 
     // The measure button without access opens the sheet; closing it runs and remembers nothing.
     page.measure();
     EXPECT_FALSE(model.measuring());
-    ASSERT_TRUE(sheet.requested());
-    EXPECT_EQ(sheet.action(), AppModel::GatedAction::measure);
-    const QVariantMap measureTexts = sheet.texts();
-    const QVariantList measureSteps = sheet.steps();
-    sheet.close();
-    EXPECT_FALSE(sheet.requested());
+    AccessSheetPresenter measureSheet;
+    present(measureSheet);
+    EXPECT_EQ(measureSheet.action(), "measure");
+    measureSheet.close();
+    EXPECT_EQ(root.sheet(), "");
     EXPECT_FALSE(model.measuring());
     EXPECT_FALSE(Harness::userSettings()->contains("pendingAction"));
 
     // "Continua senza" measures at once, without access; a second press does nothing more.
     page.measure();
-    sheet.continueWithout();
-    EXPECT_FALSE(sheet.requested());
+    AccessSheetPresenter again;
+    present(again);
+    again.continueWithout();
+    EXPECT_EQ(root.sheet(), "");
     EXPECT_TRUE(model.measuring());
     finishMeasuring(model);
-    sheet.continueWithout();
+    again.continueWithout();
     EXPECT_FALSE(model.measuring());
 
-    // A backup waiting for access: the same sheet; "Continua senza" starts the process directly.
+    // A backup waiting for access: the same texts; "Continua senza" starts the process directly.
     model.startBackup();
-    ASSERT_TRUE(sheet.requested());
-    EXPECT_EQ(sheet.action(), AppModel::GatedAction::backup);
-    EXPECT_EQ(sheet.texts(), measureTexts);
-    EXPECT_EQ(sheet.steps(), measureSteps);
-    sheet.continueWithout();
+    AccessSheetPresenter backupSheet;
+    present(backupSheet);
+    EXPECT_EQ(backupSheet.action(), "backup");
+    EXPECT_EQ(backupSheet.texts(), measureSheet.texts());
+    EXPECT_EQ(backupSheet.steps(), measureSheet.steps());
+    backupSheet.continueWithout();
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, (List{"--backup", "--manual"}));
     EXPECT_EQ(desktop.notificationRequests, 0);
@@ -180,12 +189,14 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     // "Apri Impostazioni": remembered, the settings opened, the sheet gone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.launching(); }, 5000));
     model.startBackup();
-    ASSERT_TRUE(sheet.requested());
-    sheet.openSettings();
-    EXPECT_FALSE(sheet.requested());
+    AccessSheetPresenter settingsSheet;
+    present(settingsSheet);
+    settingsSheet.openSettings();
+    EXPECT_EQ(root.sheet(), "");
     EXPECT_EQ(desktop.settingsOpened, 1);
     EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), "backup");
 
+    const QVariantList measureSteps = measureSheet.steps();
     QStringList badges;
     for (const QVariant& step : measureSteps) badges << step.toMap().value("badge").toString();
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
