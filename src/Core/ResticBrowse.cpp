@@ -1,18 +1,9 @@
 #include "Core/ResticBrowse.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <mutex>
-#include <stop_token>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -466,107 +457,6 @@ void forEachLine(std::string_view text, F&& f) {
     }
 }
 
-std::string join(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
-
-std::string systemError(int error) { return std::strerror(error); }
-
-// What the running child has written so far. restic allocates each file at its full size before
-// filling it, so the sizes under the staging folder say nothing until the end.
-std::optional<int64_t> writtenBytes(const ProcessHandle* handle) {
-    const auto pid = handle ? handle->runningChild() : std::nullopt;
-    if (!pid) return handle ? std::optional<int64_t>(0) : std::nullopt;
-    std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
-    for (std::string key; io >> key;) {
-        int64_t value = 0;
-        if (!(io >> value)) break;
-        if (key == "wchar:") return value;
-    }
-    return std::nullopt;
-}
-
-enum class Kind { missing, folder, other };
-
-Kind kindOf(const std::string& path, struct stat* info = nullptr) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Kind::missing;
-    if (info) *info = st;
-    return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
-}
-
-// Entry names of a folder; nothing when it cannot be read.
-std::optional<std::vector<std::string>> entries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// Restored folders carry the snapshot's modes; one without write permission for us cannot give up
-// its entries, and (moved to a new parent) cannot be renamed either.
-void makeWritable(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
-}
-
-bool renameEntry(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    struct stat st {};
-    if (errno != EACCES || ::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (::chmod(from.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::chmod(from.c_str(), st.st_mode & 07777);
-        errno = error;
-        return false;
-    }
-    ::chmod(to.c_str(), st.st_mode & 07777);
-    return true;
-}
-
-// The first existing folder that the move would have to replace by a non-folder.
-std::optional<std::string> replacedFolder(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    if (target != Kind::folder) return std::nullopt;
-    if (kindOf(from) != Kind::folder) return to;
-    makeWritable(from);
-    for (const auto& name : entries(from).value_or(std::vector<std::string>{}))
-        if (auto found = replacedFolder(from + "/" + name, to + "/" + name)) return found;
-    return std::nullopt;
-}
-
-std::optional<std::string> merge(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    const Kind source = kindOf(from);
-    auto failure = [&](int error) { return tr("Impossibile ripristinare %@: %@", to, systemError(error)); };
-    if (target == Kind::missing) {
-        if (!renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
-    }
-    if (source == Kind::folder && target == Kind::folder) {
-        makeWritable(from);
-        auto names = entries(from);
-        if (!names) return failure(errno);
-        for (const auto& name : *names)
-            if (auto error = merge(from + "/" + name, to + "/" + name)) return error;
-        return std::nullopt;
-    }
-    if (source == Kind::folder) {
-        // A file or symlink stands where the folder goes: it is replaced like any overwritten file.
-        if (::unlink(to.c_str()) != 0 || !renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return failure(errno);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string escapeGlob(std::string_view text) {
@@ -721,31 +611,6 @@ int64_t parseTreeSize(std::string_view output, std::string_view path) {
     return total;
 }
 
-int64_t stagedBytes(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return st.st_size;
-    if (!S_ISDIR(st.st_mode)) return 0;
-    int64_t total = 0;
-    for (const auto& name : entries(folder).value_or(std::vector<std::string>{})) total += stagedBytes(folder + "/" + name);
-    return total;
-}
-
-bool removeTree(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-    makeWritable(path);
-    bool ok = true;
-    for (const auto& name : entries(path).value_or(std::vector<std::string>{})) ok = removeTree(path + "/" + name) && ok;
-    return ::rmdir(path.c_str()) == 0 && ok;
-}
-
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to) {
-    if (auto folder = replacedFolder(from, to)) return tr("%@ è una cartella e non viene sostituita", *folder);
-    return merge(from, to);
-}
-
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path) {
     const ProcessResult result = run(listArguments(snapshot, path), nullptr);
@@ -765,92 +630,6 @@ std::expected<std::vector<Node>, std::string> find(const Run& run, const Describ
     return std::move(*nodes);
 }
 
-std::expected<void, std::string> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                         const Node& node, const std::optional<std::string>& target,
-                                         ProcessHandle* handle, const Progress& onProgress) {
-    // The path comes from the repository, which may have been written by another machine: it must
-    // not be able to climb out of the staging folder or name anything but one item.
-    if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name)
-        return std::unexpected(tr("Percorso non valido nella versione: %@", node.path));
-
-    struct stat st {};
-    std::string anchor;     // the existing folder that receives the item
-    std::string finalPath;  // where the item (or its first missing ancestor) ends up
-    std::string stagedRel;  // the same item as restic writes it under the staging folder
-    if (target) {
-        anchor = withoutTrailingSlash(*target);
-        if (::stat(anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::unexpected(tr("Cartella di destinazione non trovata: %@", anchor));
-        finalPath = join(anchor, node.name);
-        stagedRel = node.path;
-    } else {
-        // Back to its own place. Folders above it that are gone come back with the item.
-        const std::string folder = parentFolder(node.path);
-        anchor = folder;
-        while (::stat(anchor.c_str(), &st) != 0 && errno == ENOENT && anchor != "/") anchor = parentFolder(anchor);
-        if (::stat(anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::unexpected(tr("Cartella di destinazione non trovata: %@", anchor));
-        if (anchor == folder) {
-            finalPath = node.path;
-        } else {
-            const std::string below = folder.substr(anchor == "/" ? 1 : anchor.size() + 1);
-            finalPath = join(anchor, below.substr(0, below.find('/')));
-        }
-        stagedRel = finalPath;
-    }
-
-    // Inside the destination, so the final move is a rename on one file system.
-    std::string pattern = join(anchor, ".quillmar-restore-XXXXXX");
-    if (!::mkdtemp(pattern.data()))
-        return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchor, systemError(errno)));
-    const std::string staging = pattern;
-    struct Cleanup {
-        const std::string& path;
-        ~Cleanup() { removeTree(path); }
-    } cleanup{staging};
-
-    int64_t total = 0;
-    if (onProgress) {
-        if (!node.isDir) {
-            total = node.size;
-        } else {
-            const ProcessResult sized = run(treeSizeArguments(snapshot, node.path), handle);
-            if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
-        }
-    }
-
-    ProcessResult result;
-    {
-        // restic 0.14 reports no progress of its own; the staging folder's growth stands in for it.
-        std::jthread poller;
-        if (onProgress) {
-            poller = std::jthread([&](std::stop_token stop) {
-                std::mutex mutex;
-                std::condition_variable_any wake;
-                std::unique_lock lock(mutex);
-                while (!stop.stop_requested()) {
-                    const int64_t done = writtenBytes(handle).value_or(stagedBytes(staging));
-                    onProgress(total > 0 ? std::min(done, total) : done, total);
-                    wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
-                }
-            });
-        }
-        result = run(restoreArguments(snapshot, node.path, staging), handle);
-    }
-
-    if (handle && handle->isCancelled()) return std::unexpected(tr("Ripristino interrotto"));
-    if (result.status != 0) return std::unexpected(describe(result));
-    const std::string staged = staging + stagedRel;
-    if (kindOf(staged) == Kind::missing) return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
-    // restic gives the folders above the item their modes from the snapshot: one that was read-only
-    // there would not let the item out. They belong to the staging folder, which goes afterwards.
-    for (std::string folder = parentFolder(staged); folder.size() > staging.size(); folder = parentFolder(folder))
-        makeWritable(folder);
-    if (auto error = moveIntoPlace(staged, finalPath)) return std::unexpected(*error);
-    if (onProgress) onProgress(total, total);
-    return {};
-}
-
 }  // namespace ResticBrowse
 
 namespace {
@@ -864,11 +643,7 @@ std::string message(const ProcessResult& result) { return Restic::describe(resul
 template <typename T>
 std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& value) {
     if (!value) return std::unexpected(ResticError{std::move(value.error())});
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*value);
-    }
+    return std::move(*value);
 }
 
 }  // namespace
@@ -879,10 +654,4 @@ std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& sn
 
 std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
     return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term));
-}
-
-std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
-                                                 const std::optional<std::string>& target, ProcessHandle* handle,
-                                                 const ResticBrowse::Progress& onProgress) const {
-    return asResticError(ResticBrowse::restore(runner(*this), message, snapshot, node, target, handle, onProgress));
 }

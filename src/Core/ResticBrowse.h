@@ -1,6 +1,7 @@
 #pragma once
-// Browsing a snapshot (one folder level, a search by name) and bringing one item back from it.
-// The restic run itself is handed in, so these work with any way of reaching a repository.
+// Browsing a snapshot (one folder level, a search by name) and the command lines that bring one item
+// back from it (the staged restore itself is StagedRestore's). The restic run itself is handed in, so
+// these work with any way of reaching a repository.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -79,26 +80,9 @@ std::vector<std::string> treeSizeArguments(const std::string& snapshot, const st
 // The sum of the file sizes of an `ls --recursive` listing under `path` (the folder included).
 int64_t parseTreeSize(std::string_view output, std::string_view path);
 
-// Bytes of the regular files under `folder`, symlinks not followed; unreadable parts count 0.
-int64_t stagedBytes(const std::string& folder);
-// Deletes a tree without following symlinks, making its folders writable on the way.
-bool removeTree(const std::string& path);
-// Puts `from` at `to` within one file system. A missing `to` is renamed onto; a folder onto an
-// existing folder is merged entry by entry; a file, symlink or folder replaces a non-folder.
-// An existing folder is never replaced by a non-folder: that is refused before anything moves.
-// Symlinks at the destination are replaced, never followed. Gives an error text on failure.
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to);
-
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path);
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& term);
-// Restores `node` to its own place (no target) or into the folder `target`, keeping only its name.
-// restic writes into a fresh staging folder beside the destination; only after it succeeded is the
-// item moved into place, so a failed or interrupted restore leaves every existing file as it was.
-// The staging folder is always removed. `onProgress` (if given) is called from another thread.
-std::expected<void, std::string> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                         const Node& node, const std::optional<std::string>& target,
-                                         ProcessHandle* handle, const Progress& onProgress = nullptr);
 
 }  // namespace ResticBrowse

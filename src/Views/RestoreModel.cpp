@@ -18,6 +18,7 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "Core/StagedRestore.h"
 #include "Core/Text.h"
 
 namespace {
@@ -367,7 +368,7 @@ void RestoreModel::startRestore(Pending work) {
                     model.applyProgress(id, percent, detail);
                 });
             };
-            auto done = ResticBrowse::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
+            auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
                                               work.target, handle.get(), progress);
             if (!done && !handle->isCancelled()) failure = done.error();
         }
@@ -534,7 +535,7 @@ void removeAll() {
     struct stat st {};
     const std::string parent = cacheHome() + "/Quillmar";
     if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    ResticBrowse::removeTree(root());
+    StagedRestore::removeTree(root());
 }
 
 }  // namespace Preview

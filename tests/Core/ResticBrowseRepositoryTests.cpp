@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Restic.h"
+#include "SnapshotFixture.h"
 #include "TestSupport.h"
 
 using namespace ResticBrowse;
@@ -21,54 +22,6 @@ using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Leftover staging folders anywhere under `root`.
-std::vector<std::string> stagingLeftovers(const std::string& root) {
-    std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (it->path().filename().string().starts_with(".quillmar-restore-")) found.push_back(it->path());
-    return found;
-}
-
-class SnapshotFixture : public ::testing::Test {
-protected:
-    std::string repo, src, snapshot;
-
-    // The driver under test: the key goes to restic on standard input.
-    Restic driver() const {
-        Restic r;
-        r.dest = DestinationID::local;
-        r.repositoryOverride = repo;
-        r.password = "fixture key";
-        return r;
-    }
-
-    void backup(bool withLargeFile = false) {
-        const std::string root = TestSupport::makeTempDir("snap");
-        repo = root + "/repo";
-        src = root + "/Home Anna";
-        TestSupport::writeTree(src, {{"a*b.txt", "star"},
-                                     {"what?.txt", "question"},
-                                     {"file9", "nine"},
-                                     {"file10", "ten"},
-                                     {"Zeta", "z"},
-                                     {"alpha", "a"},
-                                     {"école ü.txt", "accents"},
-                                     {"dir [x]/in.txt", "inside"},
-                                     {"dir [x]/sub/deep", "deep"},
-                                     {"Reports 2024/annual report.txt", "annual"}});
-        for (int i = 0; i < 40; ++i) writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
-        fs::create_symlink("file9", src + "/link");
-        if (withLargeFile) {
-            ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
-        }
-        snapshot = TestSupport::makeRepository(repo, "fixture key", src);
-        ASSERT_FALSE(snapshot.empty());
-    }
-};
-
-}  // namespace
 
 TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
     backup();
@@ -219,44 +172,21 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     const std::string latest = snaps.back().at("id").get<std::string>();
     const std::string target = TestSupport::makeTempDir("chosen");
 
-    // Root writes into any folder, so the restore runs as an ordinary user, as it does for real.
-    uid_t uid = ::geteuid();
-    gid_t gid = ::getegid();
-    std::string cache = TestSupport::makeTempDir("cache");
-    if (uid == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-        // The user may pass through the test's own folders (nothing above the test's home).
-        for (fs::path p = fs::path(repo).parent_path();; p = p.parent_path()) {
-            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
-            if (p == fs::path(TestSupport::home()) || p == p.root_path()) break;
-        }
-        ASSERT_EQ(sh("chown -R " + std::to_string(uid) + " '" + repo + "' '" + target + "' '" + cache + "'").status, 0);
-    }
     const Node file{src + "/locked/file", "file", false, 4, std::nullopt};
     const Node inner{src + "/locked/inner", "inner", true, 0, std::nullopt};
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
-        int failed = 0;
+    const int failed = asOrdinaryUser(fs::path(repo).parent_path(), {repo, target}, [&] {
+        int failures = 0;
         for (const Node& node : {file, inner}) {
             auto done = driver().restore(latest, node, target, nullptr);
             if (!done) {
                 std::fprintf(stderr, "%s: %s\n", node.path.c_str(), done.error().message.c_str());
-                ++failed;
+                ++failures;
             }
         }
-        ::_exit(failed);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return failures;
+    });
     ::chmod((src + "/locked").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "restores that failed";
+    EXPECT_EQ(failed, 0) << "restores that failed";
     EXPECT_EQ(readFile(target + "/file"), "kept");
     EXPECT_EQ(readFile(target + "/inner/deep"), "deeper");
     EXPECT_TRUE(stagingLeftovers(target).empty());
