@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
@@ -459,6 +461,96 @@ void forEachLine(std::string_view text, F&& f) {
 
 }  // namespace
 
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    const unsigned char b0 = byte(at);
+    const auto cont = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(at + 1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+        return cont(at + 1, low, high) && cont(at + 2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return cont(at + 1, low, high) && cont(at + 2) && cont(at + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+namespace {
+
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Where the line of `plain` that starts at `at` is `shown` (a path as restic's JSON gives it) in
+// its real bytes: the position of its line end, or nothing. A U+FFFD in `shown` stands for one byte
+// that is not UTF-8, or for itself.
+std::optional<size_t> matchAt(std::string_view shown, std::string_view plain, size_t at) {
+    size_t i = 0, k = at;
+    while (i < shown.size()) {
+        if (shown.substr(i, 3) == replacement && k < plain.size()) {
+            const size_t length = utf8Length(plain, k);
+            if (length == 0) {
+                i += 3;
+                k += 1;
+                continue;
+            }
+        }
+        if (k >= plain.size() || shown[i] != plain[k]) return std::nullopt;
+        ++i;
+        ++k;
+    }
+    if (k < plain.size() && plain[k] != '\n') return std::nullopt;
+    return k;
+}
+
+// The real bytes of each path in `shown`, read from restic's plain listing of the same items in the
+// same order (one path a line, with lines of its own among them); nothing where none fits.
+std::vector<std::optional<std::string>> realPaths(const std::vector<std::string>& shown, std::string_view plain) {
+    std::vector<std::optional<std::string>> out;
+    size_t at = 0;
+    for (const auto& path : shown) {
+        std::optional<std::string> found;
+        for (size_t line = at; line < plain.size();) {
+            if (auto end = matchAt(path, plain, line)) {
+                found = std::string(plain.substr(line, *end - line));
+                at = *end + 1;
+                break;
+            }
+            const size_t next = plain.find('\n', line);
+            if (next == std::string_view::npos) break;
+            line = next + 1;
+        }
+        out.push_back(std::move(found));
+    }
+    return out;
+}
+
+bool holdsReplacedBytes(std::string_view jsonOutput) { return jsonOutput.find("\\ufffd") != std::string_view::npos; }
+
+}  // namespace
+
+std::string asShown(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = utf8Length(bytes, i);
+        if (length == 0) {
+            out += replacement;
+            ++i;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view bytes) { return asShown(bytes) == bytes; }
+
 std::string escapeGlob(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -544,16 +636,45 @@ std::vector<std::string> listArguments(const std::string& snapshot, const std::s
     return {"ls", "--json", "-q", snapshot, path};
 }
 
-std::vector<Node> parseList(std::string_view output, std::string_view path) {
-    const std::string listed = withoutTrailingSlash(path);
+std::vector<std::string> plainListArguments(const std::string& snapshot, const std::string& path) {
+    return {"ls", "-q", snapshot, path};
+}
+
+namespace {
+
+// The nodes in restic's order, and whether the listed folder itself was among them.
+std::pair<std::vector<Node>, bool> readList(std::string_view output, std::string_view path, std::string_view plain) {
+    // restic's JSON shows the listed path itself with its odd bytes replaced, like every other.
+    const std::string listed = asShown(withoutTrailingSlash(path));
     std::vector<Node> nodes;
+    bool itself = false;
     forEachLine(output, [&](std::string_view line) {
         auto fields = readLine(line);
         if (!fields || !fields->isNode || !fields->path || !fields->name) return;
         // restic lists the folder itself first; compared without a trailing "/" on either side.
-        if (withoutTrailingSlash(*fields->path) == listed) return;
+        if (withoutTrailingSlash(*fields->path) == listed) {
+            itself = true;
+            return;
+        }
         nodes.push_back(nodeFrom(std::move(*fields)));
     });
+    if (!plain.empty()) {
+        std::vector<std::string> shown;
+        for (const auto& node : nodes) shown.push_back(node.path);
+        auto real = realPaths(shown, plain);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!real[i] || parentFolder(*real[i]) != withoutTrailingSlash(path)) continue;
+            nodes[i].path = std::move(*real[i]);
+            nodes[i].name = lastComponent(nodes[i].path);
+        }
+    }
+    return {std::move(nodes), itself};
+}
+
+}  // namespace
+
+std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain) {
+    auto nodes = readList(output, path, plain).first;
     sortForListing(nodes);
     return nodes;
 }
@@ -562,27 +683,40 @@ std::vector<std::string> findArguments(const std::string& snapshot, const std::s
     return {"find", "--json", "-q", "-i", "--snapshot", snapshot, "*" + escapeGlob(term) + "*"};
 }
 
-std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term) {
+std::vector<std::string> plainFindArguments(const std::string& snapshot, const std::string& term) {
+    return {"find", "-q", "-i", "--snapshot", snapshot, "*" + escapeGlob(term) + "*"};
+}
+
+std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term, std::string_view plain) {
     const json document = json::parse(output, nullptr, false);
     if (!document.is_array()) return std::nullopt;
     for (const auto& item : document)
         if (!item.is_object()) return std::nullopt;
-    // restic matches the pattern against every component of a path, so each match inside a folder
-    // whose name contains the term comes back too; only the item's own name counts here.
-    const std::string folded = foldCase(term);
-    std::vector<Node> nodes;
+    std::vector<const json*> found;
     for (const auto& item : document) {
         auto matches = item.find("matches");
         if (matches == item.end() || !matches->is_array()) continue;
         for (const auto& match : *matches) {
-            if (nodes.size() == findLimit) break;
             if (!match.is_object()) continue;
             auto p = match.find("path");
-            if (p == match.end() || !p->is_string()) continue;
-            std::string name = lastComponent(p->get_ref<const std::string&>());
-            if (foldCase(name).find(folded) == std::string::npos) continue;
-            nodes.push_back(nodeFrom(match, p->get<std::string>(), std::move(name)));
+            if (p != match.end() && p->is_string()) found.push_back(&match);
         }
+    }
+    std::vector<std::optional<std::string>> real(found.size());
+    if (!plain.empty()) {
+        std::vector<std::string> shown;
+        for (const json* match : found) shown.push_back(match->at("path").get<std::string>());
+        real = realPaths(shown, plain);
+    }
+    // restic matches the pattern against every component of a path, so each match inside a folder
+    // whose name contains the term comes back too; only the item's own name counts here.
+    const std::string folded = foldCase(term);
+    std::vector<Node> nodes;
+    for (size_t i = 0; i < found.size() && nodes.size() < findLimit; ++i) {
+        std::string path = real[i].value_or(found[i]->at("path").get<std::string>());
+        std::string name = lastComponent(path);
+        if (foldCase(name).find(folded) == std::string::npos) continue;
+        nodes.push_back(nodeFrom(*found[i], std::move(path), std::move(name)));
     }
     sortByName(nodes);
     return nodes;
@@ -611,21 +745,53 @@ int64_t parseTreeSize(std::string_view output, std::string_view path) {
     return total;
 }
 
+namespace {
+
+// restic's standard output as bytes: the runner's collected text has anything not UTF-8 replaced.
+std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vector<std::string>& args) {
+    if (!runToFile) return std::nullopt;
+    const int fd = ::memfd_create("restic-output", MFD_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> out;
+    if (runToFile(args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+        out.emplace();
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace
+
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& path) {
+                                                   const std::string& snapshot, const std::string& path,
+                                                   const RunToFile& runToFile) {
     const ProcessResult result = run(listArguments(snapshot, path), nullptr);
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
     if (result.status != 0 || (result.output.empty() && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
-    return parseList(result.output, path);
+    // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
+    // of the same folder has them as they are.
+    std::string plain;
+    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainListArguments(snapshot, path)).value_or("");
+    auto [nodes, itself] = readList(result.output, path, plain);
+    // A path that is not in the snapshot gives no lines at all, not an empty folder.
+    if (!itself && withoutTrailingSlash(path) != "/")
+        return std::unexpected(tr("Cartella non presente nella versione: %@", asShown(path)));
+    sortForListing(nodes);
+    return std::move(nodes);
 }
 
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& term) {
+                                                   const std::string& snapshot, const std::string& term,
+                                                   const RunToFile& runToFile) {
     const ProcessResult result = run(findArguments(snapshot, term), nullptr);
     if (result.status != 0 || result.errorOutput.find("no matching ID found") != std::string::npos)
         return std::unexpected(describe(result));
-    auto nodes = parseFind(result.output, term);
+    std::string plain;
+    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainFindArguments(snapshot, term)).value_or("");
+    auto nodes = parseFind(result.output, term, plain);
     if (!nodes) return std::unexpected(describe(result));
     return std::move(*nodes);
 }
@@ -636,6 +802,10 @@ namespace {
 
 ResticBrowse::Run runner(const Restic& restic) {
     return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+}
+
+ResticBrowse::RunToFile fileRunner(const Restic& restic) {
+    return [&restic](const std::vector<std::string>& args, int output) { return restic.run(args, nullptr, nullptr, output); };
 }
 
 std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
@@ -649,9 +819,9 @@ std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& valu
 }  // namespace
 
 std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
-    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path));
+    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path, fileRunner(*this)));
 }
 
 std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
-    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term));
+    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term, fileRunner(*this)));
 }

@@ -33,6 +33,8 @@ namespace ResticBrowse {
 
 // Runs restic with these arguments (the repository and its key are the runner's business).
 using Run = std::function<ProcessResult(const std::vector<std::string>& args, ProcessHandle* handle)>;
+// Runs restic with its standard output going, byte for byte, to the open descriptor `output`.
+using RunToFile = std::function<ProcessResult(const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
 using Describe = std::function<std::string(const ProcessResult& result)>;
 // Bytes restored so far and the whole size to restore (0 when unknown).
@@ -65,13 +67,26 @@ bool isPlainName(std::string_view name);
 bool isPlainAbsolutePath(std::string_view path);
 
 std::vector<std::string> listArguments(const std::string& snapshot, const std::string& path);
+// restic's JSON writes every byte of a name that is not UTF-8 as U+FFFD; its plain-text listings
+// keep the bytes. `plain` (when given) is that listing of the same items, and gives each node whose
+// name was replaced its real path.
+std::vector<std::string> plainListArguments(const std::string& snapshot, const std::string& path);
+std::vector<std::string> plainFindArguments(const std::string& snapshot, const std::string& term);
+// The length of the well-formed UTF-8 sequence at `at`, or 0: the rule restic's JSON encoder applies,
+// which writes "\ufffd" for every byte that does not begin or continue one.
+size_t utf8Length(std::string_view text, size_t at);
+// `bytes` as restic's JSON shows them: each byte that is not part of a UTF-8 sequence as U+FFFD.
+std::string asShown(std::string_view bytes);
+bool isUtf8(std::string_view bytes);
+
 // The direct children of `path` in display order; lines that are not usable nodes are dropped.
-std::vector<Node> parseList(std::string_view output, std::string_view path);
+std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain = {});
 
 std::vector<std::string> findArguments(const std::string& snapshot, const std::string& term);
 // The matches whose own name contains `term` (case-insensitive), at most `findLimit`, by name.
 // Nothing when the output is not a JSON array of objects.
-std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term);
+std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term,
+                                           std::string_view plain = {});
 
 // Restores `path` (absolute, as in the snapshot) under `staging`, keeping the whole path.
 std::vector<std::string> restoreArguments(const std::string& snapshot, const std::string& path,
@@ -80,9 +95,13 @@ std::vector<std::string> treeSizeArguments(const std::string& snapshot, const st
 // The sum of the file sizes of an `ls --recursive` listing under `path` (the folder included).
 int64_t parseTreeSize(std::string_view output, std::string_view path);
 
+// With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
+// without it, as restic's JSON shows them.
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& path);
+                                                   const std::string& snapshot, const std::string& path,
+                                                   const RunToFile& runToFile = nullptr);
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& term);
+                                                   const std::string& snapshot, const std::string& term,
+                                                   const RunToFile& runToFile = nullptr);
 
 }  // namespace ResticBrowse

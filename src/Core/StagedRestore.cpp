@@ -410,7 +410,13 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
     if (handle && handle->isCancelled()) return std::unexpected(tr("Ripristino interrotto"));
     if (result.status != 0) return std::unexpected(describe(result));
     const std::string staged = staging + place->stagedRel;
-    if (kindOf(staged) == Kind::missing) return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
+    if (kindOf(staged) == Kind::missing) {
+        // A path as restic's JSON shows a name that is not UTF-8 names nothing in the snapshot.
+        if (node.path.find("\xEF\xBF\xBD") != std::string::npos)
+            return std::unexpected(tr("Impossibile ripristinare %@: il nome contiene caratteri che restic non riporta esatti",
+                                      node.path));
+        return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
+    }
     // restic gives the folders above the item their modes from the snapshot: one that was read-only
     // there would not let the item out. They belong to the staging folder, which goes afterwards.
     for (std::string folder = parentFolder(staged); folder.size() > staging.size(); folder = parentFolder(folder))

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,4 +191,65 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     EXPECT_EQ(readFile(target + "/file"), "kept");
     EXPECT_EQ(readFile(target + "/inner/deep"), "deeper");
     EXPECT_TRUE(stagingLeftovers(target).empty());
+}
+
+TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
+    const std::string root = TestSupport::makeTempDir("bytes");
+    repo = root + "/repo";
+    src = root + "/src";
+    // Latin-1 and stray bytes, two names that differ only in a byte that is not UTF-8, a cut-off
+    // sequence, a real U+FFFD and a line break.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"bad\xff dir/in.txt", "inside"}, {"caf\xe9.txt", "latin"},   {"x\xfe", "fe"},
+        {"x\xff", "ff"},                  {"cut\xe2\x82.txt", "cut"}, {"real\xef\xbf\xbd.txt", "real"},
+        {"two\nlines\xff", "newline"},    {"good.txt", "good"}};
+    TestSupport::writeTree(src, files);
+    snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+
+    auto top = driver().list(snapshot, src);
+    ASSERT_TRUE(top) << top.error().message;
+    const auto topNames = names(*top);
+    const std::set<std::string> listed(topNames.begin(), topNames.end());
+    EXPECT_EQ(listed, (std::set<std::string>{"bad\xff dir", "caf\xe9.txt", "x\xfe", "x\xff", "cut\xe2\x82.txt",
+                                             "real\xef\xbf\xbd.txt", "two\nlines\xff", "good.txt"}));
+    for (const Node& node : *top) EXPECT_EQ(node.path, src + "/" + node.name);
+    EXPECT_TRUE(named(*top, "bad\xff dir").isDir);
+    EXPECT_EQ(named(*top, "x\xff").size, 2);
+
+    auto inner = driver().list(snapshot, src + "/bad\xff dir");
+    ASSERT_TRUE(inner) << inner.error().message;
+    EXPECT_EQ(names(*inner), (std::vector<std::string>{"in.txt"})) << "not an empty folder";
+    EXPECT_EQ(inner->front().path, src + "/bad\xff dir/in.txt");
+    // A path that is not in the version is not an empty folder either, the shown form of a name included.
+    for (const std::string& absent : {src + "/nothing here", src + "/bad\xef\xbf\xbd dir"}) {
+        auto none = driver().list(snapshot, absent);
+        ASSERT_FALSE(none) << absent;
+        EXPECT_NE(none.error().message.find("Cartella non presente nella versione"), std::string::npos)
+            << none.error().message;
+    }
+
+    auto found = driver().find(snapshot, "in.txt");
+    ASSERT_TRUE(found && found->size() == 1) << (found ? "" : found.error().message);
+    EXPECT_EQ(found->front().path, src + "/bad\xff dir/in.txt");
+    auto lat = driver().find(snapshot, "CAF");
+    ASSERT_TRUE(lat && lat->size() == 1);
+    EXPECT_EQ(lat->front().path, src + "/caf\xe9.txt");
+
+    // Each comes back under its own bytes; the two look-alikes each with its own content.
+    const std::string target = TestSupport::makeTempDir("chosen");
+    for (const Node& node : *top) {
+        auto done = driver().restore(snapshot, node, target, nullptr);
+        EXPECT_TRUE(done) << node.path << ": " << (done ? "" : done.error().message);
+    }
+    for (const auto& [path, content] : files) EXPECT_EQ(readFile(target + "/" + path), content) << path;
+    fs::remove(src + "/bad\xff dir/in.txt");
+    ASSERT_TRUE(driver().restore(snapshot, found->front(), std::nullopt, nullptr));
+    EXPECT_EQ(readFile(src + "/bad\xff dir/in.txt"), "inside");
+
+    // A name in the form restic's JSON shows it cannot be restored, and the error says why.
+    const Node shown{src + "/caf\xef\xbf\xbd.txt", "caf\xef\xbf\xbd.txt", false, 5, std::nullopt};
+    auto refused = driver().restore(snapshot, shown, target, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("restic non riporta esatti"), std::string::npos) << refused.error().message;
 }
