@@ -289,8 +289,11 @@ void RestoreModel::load() {
     setError(std::nullopt);
     std::thread([engine = engine(), snapshot = *snapshot_, path = path_, query = activeQuery_.toStdString(), token,
                  self = std::weak_ptr(self_)] {
-        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, engine.runToFile)
-                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, engine.runToFile);
+        const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
+            return engine.runToFile(args, output, nullptr);
+        };
+        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, raw)
+                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
         onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
             if (token != model.loadToken_) return;
             model.setLoading(false);
