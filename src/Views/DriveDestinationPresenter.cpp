@@ -1,0 +1,108 @@
+#include "Views/DriveDestinationPresenter.h"
+
+#include "App/Theme.h"
+#include "Core/Text.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+DriveDestinationPresenter::DriveDestinationPresenter(QObject* parent)
+    : DestinationPanelPresenter(DestinationID::drive, parent) {}
+
+DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
+    DestinationsText::DriveInputs in;
+    if (app_) {
+        in.connected = app_->driveConnected();
+        in.connecting = app_->driveConnecting();
+        in.error = app_->driveError();
+        in.quota = app_->driveQuota();
+        in.repo = repo();
+    }
+    panel_ = DestinationsText::drive(in, Fmt::locale());
+    if (disconnectAsked_ && !DestinationsText::driveCanDisconnect(in.connected, in.connecting)) disconnectAsked_ = false;
+    return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
+}
+
+QString DriveDestinationPresenter::waitingText() { return q(::tr("Completa l'accesso a Google nel browser...")); }
+QString DriveDestinationPresenter::cancelTitle() { return q(::tr("Annulla")); }
+QString DriveDestinationPresenter::disconnectTitle() { return q(::tr("Scollega account")); }
+QString DriveDestinationPresenter::signInTitle() { return q(::tr("Accedi con Google")); }
+QString DriveDestinationPresenter::folderLabel() { return q(::tr("Cartella su Drive")); }
+QString DriveDestinationPresenter::credentialsTitle() { return q(::tr("Credenziali OAuth personali")); }
+QString DriveDestinationPresenter::credentialsNote() {
+    return q(::tr("Facoltative. Da inserire prima di accedere, per usare un client OAuth proprio al posto di quello "
+                "condiviso."));
+}
+QString DriveDestinationPresenter::footnote() { return q(::tr("L'app accede solo ai file che crea su Drive, non agli altri.")); }
+QString DriveDestinationPresenter::dialogTitle() { return q(::tr("Scollegare Google Drive?")); }
+QString DriveDestinationPresenter::dialogMessage() {
+    return q(::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
+                "stesso account."));
+}
+QString DriveDestinationPresenter::dialogConfirm() { return q(::tr("Scollega")); }
+QString DriveDestinationPresenter::dialogCancel() { return q(::tr("Annulla")); }
+
+QString DriveDestinationPresenter::driveFolder() const {
+    return app_ ? q(app_->config().driveFolder) : QString();
+}
+
+void DriveDestinationPresenter::setDriveFolder(const QString& value) {
+    edit([&](AppConfig& c) { c.driveFolder = value.toStdString(); });
+}
+
+void DriveDestinationPresenter::setCredentialsShown(bool value) {
+    if (credentialsShown_ == value) return;
+    credentialsShown_ = value;
+    emit changed();
+}
+
+void DriveDestinationPresenter::toggleCredentials() { setCredentialsShown(!credentialsShown_); }
+
+QString DriveDestinationPresenter::clientID() const {
+    return app_ ? q(app_->config().driveClientID) : QString();
+}
+
+void DriveDestinationPresenter::setClientID(const QString& value) {
+    edit([&](AppConfig& c) { c.driveClientID = value.toStdString(); });
+}
+
+void DriveDestinationPresenter::setClientSecret(const QString& value) {
+    if (clientSecret_ == value) return;
+    clientSecret_ = value;
+    emit changed();
+}
+
+void DriveDestinationPresenter::signIn() {
+    if (!app_ || app_->driveConnecting()) return;
+    // The model's settings keep the secret in memory only, for this one sign-in; the field empties.
+    edit([&](AppConfig& c) { c.driveClientSecret = clientSecret_.toStdString(); });
+    clientSecret_.clear();
+    app_->connectDrive();
+    update();
+}
+
+void DriveDestinationPresenter::cancelSignIn() {
+    if (app_) app_->cancelDriveConnect();
+}
+
+void DriveDestinationPresenter::askDisconnect() {
+    if (!app_ || !DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting())) return;
+    disconnectAsked_ = true;
+    emit changed();
+}
+
+void DriveDestinationPresenter::confirmDisconnect() {
+    const bool asked = disconnectAsked_;
+    disconnectAsked_ = false;
+    if (asked && app_ && DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting()))
+        app_->disconnectDrive();
+    emit changed();
+}
+
+void DriveDestinationPresenter::cancelDisconnect() {
+    disconnectAsked_ = false;
+    emit changed();
+}

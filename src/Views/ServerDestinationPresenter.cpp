@@ -1,0 +1,129 @@
+#include "Views/ServerDestinationPresenter.h"
+
+#include <QVariantMap>
+
+#include "App/Theme.h"
+#include "Core/Text.h"
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+ServerDestinationPresenter::ServerDestinationPresenter(QObject* parent)
+    : DestinationPanelPresenter(DestinationID::server, parent) {}
+
+void ServerDestinationPresenter::attached() {
+    wasConnected_ = app_->serverConnected();
+    connect(app_, &AppModel::serverConnectedChanged, this, &ServerDestinationPresenter::connectionChanged);
+}
+
+void ServerDestinationPresenter::connectionChanged() {
+    const bool connected = app_->serverConnected();
+    // Once the server is connected the secret sits in rclone's encrypted configuration alone; after a
+    // failed test it stays typed, so the other fields can be corrected and tried again.
+    if (connected && !wasConnected_ && !secret_.isEmpty()) {
+        secret_.clear();
+        update();
+    }
+    wasConnected_ = connected;
+}
+
+DestinationPanelPresenter::Common ServerDestinationPresenter::compute() {
+    ServerPanelText::Inputs in;
+    in.secret = secret_;
+    if (app_) {
+        const AppConfig& c = app_->config();
+        in.kind = c.serverKind;
+        in.host = c.serverHost;
+        in.user = c.serverUser;
+        in.keyFile = c.serverKeyFile;
+        in.connected = app_->serverConnected();
+        in.connecting = app_->serverConnecting();
+        in.error = app_->serverError();
+        in.quota = app_->serverQuota();
+        in.versioning = app_->serverVersioning();
+        in.repo = repo();
+    }
+    panel_ = ServerPanelText::panel(in, Fmt::locale());
+    if (disconnectAsked_ && !in.connected) disconnectAsked_ = false;
+    return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
+}
+
+QString ServerDestinationPresenter::disconnectTitle() { return q(::tr("Scollega server")); }
+QString ServerDestinationPresenter::portLabel() { return q(::tr("Porta")); }
+QString ServerDestinationPresenter::dialogTitle() { return q(::tr("Scollegare il server?")); }
+QString ServerDestinationPresenter::dialogMessage() {
+    return q(::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
+                "server."));
+}
+QString ServerDestinationPresenter::dialogConfirm() { return q(::tr("Scollega")); }
+QString ServerDestinationPresenter::dialogCancel() { return q(::tr("Annulla")); }
+
+QVariantList ServerDestinationPresenter::kinds() {
+    QVariantList out;
+    for (const auto& option : ServerPanelText::kinds())
+        out.append(QVariantMap{{"value", q(ServerKinds::rawValue(option.value))}, {"label", option.label}});
+    return out;
+}
+
+QString ServerDestinationPresenter::kind() const {
+    return q(ServerKinds::rawValue(app_ ? app_->config().serverKind : ServerKind::sftp));
+}
+
+void ServerDestinationPresenter::setKind(const QString& value) {
+    // Fields the new kind hides keep what was typed into them.
+    const auto kind = ServerKinds::fromRaw(value.toStdString());
+    if (kind) edit([&](AppConfig& c) { c.serverKind = *kind; });
+}
+
+QString ServerDestinationPresenter::host() const { return app_ ? q(app_->config().serverHost) : QString(); }
+void ServerDestinationPresenter::setHost(const QString& value) {
+    edit([&](AppConfig& c) { c.serverHost = value.toStdString(); });
+}
+QString ServerDestinationPresenter::port() const { return app_ ? q(app_->config().serverPort) : QString(); }
+void ServerDestinationPresenter::setPort(const QString& value) {
+    edit([&](AppConfig& c) { c.serverPort = value.toStdString(); });
+}
+QString ServerDestinationPresenter::user() const { return app_ ? q(app_->config().serverUser) : QString(); }
+void ServerDestinationPresenter::setUser(const QString& value) {
+    edit([&](AppConfig& c) { c.serverUser = value.toStdString(); });
+}
+QString ServerDestinationPresenter::keyFile() const { return app_ ? q(app_->config().serverKeyFile) : QString(); }
+void ServerDestinationPresenter::setKeyFile(const QString& value) {
+    edit([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
+}
+QString ServerDestinationPresenter::path() const { return app_ ? q(app_->config().serverPath) : QString(); }
+void ServerDestinationPresenter::setPath(const QString& value) {
+    edit([&](AppConfig& c) { c.serverPath = value.toStdString(); });
+}
+
+void ServerDestinationPresenter::setSecret(const QString& value) {
+    if (secret_ == value) return;
+    secret_ = value;
+    update();
+}
+
+void ServerDestinationPresenter::connectServer() {
+    if (!app_ || !panel_.connectEnabled) return;
+    app_->connectServer(secret_);
+}
+
+void ServerDestinationPresenter::askDisconnect() {
+    if (!app_ || !app_->serverConnected()) return;
+    disconnectAsked_ = true;
+    emit changed();
+}
+
+void ServerDestinationPresenter::confirmDisconnect() {
+    const bool asked = disconnectAsked_;
+    disconnectAsked_ = false;
+    if (asked && app_ && app_->serverConnected()) app_->disconnectServer();
+    emit changed();
+}
+
+void ServerDestinationPresenter::cancelDisconnect() {
+    disconnectAsked_ = false;
+    emit changed();
+}
