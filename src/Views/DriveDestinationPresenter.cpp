@@ -10,7 +10,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 DriveDestinationPresenter::DriveDestinationPresenter(QObject* parent)
-    : DestinationPanelPresenter(DestinationID::drive, parent) {}
+    : RemoteDestinationPresenter(DestinationID::drive, parent) {}
 
 DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
     DestinationsText::DriveInputs in;
@@ -22,13 +22,13 @@ DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
         in.repo = repo();
     }
     panel_ = DestinationsText::drive(in, Fmt::locale());
-    if (disconnectAsked_ && !DestinationsText::driveCanDisconnect(in.connected, in.connecting)) disconnectAsked_ = false;
+    setError(panel_.error);
     return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
 }
 
 QString DriveDestinationPresenter::waitingText() { return q(::tr("Completa l'accesso a Google nel browser...")); }
 QString DriveDestinationPresenter::cancelTitle() { return q(::tr("Annulla")); }
-QString DriveDestinationPresenter::disconnectTitle() { return q(::tr("Scollega account")); }
+QString DriveDestinationPresenter::disconnectTitle() const { return q(::tr("Scollega account")); }
 QString DriveDestinationPresenter::signInTitle() { return q(::tr("Accedi con Google")); }
 QString DriveDestinationPresenter::folderLabel() { return q(::tr("Cartella su Drive")); }
 QString DriveDestinationPresenter::credentialsTitle() { return q(::tr("Credenziali OAuth personali")); }
@@ -37,13 +37,11 @@ QString DriveDestinationPresenter::credentialsNote() {
                 "condiviso."));
 }
 QString DriveDestinationPresenter::footnote() { return q(::tr("L'app accede solo ai file che crea su Drive, non agli altri.")); }
-QString DriveDestinationPresenter::dialogTitle() { return q(::tr("Scollegare Google Drive?")); }
-QString DriveDestinationPresenter::dialogMessage() {
+QString DriveDestinationPresenter::dialogTitle() const { return q(::tr("Scollegare Google Drive?")); }
+QString DriveDestinationPresenter::dialogMessage() const {
     return q(::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
                 "stesso account."));
 }
-QString DriveDestinationPresenter::dialogConfirm() { return q(::tr("Scollega")); }
-QString DriveDestinationPresenter::dialogCancel() { return q(::tr("Annulla")); }
 
 QString DriveDestinationPresenter::driveFolder() const {
     return app_ ? q(app_->config().driveFolder) : QString();
@@ -88,21 +86,8 @@ void DriveDestinationPresenter::cancelSignIn() {
     if (app_) app_->cancelDriveConnect();
 }
 
-void DriveDestinationPresenter::askDisconnect() {
-    if (!app_ || !DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting())) return;
-    disconnectAsked_ = true;
-    emit changed();
+bool DriveDestinationPresenter::canDisconnect() const {
+    return app_ && DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting());
 }
 
-void DriveDestinationPresenter::confirmDisconnect() {
-    const bool asked = disconnectAsked_;
-    disconnectAsked_ = false;
-    if (asked && app_ && DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting()))
-        app_->disconnectDrive();
-    emit changed();
-}
-
-void DriveDestinationPresenter::cancelDisconnect() {
-    disconnectAsked_ = false;
-    emit changed();
-}
+void DriveDestinationPresenter::disconnectRemote() { app_->disconnectDrive(); }

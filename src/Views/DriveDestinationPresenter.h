@@ -7,9 +7,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/DestinationPanelPresenter.h"
+#include "Views/RemoteDestinationPresenter.h"
 
-class DriveDestinationPresenter : public DestinationPanelPresenter {
+class DriveDestinationPresenter : public RemoteDestinationPresenter {
     Q_OBJECT
     QML_ELEMENT
 
@@ -19,11 +19,7 @@ class DriveDestinationPresenter : public DestinationPanelPresenter {
     Q_PROPERTY(bool signInShown READ signInShown NOTIFY changed)
     Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
     Q_PROPERTY(QString cancelTitle READ cancelTitle CONSTANT)
-    Q_PROPERTY(QString disconnectTitle READ disconnectTitle CONSTANT)
     Q_PROPERTY(QString signInTitle READ signInTitle CONSTANT)
-    // The last sign-in's error, as the driver worded it.
-    Q_PROPERTY(bool errorShown READ errorShown NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 
     Q_PROPERTY(QString folderLabel READ folderLabel CONSTANT)
     Q_PROPERTY(QString driveFolder READ driveFolder WRITE setDriveFolder NOTIFY changed)
@@ -38,13 +34,6 @@ class DriveDestinationPresenter : public DestinationPanelPresenter {
     Q_PROPERTY(QString clientSecret READ clientSecret WRITE setClientSecret NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote CONSTANT)
 
-    // The question before disconnecting.
-    Q_PROPERTY(bool disconnectAsked READ disconnectAsked NOTIFY changed)
-    Q_PROPERTY(QString dialogTitle READ dialogTitle CONSTANT)
-    Q_PROPERTY(QString dialogMessage READ dialogMessage CONSTANT)
-    Q_PROPERTY(QString dialogConfirm READ dialogConfirm CONSTANT)
-    Q_PROPERTY(QString dialogCancel READ dialogCancel CONSTANT)
-
 public:
     explicit DriveDestinationPresenter(QObject* parent = nullptr);
 
@@ -53,10 +42,7 @@ public:
     bool signInShown() const { return panel_.block == DestinationsText::AccountBlock::signIn; }
     static QString waitingText();
     static QString cancelTitle();
-    static QString disconnectTitle();
     static QString signInTitle();
-    bool errorShown() const { return panel_.error.has_value(); }
-    QString errorText() const { return panel_.error.value_or(QString()); }
     static QString folderLabel();
     QString driveFolder() const;
     void setDriveFolder(const QString& value);
@@ -71,28 +57,24 @@ public:
     QString clientSecret() const { return clientSecret_; }
     void setClientSecret(const QString& value);
     static QString footnote();
-    bool disconnectAsked() const { return disconnectAsked_; }
-    static QString dialogTitle();
-    static QString dialogMessage();
-    static QString dialogConfirm();
-    static QString dialogCancel();
+    QString disconnectTitle() const override;
+    QString dialogTitle() const override;
+    QString dialogMessage() const override;
 
     // "Accedi con Google": hands the typed client over and starts the sign-in.
     Q_INVOKABLE void signIn();
     // "Annulla" while the browser is waited for.
     Q_INVOKABLE void cancelSignIn();
     Q_INVOKABLE void toggleCredentials();
-    // "Scollega account", then the question's two answers.
-    Q_INVOKABLE void askDisconnect();
-    Q_INVOKABLE void confirmDisconnect();
-    Q_INVOKABLE void cancelDisconnect();
 
 protected:
     Common compute() override;
+    // Not while a sign-in runs: it would make the remote again behind the disconnect.
+    bool canDisconnect() const override;
+    void disconnectRemote() override;
 
 private:
     DestinationsText::DrivePanel panel_;
     bool credentialsShown_ = false;
-    bool disconnectAsked_ = false;
     QString clientSecret_;
 };

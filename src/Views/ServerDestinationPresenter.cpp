@@ -12,7 +12,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 ServerDestinationPresenter::ServerDestinationPresenter(QObject* parent)
-    : DestinationPanelPresenter(DestinationID::server, parent) {}
+    : RemoteDestinationPresenter(DestinationID::server, parent) {}
 
 void ServerDestinationPresenter::attached() {
     wasConnected_ = app_->serverConnected();
@@ -47,19 +47,17 @@ DestinationPanelPresenter::Common ServerDestinationPresenter::compute() {
         in.repo = repo();
     }
     panel_ = ServerPanelText::panel(in, Fmt::locale());
-    if (disconnectAsked_ && !in.connected) disconnectAsked_ = false;
+    setError(panel_.error);
     return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
 }
 
-QString ServerDestinationPresenter::disconnectTitle() { return q(::tr("Scollega server")); }
+QString ServerDestinationPresenter::disconnectTitle() const { return q(::tr("Scollega server")); }
 QString ServerDestinationPresenter::portLabel() { return q(::tr("Porta")); }
-QString ServerDestinationPresenter::dialogTitle() { return q(::tr("Scollegare il server?")); }
-QString ServerDestinationPresenter::dialogMessage() {
+QString ServerDestinationPresenter::dialogTitle() const { return q(::tr("Scollegare il server?")); }
+QString ServerDestinationPresenter::dialogMessage() const {
     return q(::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
                 "server."));
 }
-QString ServerDestinationPresenter::dialogConfirm() { return q(::tr("Scollega")); }
-QString ServerDestinationPresenter::dialogCancel() { return q(::tr("Annulla")); }
 
 QVariantList ServerDestinationPresenter::kinds() {
     QVariantList out;
@@ -110,20 +108,6 @@ void ServerDestinationPresenter::connectServer() {
     app_->connectServer(secret_);
 }
 
-void ServerDestinationPresenter::askDisconnect() {
-    if (!app_ || !app_->serverConnected()) return;
-    disconnectAsked_ = true;
-    emit changed();
-}
+bool ServerDestinationPresenter::canDisconnect() const { return app_ && app_->serverConnected(); }
 
-void ServerDestinationPresenter::confirmDisconnect() {
-    const bool asked = disconnectAsked_;
-    disconnectAsked_ = false;
-    if (asked && app_ && app_->serverConnected()) app_->disconnectServer();
-    emit changed();
-}
-
-void ServerDestinationPresenter::cancelDisconnect() {
-    disconnectAsked_ = false;
-    emit changed();
-}
+void ServerDestinationPresenter::disconnectRemote() { app_->disconnectServer(); }

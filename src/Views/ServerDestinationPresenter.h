@@ -7,16 +7,15 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/DestinationPanelPresenter.h"
+#include "Views/RemoteDestinationPresenter.h"
 #include "Views/ServerPanelText.h"
 
-class ServerDestinationPresenter : public DestinationPanelPresenter {
+class ServerDestinationPresenter : public RemoteDestinationPresenter {
     Q_OBJECT
     QML_ELEMENT
 
     // Connected block or form.
     Q_PROPERTY(bool connectedShown READ connectedShown NOTIFY changed)
-    Q_PROPERTY(QString disconnectTitle READ disconnectTitle CONSTANT)
     Q_PROPERTY(bool versioningShown READ versioningShown NOTIFY changed)
     Q_PROPERTY(bool versioningActive READ versioningActive NOTIFY changed)
     Q_PROPERTY(QString versioningSymbol READ versioningSymbol NOTIFY changed)
@@ -48,24 +47,14 @@ class ServerDestinationPresenter : public DestinationPanelPresenter {
     Q_PROPERTY(bool connectEnabled READ connectEnabled NOTIFY changed)
     Q_PROPERTY(bool progressShown READ progressShown NOTIFY changed)
 
-    // Under either: the last connection's error as the driver worded it, and the folder row.
-    Q_PROPERTY(bool errorShown READ errorShown NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // Under either state: the folder row.
     Q_PROPERTY(QString pathLabel READ pathLabel NOTIFY changed)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
-
-    // The question before disconnecting.
-    Q_PROPERTY(bool disconnectAsked READ disconnectAsked NOTIFY changed)
-    Q_PROPERTY(QString dialogTitle READ dialogTitle CONSTANT)
-    Q_PROPERTY(QString dialogMessage READ dialogMessage CONSTANT)
-    Q_PROPERTY(QString dialogConfirm READ dialogConfirm CONSTANT)
-    Q_PROPERTY(QString dialogCancel READ dialogCancel CONSTANT)
 
 public:
     explicit ServerDestinationPresenter(QObject* parent = nullptr);
 
     bool connectedShown() const { return panel_.connectedBlock; }
-    static QString disconnectTitle();
     bool versioningShown() const { return panel_.versioning.shown; }
     bool versioningActive() const { return panel_.versioning.active; }
     QString versioningSymbol() const { return panel_.versioning.symbol; }
@@ -99,33 +88,26 @@ public:
     QString connectTitle() const { return panel_.connectTitle; }
     bool connectEnabled() const { return panel_.connectEnabled; }
     bool progressShown() const { return panel_.progressShown; }
-    bool errorShown() const { return panel_.error.has_value(); }
-    QString errorText() const { return panel_.error.value_or(QString()); }
     QString pathLabel() const { return panel_.pathLabel; }
     QString path() const;
     void setPath(const QString& value);
-    bool disconnectAsked() const { return disconnectAsked_; }
-    static QString dialogTitle();
-    static QString dialogMessage();
-    static QString dialogConfirm();
-    static QString dialogCancel();
+    QString disconnectTitle() const override;
+    QString dialogTitle() const override;
+    QString dialogMessage() const override;
 
     // "Collega": tests the server with the settings and the typed secret.
     Q_INVOKABLE void connectServer();
-    // "Scollega server", then the question's two answers.
-    Q_INVOKABLE void askDisconnect();
-    Q_INVOKABLE void confirmDisconnect();
-    Q_INVOKABLE void cancelDisconnect();
 
 protected:
     Common compute() override;
     void attached() override;
+    bool canDisconnect() const override;
+    void disconnectRemote() override;
 
 private:
     void connectionChanged();
 
     ServerPanelText::Panel panel_;
     QString secret_;
-    bool disconnectAsked_ = false;
     bool wasConnected_ = false;
 };
