@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,7 @@
 class QSettings;
 class Clipboard;
 class Dialogs;
+class FileOpener;
 class OwnerAuth;
 
 // Everything the model does that reaches past this process and the storage folder: the desktop,
@@ -61,6 +63,8 @@ struct AppServices {
     // The platform panels and the owner check; without an owner check the guarded actions run at once.
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<OwnerAuth> ownerAuth;
+    // Shows a restored item in the file manager and opens a previewed file in its application.
+    std::shared_ptr<FileOpener> opener;
     // Tries a replacement key on one destination.
     KeyTrial::Probe keyTrial;
     // The destination connections' background work (each blocks on rclone).
@@ -83,6 +87,9 @@ struct AppServices {
 
 class AppModel : public QObject {
     Q_OBJECT
+    // The application makes the one model; every view receives it from the root view.
+    QML_ELEMENT
+    QML_UNCREATABLE("The application model is made once by the application and handed to the views")
 
 public:
     enum class Section { overview, restore, sources, destinations, activity, settings };
@@ -317,6 +324,16 @@ public:
     OptionalText staleText() const;
     QString stateText(DestinationID dest) const;
     QColor stateColor(DestinationID dest) const;
+
+    // Quitting. Every child this process runs for the user (a restore, a preview, the Google
+    // sign-in) takes its cancel handle from `childHandle()`, so that the quit can end them all.
+    static std::shared_ptr<ProcessHandle> childHandle();
+    // Cancels each of those children that still runs, then waits up to `grace` for them to end.
+    static void cancelChildren(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // The clean-up before the process ends: the sheets are closed, the preview folder deleted, every
+    // child of this process ended through its handle, and the key taken off the clipboard if it is
+    // still there. A backup runs in a process of its own and is neither waited on nor touched.
+    Q_INVOKABLE void prepareToQuit();
 
     const AppServices& services() const { return services_; }
     // Waits until every background task has handed back its result (those results are then queued

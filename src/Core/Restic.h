@@ -51,6 +51,9 @@ struct Restic {
     AppConfig config;
     std::string password;
     std::optional<std::string> repositoryOverride;
+    // Every run only reads the repository and takes no lock (restic's --no-lock): another machine's
+    // backup is often on a disk mounted read-only, where restic would retry its lock for about 45 s.
+    bool readOnly = false;
 
     using LineCallback = std::function<void(const std::string&)>;
 

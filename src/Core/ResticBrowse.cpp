@@ -137,6 +137,7 @@ Node nodeFrom(const json& object, std::string path, std::string name) {
     auto type = object.find("type");
     node.isDir = type != object.end() && type->is_string() && type->get_ref<const std::string&>() == "dir";
     node.size = int64Of(object, "size");
+    node.mode = modeFromRestic(int64Of(object, "mode"));
     auto mtime = object.find("mtime");
     if (mtime != object.end() && mtime->is_string()) node.modified = JSONFile::parseDate(mtime->get_ref<const std::string&>());
     return node;
@@ -148,6 +149,7 @@ struct LineFields {
     bool isNode = false;
     std::optional<std::string> path, name, type, mtime;
     int64_t size = 0;
+    int64_t mode = 0;
 };
 
 class LineReader : public nlohmann::json_sax<json> {
@@ -158,10 +160,12 @@ public:
     bool boolean(bool) override { return done(); }
     bool number_integer(number_integer_t v) override {
         if (atTop() && key_ == "size") fields_.size = v;
+        if (atTop() && key_ == "mode") fields_.mode = v;
         return done();
     }
     bool number_unsigned(number_unsigned_t v) override {
         if (atTop() && key_ == "size") fields_.size = v > static_cast<number_unsigned_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
+        if (atTop() && key_ == "mode" && v <= UINT32_MAX) fields_.mode = static_cast<int64_t>(v);
         return done();
     }
     bool number_float(number_float_t v, const string_t&) override {
@@ -255,6 +259,7 @@ private:
             return true;
         }
         if (key == "size" && p_ < end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return readNumber(&fields.size);
+        if (key == "mode" && p_ < end_ && (*p_ >= '0' && *p_ <= '9')) return readNumber(&fields.mode);
         return skipValue(0);
     }
 
@@ -450,6 +455,7 @@ Node nodeFrom(LineFields&& fields) {
     node.name = std::move(*fields.name);
     node.isDir = fields.type == "dir";
     node.size = fields.size;
+    node.mode = modeFromRestic(fields.mode);
     // The date reader takes fractional seconds itself (and is quick enough for 100,000 lines).
     if (fields.mtime) node.modified = JSONFile::parseDate(*fields.mtime);
     return node;
@@ -611,6 +617,27 @@ std::string foldCase(std::string_view text) {
         (void)error;
         out.append(buffer, static_cast<size_t>(n));
     }
+    return out;
+}
+
+uint32_t modeFromRestic(int64_t mode) {
+    if (mode <= 0 || mode > UINT32_MAX) return 0;
+    const auto go = static_cast<uint32_t>(mode);
+    // Go's os.FileMode: one flag per type, none for a regular file.
+    constexpr uint32_t dir = 1u << 31, symlink = 1u << 27, device = 1u << 26, pipe = 1u << 25, socket = 1u << 24,
+                       setuid = 1u << 23, setgid = 1u << 22, charDevice = 1u << 21, sticky = 1u << 20,
+                       irregular = 1u << 19;
+    uint32_t type = S_IFREG;
+    if (go & dir) type = S_IFDIR;
+    else if (go & symlink) type = S_IFLNK;
+    else if (go & device) type = (go & charDevice) ? S_IFCHR : S_IFBLK;
+    else if (go & pipe) type = S_IFIFO;
+    else if (go & socket) type = S_IFSOCK;
+    else if (go & (charDevice | irregular)) return 0;
+    uint32_t out = type | (go & 0777);
+    if (go & setuid) out |= S_ISUID;
+    if (go & setgid) out |= S_ISGID;
+    if (go & sticky) out |= S_ISVTX;
     return out;
 }
 

@@ -19,6 +19,8 @@ struct Node {
     bool isDir = false;
     int64_t size = 0;
     std::optional<JSONFile::Date> modified;
+    // File type and permission bits as `stat` gives them (S_IFREG | 0644, ...); 0 when unknown.
+    uint32_t mode = 0;
 
     bool operator==(const Node&) const = default;
 };
@@ -52,6 +54,10 @@ void sortByName(std::vector<Node>& nodes);
 
 // Simple (per code point) lower-casing, the folding restic applies for a case-insensitive find.
 std::string foldCase(std::string_view text);
+
+// restic's "mode" (Go's file-mode bits: type flags at the top, then the permission bits) as `stat`
+// gives it; 0 for a value that is not a mode.
+uint32_t modeFromRestic(int64_t mode);
 
 // "/a/b/" -> "/a/b"; "/" stays "/".
 std::string withoutTrailingSlash(std::string_view path);

@@ -18,6 +18,8 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "Views/FileRow.h"
+#include "Views/MainThread.h"
 #include "Core/Text.h"
 
 namespace {
@@ -27,17 +29,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string joinPath(const std::string& folder, const std::string& name) {
     const std::string clean = ResticBrowse::withoutTrailingSlash(folder);
     return clean == "/" ? "/" + name : clean + "/" + name;
-}
-
-// Hands `f` to the main thread; it runs only while the model still exists (both are main-thread facts).
-template <typename F>
-void onMain(std::weak_ptr<RestoreModel*> self, F f) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = std::move(self), f = std::move(f)]() mutable {
-            if (auto alive = self.lock()) f(**alive);
-        },
-        Qt::QueuedConnection);
 }
 
 // Spaces and tabs only: a line break typed into the field is part of the text.
@@ -59,8 +50,8 @@ bool isHexPrefix(std::string_view text) {
 RestoreEngine RestoreEngine::of(const Restic& restic) {
     RestoreEngine engine;
     engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
-    engine.runToFile = [restic](const std::vector<std::string>& args, int output) {
-        return restic.run(args, nullptr, nullptr, output);
+    engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
+        return restic.run(args, handle, nullptr, output);
     };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;
@@ -84,19 +75,27 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     case SizeRole: return static_cast<qint64>(node.size);
     case ModifiedRole: return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();
     case SelectedRole: return selection_ && selection_->contains(node.path);
+    case IconRole: return FileRow::iconKey(node);
+    case SizeTextRole: return FileRow::sizeText(node, Fmt::locale());
+    case DateTextRole: return FileRow::dateText(node, zone_, Fmt::locale());
+    case DetailRole: return FileRow::detail(node, searchResults_, Paths::home());
+    case PreviewableRole: return FileRow::previewable(node);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{PathRole, "path"}, {NameRole, "name"},         {IsDirRole, "isDir"},
-            {SizeRole, "size"}, {ModifiedRole, "modified"}, {SelectedRole, "selected"}};
+    return {{PathRole, "path"},         {NameRole, "name"},         {IsDirRole, "isDir"},
+            {SizeRole, "size"},         {ModifiedRole, "modified"}, {SelectedRole, "selected"},
+            {IconRole, "icon"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
+            {DetailRole, "detail"},     {PreviewableRole, "previewable"}};
 }
 
-void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection) {
+void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults) {
     const size_t before = nodes_.size();
     beginResetModel();
     nodes_ = std::move(nodes);
+    searchResults_ = searchResults;
     rows_.clear();  // built on the first tick, not on every answer
     selection_ = selection;
     endResetModel();
@@ -247,7 +246,9 @@ RestoreEngine RestoreModel::engine() const {
     none.run = [](const std::vector<std::string>&, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runToFile = [](const std::vector<std::string>&, int) { return ProcessResult{-1, "", ::tr("restic non trovato")}; };
+    none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }
@@ -283,11 +284,11 @@ void RestoreModel::load() {
                  self = std::weak_ptr(self_)] {
         auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path)
                                     : ResticBrowse::find(engine.run, engine.describe, snapshot, query);
-        onMain(self, [token, answer = std::move(answer)](RestoreModel& model) mutable {
+        onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
             if (token != model.loadToken_) return;
             model.setLoading(false);
             if (answer) {
-                model.nodes_.setNodes(std::move(*answer), &model.selection_);
+                model.nodes_.setNodes(std::move(*answer), &model.selection_, searched);
             } else {
                 model.nodes_.setNodes({}, &model.selection_);
                 model.setError(answer.error());
@@ -313,7 +314,7 @@ void RestoreModel::search() {
 
 void RestoreModel::restore(const std::vector<Node>& items, const std::optional<std::string>& target) {
     if (!snapshot_ || items.empty()) return;
-    handle_ = std::make_shared<ProcessHandle>();
+    handle_ = AppModel::childHandle();
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
@@ -406,13 +407,14 @@ void RestoreModel::preview(const Node& node) {
     const auto name = Preview::fileName(node);
     if (!snapshot_ || node.isDir || !name) return;
     setLoading(true);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_)] {
+    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_),
+                 handle = AppModel::childHandle()] {
         std::optional<std::string> failure;
         std::string file;
         if (auto target = Preview::create(snapshot, name)) {
             file = target->path;
             // -q: restic 0.14 prints its password note on standard output, which is the file here.
-            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd);
+            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd, handle.get());
             ::close(target->fd);
             if (result.status != 0) {
                 failure = engine.describe(result);

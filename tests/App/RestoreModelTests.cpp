@@ -90,9 +90,9 @@ protected:
                 ++ended;
                 return result;
             };
-            e.runToFile = [this](const std::vector<std::string>& args, int fd) {
+            e.runToFile = [this](const std::vector<std::string>& args, int fd, ProcessHandle* handle) {
                 ++runs;
-                return runProcess(TestSupport::restic(), args, env(), std::nullopt, nullptr, nullptr, fd);
+                return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, nullptr, fd);
             };
             e.describe = [](const ProcessResult& r) {
                 std::string text = r.errorOutput;
