@@ -128,7 +128,9 @@ TEST(DestinationsText, SpaceNeededInEachStateOfTheMeasuring) {
         const SpaceNeeded s = spaceNeeded(c.in, italian);
         EXPECT_EQ(s.first, c.first) << c.name << ": " << s.first.value.toStdString();
         EXPECT_EQ(s.versionsShown, c.versionsShown) << c.name;
-        if (c.versionsShown) EXPECT_EQ(s.versions, c.versions) << c.name << ": " << s.versions.value.toStdString();
+        if (c.versionsShown) {
+            EXPECT_EQ(s.versions, c.versions) << c.name << ": " << s.versions.value.toStdString();
+        }
         EXPECT_EQ(s.control, c.control) << c.name;
         EXPECT_EQ(s.measureTitle, c.measureTitle) << c.name;
     }
@@ -171,7 +173,9 @@ TEST(DestinationsText, LocalPanelInEachStateOfItsDisk) {
         EXPECT_EQ(p.subtitle, c.subtitle) << c.name;
         EXPECT_EQ(p.canEnable, c.canEnable) << c.name;
         EXPECT_EQ(p.usageRow, c.usageRow) << c.name;
-        if (c.usageRow == LocalUsage::bar) EXPECT_EQ(p.usage.text, c.usageText) << c.name;
+        if (c.usageRow == LocalUsage::bar) {
+            EXPECT_EQ(p.usage.text, c.usageText) << c.name;
+        }
         EXPECT_EQ(p.cautionShown, c.caution) << c.name;
         EXPECT_EQ(p.folderButton, c.button) << c.name;
         EXPECT_EQ(p.folderButtonPrimary, c.primary) << c.name;
@@ -215,7 +219,9 @@ TEST(DestinationsText, DrivePanelInEachStateOfTheSignIn) {
         EXPECT_EQ(p.canEnable, c.in.connected) << c.name;
         EXPECT_EQ(p.block, c.block) << c.name;
         EXPECT_EQ(p.usageShown, c.usage) << c.name;
-        if (c.usage) EXPECT_EQ(p.usage.text, "3 GB usati di 15 GB") << c.name;
+        if (c.usage) {
+            EXPECT_EQ(p.usage.text, "3 GB usati di 15 GB") << c.name;
+        }
         EXPECT_EQ(p.metrics, c.metrics) << c.name;
         EXPECT_EQ(p.forecastShown, c.forecast) << c.name;
         // The error line stays, verbatim, in whatever state, until the next sign-in clears it.
