@@ -20,7 +20,7 @@ QString pageSubtitle();
 // The line under the panels.
 QString closingNote();
 
-// The header of a destination panel.
+// The header of a destination panel. Every view shows a destination with this symbol.
 QString symbol(DestinationID dest);
 QString title(DestinationID dest);
 

@@ -5,6 +5,7 @@
 
 #include "App/Theme.h"
 #include "Core/Text.h"
+#include "Views/DestinationsText.h"
 
 namespace MenuPanelText {
 namespace {
@@ -51,12 +52,7 @@ std::vector<DestinationID> shownDestinations(const AppConfig& config) {
 }
 
 QString symbol(DestinationID dest) {
-    switch (dest) {
-        case DestinationID::local: return QStringLiteral("externaldrive");
-        case DestinationID::drive: return QStringLiteral("cloud");
-        case DestinationID::server: return QStringLiteral("server.rack");
-    }
-    return {};
+    return DestinationsText::symbol(dest);
 }
 
 Action primaryAction(const std::optional<RunStatus>& status, bool busy, const AppConfig& config) {

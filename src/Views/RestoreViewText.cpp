@@ -4,6 +4,7 @@
 
 #include "App/Theme.h"
 #include "Core/Text.h"
+#include "Views/DestinationsText.h"
 
 namespace RestoreViewText {
 namespace {
@@ -30,12 +31,7 @@ std::vector<DestinationOption> destinations(const AppConfig& config) {
 }
 
 QString destinationSymbol(DestinationID dest) {
-    switch (dest) {
-        case DestinationID::local: return QStringLiteral("externaldrive");
-        case DestinationID::drive: return QStringLiteral("cloud");
-        case DestinationID::server: return QStringLiteral("server.rack");
-    }
-    return {};
+    return DestinationsText::symbol(dest);
 }
 
 DestinationID openingDestination(const AppConfig& config, DestinationID current) {

@@ -2,20 +2,13 @@
 // waited for it; closing instead starts nothing and drops the notice of a save.
 #include "AppModelHarness.h"
 
-#include "App/Dialogs.h"
+#include "PageTestSupport.h"
 #include "Views/RecoveryKitPresenter.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
 
 namespace {
-
-struct SavePanel : Dialogs {
-    std::optional<QString> saveTo;
-    QStringList pickFolders(const FolderRequest&) override { return {}; }
-    std::optional<QString> pickSaveFile(const QString&, const QString&) override { return saveTo; }
-    void print(const std::function<void(QPrinter&)>&) override {}
-};
 
 class RecoveryKitPresenterTest : public ::testing::Test {
 protected:
@@ -34,7 +27,7 @@ protected:
     }
     const std::string key = "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk";
     Desktop desktop;
-    std::shared_ptr<SavePanel> dialogs = std::make_shared<SavePanel>();
+    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
 };
 
 const std::vector<std::string> manual = {"--backup", "--manual"};
