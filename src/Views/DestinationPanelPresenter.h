@@ -12,6 +12,7 @@
 
 #include "App/AppModel.h"
 #include "Views/DestinationsText.h"
+#include "Views/ViewSymbols.h"
 
 class DestinationPanelPresenter : public QObject {
     Q_OBJECT
@@ -51,7 +52,7 @@ public:
     DestinationID destination() const { return dest_; }
 
     QString title() const { return DestinationsText::title(dest_); }
-    QString symbol() const { return DestinationsText::symbol(dest_); }
+    QString symbol() const { return ViewSymbols::destination(dest_); }
     QString subtitle() const { return common_.subtitle; }
     bool destinationEnabled() const { return app_ && app_->config().enabled(dest_); }
     void setDestinationEnabled(bool value);

@@ -18,15 +18,6 @@ QString closingNote() {
     return q(tr("I backup sono indipendenti e cifrati. Se una destinazione non è raggiungibile, le altre partono lo stesso."));
 }
 
-QString symbol(DestinationID dest) {
-    switch (dest) {
-        case DestinationID::local: return QStringLiteral("externaldrive");
-        case DestinationID::drive: return QStringLiteral("cloud");
-        case DestinationID::server: return QStringLiteral("server.rack");
-    }
-    return {};
-}
-
 QString title(DestinationID dest) { return q(Destinations::title(dest)); }
 
 Usage usage(int64_t used, int64_t total, const QLocale& locale) {

@@ -20,8 +20,7 @@ QString pageSubtitle();
 // The line under the panels.
 QString closingNote();
 
-// The header of a destination panel. Every view shows a destination with this symbol.
-QString symbol(DestinationID dest);
+// The header of a destination panel; its symbol is the one every view shows (ViewSymbols).
 QString title(DestinationID dest);
 
 struct Usage {

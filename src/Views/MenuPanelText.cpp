@@ -5,7 +5,6 @@
 
 #include "App/Theme.h"
 #include "Core/Text.h"
-#include "Views/DestinationsText.h"
 
 namespace MenuPanelText {
 namespace {
@@ -49,10 +48,6 @@ std::vector<DestinationID> shownDestinations(const AppConfig& config) {
     if (config.driveEnabled) shown.push_back(DestinationID::drive);
     if (config.serverEnabled) shown.push_back(DestinationID::server);
     return shown;
-}
-
-QString symbol(DestinationID dest) {
-    return DestinationsText::symbol(dest);
 }
 
 Action primaryAction(const std::optional<RunStatus>& status, bool busy, const AppConfig& config) {

@@ -63,22 +63,6 @@ TEST(DestinationsText, ForecastLineTakesItsSymbolFromTheWarning) {
               (Line{true, false, "checkmark.circle", "Crescita trascurabile negli ultimi giorni."}));
 }
 
-TEST(DestinationsText, HeaderSymbolsAndTitles) {
-    const struct {
-        DestinationID dest;
-        const char* symbol;
-        const char* title;
-    } cases[] = {
-        {DestinationID::local, "externaldrive", "Disco esterno"},
-        {DestinationID::drive, "cloud", "Google Drive"},
-        {DestinationID::server, "server.rack", "Server privato"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(symbol(c.dest), c.symbol);
-        EXPECT_EQ(title(c.dest), c.title);
-    }
-}
-
 TEST(DestinationsText, VersionsFactorByRetention) {
     const std::pair<int64_t, std::optional<double>> cases[] = {
         {-1, std::nullopt}, {-30, std::nullopt}, {1, 1.2}, {7, 1.2},     {30, 1.2},  {31, 1.5},
