@@ -1,41 +1,37 @@
 #include "Views/DestinationPanelPresenter.h"
 
 DestinationPanelPresenter::DestinationPanelPresenter(DestinationID dest, QObject* parent)
-    : QObject(parent), dest_(dest) {}
+    // Everything a panel or its forecast reads; the settings are followed below.
+    : ViewPresenter({&AppModel::reposChanged, &AppModel::historyChanged, &AppModel::sourceSizesChanged,
+                     &AppModel::driveConnectedChanged, &AppModel::driveConnectingChanged, &AppModel::driveErrorChanged,
+                     &AppModel::driveQuotaChanged, &AppModel::serverConnectedChanged,
+                     &AppModel::serverConnectingChanged, &AppModel::serverErrorChanged, &AppModel::serverQuotaChanged,
+                     &AppModel::serverVersioningChanged},
+                    parent),
+      dest_(dest) {
+    connect(this, &ViewPresenter::modelChanged, this, &DestinationPanelPresenter::attach);
+}
 
-void DestinationPanelPresenter::setModel(AppModel* app) {
-    if (app_ == app) return;
-    if (app_) disconnect(app_, nullptr, this, nullptr);
-    app_ = app;
-    if (app_) {
-        // The flag as the panel first finds it: only later changes refresh.
-        lastEnabled_ = app_->config().enabled(dest_);
-        connect(app_, &AppModel::configChanged, this, &DestinationPanelPresenter::settingsChanged);
-        // Everything a panel or its forecast reads.
-        for (auto signal : {&AppModel::reposChanged, &AppModel::historyChanged, &AppModel::sourceSizesChanged,
-                            &AppModel::driveConnectedChanged, &AppModel::driveConnectingChanged,
-                            &AppModel::driveErrorChanged, &AppModel::driveQuotaChanged,
-                            &AppModel::serverConnectedChanged, &AppModel::serverConnectingChanged,
-                            &AppModel::serverErrorChanged, &AppModel::serverQuotaChanged,
-                            &AppModel::serverVersioningChanged})
-            connect(app_, signal, this, &DestinationPanelPresenter::update);
-        attached();
-    }
-    update();
-    emit modelChanged();
+void DestinationPanelPresenter::attach() {
+    AppModel* m = model();
+    if (!m) return;
+    // The flag as the panel first finds it: only later changes refresh.
+    lastEnabled_ = m->config().enabled(dest_);
+    connect(m, &AppModel::configChanged, this, &DestinationPanelPresenter::settingsChanged);
+    attached();
 }
 
 void DestinationPanelPresenter::settingsChanged() {
-    const bool enabled = app_->config().enabled(dest_);
+    const bool enabled = model()->config().enabled(dest_);
     if (enabled != lastEnabled_) {
         lastEnabled_ = enabled;
-        app_->refresh(dest_);
+        model()->refresh(dest_);
     }
-    update();
+    refresh();
 }
 
 void DestinationPanelPresenter::setDestinationEnabled(bool value) {
-    if (!app_ || !common_.canEnable || value == destinationEnabled()) return;
+    if (!model() || !common_.canEnable || value == destinationEnabled()) return;
     edit([&](AppConfig& c) {
         switch (dest_) {
             case DestinationID::local: c.localEnabled = value; break;
@@ -45,23 +41,24 @@ void DestinationPanelPresenter::setDestinationEnabled(bool value) {
     });
 }
 
-void DestinationPanelPresenter::update() {
+void DestinationPanelPresenter::recompute() {
     common_ = compute();
-    forecast_ = common_.forecastShown && app_ ? DestinationsText::forecastLine(app_->forecast(dest_))
-                                              : DestinationsText::Line{};
-    emit changed();
+    forecast_ = common_.forecastShown && model() ? DestinationsText::forecastLine(model()->forecast(dest_))
+                                                 : DestinationsText::Line{};
 }
 
 void DestinationPanelPresenter::edit(const std::function<void(AppConfig&)>& change) {
-    if (!app_) return;
-    AppConfig config = app_->config();
+    AppModel* m = model();
+    if (!m) return;
+    AppConfig config = m->config();
     change(config);
-    app_->setConfig(config);
+    m->setConfig(config);
 }
 
 std::optional<AppModel::RepoInfo> DestinationPanelPresenter::repo() const {
-    if (!app_) return std::nullopt;
-    const auto it = app_->repos().find(dest_);
-    if (it == app_->repos().end()) return std::nullopt;
+    const AppModel* m = model();
+    if (!m) return std::nullopt;
+    const auto it = m->repos().find(dest_);
+    if (it == m->repos().end()) return std::nullopt;
     return it->second;
 }

@@ -3,8 +3,6 @@
 // switch, the usage meter, the version metrics and the forecast line, and the rule that a change of
 // the destination's enable flag, by whatever means, refreshes that destination while the panel is
 // on screen.
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,13 +10,12 @@
 
 #include "App/AppModel.h"
 #include "Views/DestinationsText.h"
+#include "Views/ViewPresenter.h"
 #include "Views/ViewSymbols.h"
 
-class DestinationPanelPresenter : public QObject {
+class DestinationPanelPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ANONYMOUS
-
-    Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
 
     // Header.
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -47,14 +44,12 @@ class DestinationPanelPresenter : public QObject {
     Q_PROPERTY(QString forecastText READ forecastText NOTIFY changed)
 
 public:
-    AppModel* model() const { return app_; }
-    void setModel(AppModel* app);
     DestinationID destination() const { return dest_; }
 
     QString title() const { return DestinationsText::title(dest_); }
     QString symbol() const { return ViewSymbols::destination(dest_); }
     QString subtitle() const { return common_.subtitle; }
-    bool destinationEnabled() const { return app_ && app_->config().enabled(dest_); }
+    bool destinationEnabled() const { return model() && model()->config().enabled(dest_); }
     void setDestinationEnabled(bool value);
     bool canEnable() const { return common_.canEnable; }
     bool usageShown() const { return common_.usageShown; }
@@ -70,10 +65,6 @@ public:
     QString forecastSymbol() const { return forecast_.symbol; }
     QString forecastText() const { return forecast_.text; }
 
-signals:
-    void modelChanged();
-    void changed();
-
 protected:
     DestinationPanelPresenter(DestinationID dest, QObject* parent);
 
@@ -88,17 +79,15 @@ protected:
     };
     // Works out the panel's whole state from the model (none: the panel's empty state).
     virtual Common compute() = 0;
-    // Called once the model is set, before the first compute.
+    // Called once a model is set, before the first compute.
     virtual void attached() {}
-    // Recomputes and tells the bindings.
-    void update();
     // Writes the settings through the model, which saves them at once.
     void edit(const std::function<void(AppConfig&)>& change);
     std::optional<AppModel::RepoInfo> repo() const;
 
-    QPointer<AppModel> app_;
-
 private:
+    void recompute() final;
+    void attach();
     void settingsChanged();
 
     DestinationID dest_;

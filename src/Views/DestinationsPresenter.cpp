@@ -1,20 +1,19 @@
 #include "Views/DestinationsPresenter.h"
 
 DestinationsPresenter::DestinationsPresenter(QObject* parent)
-    : QObject(parent),
+    : ViewPresenter({}, parent),
       space_(new SpaceNeededPresenter(this)),
       local_(new LocalDestinationPresenter(this)),
       drive_(new DriveDestinationPresenter(this)),
-      server_(new ServerDestinationPresenter(this)) {}
+      server_(new ServerDestinationPresenter(this)) {
+    connect(this, &ViewPresenter::modelChanged, this, &DestinationsPresenter::attach);
+    connect(this, &ViewPresenter::nowChanged, this, [this] {
+        for (ViewPresenter* panel : panels()) panel->setNow(now());
+    });
+}
 
-void DestinationsPresenter::setModel(AppModel* app) {
-    if (app_ == app) return;
-    app_ = app;
-    space_->setModel(app);
-    local_->setModel(app);
-    drive_->setModel(app);
-    server_->setModel(app);
+void DestinationsPresenter::attach() {
+    for (ViewPresenter* panel : panels()) panel->setModel(model());
     // A request still running from an earlier visit is not cancelled; the newest answer counts.
-    if (app_) app_->refreshQuota();
-    emit modelChanged();
+    if (AppModel* m = model()) m->refreshQuota();
 }

@@ -1,22 +1,24 @@
 #pragma once
 // The destinations page bound to the live model: its frame and its four panels. The page is built
 // anew each time its section is chosen, and each time it asks for fresh quotas of the remotes.
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
 
 #include "App/AppModel.h"
 #include "Views/DriveDestinationPresenter.h"
 #include "Views/LocalDestinationPresenter.h"
 #include "Views/ServerDestinationPresenter.h"
 #include "Views/SpaceNeededPresenter.h"
+#include "Views/ViewPresenter.h"
 
-class DestinationsPresenter : public QObject {
+// Setting the model (the page is on screen) hands it and the minute clock's time on to the panels
+// and asks for the remotes' quotas.
+class DestinationsPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString note READ note CONSTANT)
@@ -29,9 +31,6 @@ class DestinationsPresenter : public QObject {
 public:
     explicit DestinationsPresenter(QObject* parent = nullptr);
 
-    AppModel* model() const { return app_; }
-    // The page is on screen: the panels follow `app`, and the remotes' quotas are asked for.
-    void setModel(AppModel* app);
     static QString title() { return DestinationsText::pageTitle(); }
     static QString subtitle() { return DestinationsText::pageSubtitle(); }
     static QString note() { return DestinationsText::closingNote(); }
@@ -40,11 +39,11 @@ public:
     DriveDestinationPresenter* drive() const { return drive_; }
     ServerDestinationPresenter* server() const { return server_; }
 
-signals:
-    void modelChanged();
-
 private:
-    QPointer<AppModel> app_;
+    void recompute() override {}
+    void attach();
+    std::array<ViewPresenter*, 4> panels() const { return {space_, local_, drive_, server_}; }
+
     SpaceNeededPresenter* space_;
     LocalDestinationPresenter* local_;
     DriveDestinationPresenter* drive_;

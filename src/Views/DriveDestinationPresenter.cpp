@@ -14,11 +14,11 @@ DriveDestinationPresenter::DriveDestinationPresenter(QObject* parent)
 
 DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
     DestinationsText::DriveInputs in;
-    if (app_) {
-        in.connected = app_->driveConnected();
-        in.connecting = app_->driveConnecting();
-        in.error = app_->driveError();
-        in.quota = app_->driveQuota();
+    if (const AppModel* m = model()) {
+        in.connected = m->driveConnected();
+        in.connecting = m->driveConnecting();
+        in.error = m->driveError();
+        in.quota = m->driveQuota();
         in.repo = repo();
     }
     panel_ = DestinationsText::drive(in, Fmt::locale());
@@ -44,7 +44,7 @@ QString DriveDestinationPresenter::dialogMessage() const {
 }
 
 QString DriveDestinationPresenter::driveFolder() const {
-    return app_ ? q(app_->config().driveFolder) : QString();
+    return model() ? q(model()->config().driveFolder) : QString();
 }
 
 void DriveDestinationPresenter::setDriveFolder(const QString& value) {
@@ -60,7 +60,7 @@ void DriveDestinationPresenter::setCredentialsShown(bool value) {
 void DriveDestinationPresenter::toggleCredentials() { setCredentialsShown(!credentialsShown_); }
 
 QString DriveDestinationPresenter::clientID() const {
-    return app_ ? q(app_->config().driveClientID) : QString();
+    return model() ? q(model()->config().driveClientID) : QString();
 }
 
 void DriveDestinationPresenter::setClientID(const QString& value) {
@@ -74,20 +74,20 @@ void DriveDestinationPresenter::setClientSecret(const QString& value) {
 }
 
 void DriveDestinationPresenter::signIn() {
-    if (!app_ || app_->driveConnecting()) return;
+    if (!model() || model()->driveConnecting()) return;
     // The model's settings keep the secret in memory only, for this one sign-in; the field empties.
     edit([&](AppConfig& c) { c.driveClientSecret = clientSecret_.toStdString(); });
     clientSecret_.clear();
-    app_->connectDrive();
-    update();
+    model()->connectDrive();
+    refresh();
 }
 
 void DriveDestinationPresenter::cancelSignIn() {
-    if (app_) app_->cancelDriveConnect();
+    if (model()) model()->cancelDriveConnect();
 }
 
 bool DriveDestinationPresenter::canDisconnect() const {
-    return app_ && DestinationsText::driveCanDisconnect(app_->driveConnected(), app_->driveConnecting());
+    return model() && DestinationsText::driveCanDisconnect(model()->driveConnected(), model()->driveConnecting());
 }
 
-void DriveDestinationPresenter::disconnectRemote() { app_->disconnectDrive(); }
+void DriveDestinationPresenter::disconnectRemote() { model()->disconnectDrive(); }

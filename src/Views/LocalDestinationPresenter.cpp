@@ -7,17 +7,17 @@ LocalDestinationPresenter::LocalDestinationPresenter(QObject* parent)
 
 DestinationPanelPresenter::Common LocalDestinationPresenter::compute() {
     DestinationsText::LocalInputs in;
-    if (app_) {
-        in.folder = app_->config().localFolder;
-        in.volume = app_->localVolume();
-        in.onSystemDisk = app_->localOnSystemDisk();
+    if (const AppModel* m = model()) {
+        in.folder = m->config().localFolder;
+        in.volume = m->localVolume();
+        in.onSystemDisk = m->localOnSystemDisk();
         in.repo = repo();
     }
     panel_ = DestinationsText::local(in, Fmt::locale());
-    return {panel_.subtitle,      panel_.canEnable, panel_.usageRow == DestinationsText::LocalUsage::bar,
-            panel_.usage,         panel_.metrics,   panel_.forecastShown};
+    return {panel_.subtitle, panel_.canEnable, panel_.usageRow == DestinationsText::LocalUsage::bar,
+            panel_.usage,    panel_.metrics,   panel_.forecastShown};
 }
 
 void LocalDestinationPresenter::chooseFolder() {
-    if (app_) app_->chooseLocalFolder();
+    if (model()) model()->chooseLocalFolder();
 }

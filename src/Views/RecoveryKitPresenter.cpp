@@ -1,75 +1,73 @@
 #include "Views/RecoveryKitPresenter.h"
 
-RecoveryKitPresenter::RecoveryKitPresenter(QObject* parent) : QObject(parent) {}
+RecoveryKitPresenter::RecoveryKitPresenter(QObject* parent)
+    : ViewPresenter({&AppModel::passwordChanged, &AppModel::configChanged, &AppModel::keyCopiedChanged,
+                     &AppModel::kitNoticeChanged},
+                    parent) {
+    connect(this, &ViewPresenter::modelChanged, this, &RecoveryKitPresenter::attach);
+}
 
-void RecoveryKitPresenter::setModel(AppModel* app) {
-    if (app_ == app) return;
-    if (app_) disconnect(app_, nullptr, this, nullptr);
-    app_ = app;
+void RecoveryKitPresenter::attach() {
     confirmed_ = false;
-    if (app_) {
-        for (auto signal : {&AppModel::passwordChanged, &AppModel::configChanged, &AppModel::keyCopiedChanged,
-                            &AppModel::kitNoticeChanged})
-            connect(app_, signal, this, &RecoveryKitPresenter::update);
-        connect(app_, &AppModel::showingRecoveryKitChanged, this, &RecoveryKitPresenter::presentationChanged);
-    }
-    update();
-    emit modelChanged();
+    if (AppModel* m = model())
+        connect(m, &AppModel::showingRecoveryKitChanged, this, &RecoveryKitPresenter::presentationChanged);
 }
 
 void RecoveryKitPresenter::setConfirmed(bool value) {
     if (confirmed_ == value) return;
     confirmed_ = value;
-    update();
+    refresh();
 }
 
-void RecoveryKitPresenter::update() {
+void RecoveryKitPresenter::recompute() {
     RecoveryKitSheetText::Inputs in;
     in.confirmed = confirmed_;
-    if (app_) {
-        in.key = app_->password();
-        in.keySaved = app_->config().keySaved;
-        in.keyCopied = app_->keyCopied();
-        in.notice = app_->kitNotice();
+    if (const AppModel* m = model()) {
+        in.key = m->password();
+        in.keySaved = m->config().keySaved;
+        in.keyCopied = m->keyCopied();
+        in.notice = m->kitNotice();
     }
     sheet_ = RecoveryKitSheetText::sheet(in);
-    emit changed();
 }
 
 void RecoveryKitPresenter::presentationChanged() {
     // Every presentation starts unticked, and a notice from an earlier save never shows again.
     confirmed_ = false;
-    if (!app_->showingRecoveryKit() && app_->kitNotice()) app_->setKitNotice(std::nullopt);
-    update();
+    AppModel* m = model();
+    if (!m->showingRecoveryKit() && m->kitNotice()) m->setKitNotice(std::nullopt);
+    refresh();
 }
 
 void RecoveryKitPresenter::save() {
-    if (app_ && sheet_.actionsEnabled) app_->saveRecoveryKit();
+    if (model() && sheet_.actionsEnabled) model()->saveRecoveryKit();
 }
 
 void RecoveryKitPresenter::print() {
-    if (app_ && sheet_.actionsEnabled) app_->printRecoveryKit();
+    if (model() && sheet_.actionsEnabled) model()->printRecoveryKit();
 }
 
 void RecoveryKitPresenter::copy() {
-    if (app_ && sheet_.actionsEnabled) app_->copyKey();
+    if (model() && sheet_.actionsEnabled) model()->copyKey();
 }
 
 void RecoveryKitPresenter::toggleConfirmed() { setConfirmed(!confirmed_); }
 
 void RecoveryKitPresenter::close() {
-    if (!app_) return;
-    if (app_->showingRecoveryKit()) {
-        app_->setShowingRecoveryKit(false);
-    } else if (app_->kitNotice()) {
-        app_->setKitNotice(std::nullopt);
+    AppModel* m = model();
+    if (!m) return;
+    if (m->showingRecoveryKit()) {
+        m->setShowingRecoveryKit(false);
+    } else if (m->kitNotice()) {
+        m->setKitNotice(std::nullopt);
     }
 }
 
 void RecoveryKitPresenter::proceed() {
-    if (!app_ || !sheet_.closingEnabled) return;
+    AppModel* m = model();
+    if (!m || !sheet_.closingEnabled) return;
     if (sheet_.closing == RecoveryKitSheetText::Closing::confirm)
-        app_->confirmKeySaved();
+        m->confirmKeySaved();
     else
         close();
 }

@@ -2,19 +2,17 @@
 // The recovery-kit sheet bound to the live model. The tick "the key is kept outside this computer"
 // is the sheet's own state and starts unticked at every presentation; the notice of a save is
 // cleared whenever the sheet goes, by whatever road.
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
 #include "Views/RecoveryKitSheetText.h"
+#include "Views/ViewPresenter.h"
 
-class RecoveryKitPresenter : public QObject {
+class RecoveryKitPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(bool confirmed READ confirmed WRITE setConfirmed NOTIFY changed)
 
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -43,8 +41,6 @@ class RecoveryKitPresenter : public QObject {
 public:
     explicit RecoveryKitPresenter(QObject* parent = nullptr);
 
-    AppModel* model() const { return app_; }
-    void setModel(AppModel* app);
     bool confirmed() const { return confirmed_; }
     void setConfirmed(bool value);
 
@@ -78,15 +74,11 @@ public:
     // "Chiudi" closes.
     Q_INVOKABLE void proceed();
 
-signals:
-    void modelChanged();
-    void changed();
-
 private:
-    void update();
+    void recompute() override;
+    void attach();
     void presentationChanged();
 
-    QPointer<AppModel> app_;
     bool confirmed_ = false;
     RecoveryKitSheetText::Sheet sheet_ = RecoveryKitSheetText::sheet({});
 };

@@ -11,7 +11,7 @@ void RemoteDestinationPresenter::setError(const std::optional<QString>& error) {
 }
 
 void RemoteDestinationPresenter::askDisconnect() {
-    if (!app_ || !canDisconnect()) return;
+    if (!model() || !canDisconnect()) return;
     disconnectAsked_ = true;
     emit changed();
 }
@@ -19,7 +19,7 @@ void RemoteDestinationPresenter::askDisconnect() {
 void RemoteDestinationPresenter::confirmDisconnect() {
     const bool asked = disconnectAsked_;
     disconnectAsked_ = false;
-    if (asked && app_ && canDisconnect()) disconnectRemote();
+    if (asked && model() && canDisconnect()) disconnectRemote();
     emit changed();
 }
 

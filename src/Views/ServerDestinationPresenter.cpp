@@ -15,17 +15,17 @@ ServerDestinationPresenter::ServerDestinationPresenter(QObject* parent)
     : RemoteDestinationPresenter(DestinationID::server, parent) {}
 
 void ServerDestinationPresenter::attached() {
-    wasConnected_ = app_->serverConnected();
-    connect(app_, &AppModel::serverConnectedChanged, this, &ServerDestinationPresenter::connectionChanged);
+    wasConnected_ = model()->serverConnected();
+    connect(model(), &AppModel::serverConnectedChanged, this, &ServerDestinationPresenter::connectionChanged);
 }
 
 void ServerDestinationPresenter::connectionChanged() {
-    const bool connected = app_->serverConnected();
+    const bool connected = model()->serverConnected();
     // Once the server is connected the secret sits in rclone's encrypted configuration alone; after a
     // failed test it stays typed, so the other fields can be corrected and tried again.
     if (connected && !wasConnected_ && !secret_.isEmpty()) {
         secret_.clear();
-        update();
+        refresh();
     }
     wasConnected_ = connected;
 }
@@ -33,17 +33,17 @@ void ServerDestinationPresenter::connectionChanged() {
 DestinationPanelPresenter::Common ServerDestinationPresenter::compute() {
     ServerPanelText::Inputs in;
     in.secret = secret_;
-    if (app_) {
-        const AppConfig& c = app_->config();
+    if (const AppModel* m = model()) {
+        const AppConfig& c = m->config();
         in.kind = c.serverKind;
         in.host = c.serverHost;
         in.user = c.serverUser;
         in.keyFile = c.serverKeyFile;
-        in.connected = app_->serverConnected();
-        in.connecting = app_->serverConnecting();
-        in.error = app_->serverError();
-        in.quota = app_->serverQuota();
-        in.versioning = app_->serverVersioning();
+        in.connected = m->serverConnected();
+        in.connecting = m->serverConnecting();
+        in.error = m->serverError();
+        in.quota = m->serverQuota();
+        in.versioning = m->serverVersioning();
         in.repo = repo();
     }
     panel_ = ServerPanelText::panel(in, Fmt::locale());
@@ -67,7 +67,7 @@ QVariantList ServerDestinationPresenter::kinds() {
 }
 
 QString ServerDestinationPresenter::kind() const {
-    return q(ServerKinds::rawValue(app_ ? app_->config().serverKind : ServerKind::sftp));
+    return q(ServerKinds::rawValue(model() ? model()->config().serverKind : ServerKind::sftp));
 }
 
 void ServerDestinationPresenter::setKind(const QString& value) {
@@ -76,23 +76,23 @@ void ServerDestinationPresenter::setKind(const QString& value) {
     if (kind) edit([&](AppConfig& c) { c.serverKind = *kind; });
 }
 
-QString ServerDestinationPresenter::host() const { return app_ ? q(app_->config().serverHost) : QString(); }
+QString ServerDestinationPresenter::host() const { return model() ? q(model()->config().serverHost) : QString(); }
 void ServerDestinationPresenter::setHost(const QString& value) {
     edit([&](AppConfig& c) { c.serverHost = value.toStdString(); });
 }
-QString ServerDestinationPresenter::port() const { return app_ ? q(app_->config().serverPort) : QString(); }
+QString ServerDestinationPresenter::port() const { return model() ? q(model()->config().serverPort) : QString(); }
 void ServerDestinationPresenter::setPort(const QString& value) {
     edit([&](AppConfig& c) { c.serverPort = value.toStdString(); });
 }
-QString ServerDestinationPresenter::user() const { return app_ ? q(app_->config().serverUser) : QString(); }
+QString ServerDestinationPresenter::user() const { return model() ? q(model()->config().serverUser) : QString(); }
 void ServerDestinationPresenter::setUser(const QString& value) {
     edit([&](AppConfig& c) { c.serverUser = value.toStdString(); });
 }
-QString ServerDestinationPresenter::keyFile() const { return app_ ? q(app_->config().serverKeyFile) : QString(); }
+QString ServerDestinationPresenter::keyFile() const { return model() ? q(model()->config().serverKeyFile) : QString(); }
 void ServerDestinationPresenter::setKeyFile(const QString& value) {
     edit([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
 }
-QString ServerDestinationPresenter::path() const { return app_ ? q(app_->config().serverPath) : QString(); }
+QString ServerDestinationPresenter::path() const { return model() ? q(model()->config().serverPath) : QString(); }
 void ServerDestinationPresenter::setPath(const QString& value) {
     edit([&](AppConfig& c) { c.serverPath = value.toStdString(); });
 }
@@ -100,14 +100,14 @@ void ServerDestinationPresenter::setPath(const QString& value) {
 void ServerDestinationPresenter::setSecret(const QString& value) {
     if (secret_ == value) return;
     secret_ = value;
-    update();
+    refresh();
 }
 
 void ServerDestinationPresenter::connectServer() {
-    if (!app_ || !panel_.connectEnabled) return;
-    app_->connectServer(secret_);
+    if (!model() || !panel_.connectEnabled) return;
+    model()->connectServer(secret_);
 }
 
-bool ServerDestinationPresenter::canDisconnect() const { return app_ && app_->serverConnected(); }
+bool ServerDestinationPresenter::canDisconnect() const { return model() && model()->serverConnected(); }
 
-void ServerDestinationPresenter::disconnectRemote() { app_->disconnectServer(); }
+void ServerDestinationPresenter::disconnectRemote() { model()->disconnectServer(); }

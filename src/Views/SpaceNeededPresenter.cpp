@@ -2,34 +2,26 @@
 
 #include "App/Theme.h"
 
-SpaceNeededPresenter::SpaceNeededPresenter(QObject* parent) : QObject(parent) { update(); }
-
-void SpaceNeededPresenter::setModel(AppModel* app) {
-    if (app_ == app) return;
-    if (app_) disconnect(app_, nullptr, this, nullptr);
-    app_ = app;
-    if (app_)
-        for (auto signal : {&AppModel::measuringChanged, &AppModel::measuredSoFarChanged, &AppModel::sourceSizesChanged,
-                            &AppModel::configChanged, &AppModel::reposChanged, &AppModel::historyChanged})
-            connect(app_, signal, this, &SpaceNeededPresenter::update);
-    update();
-    emit modelChanged();
+SpaceNeededPresenter::SpaceNeededPresenter(QObject* parent)
+    : ViewPresenter({&AppModel::measuringChanged, &AppModel::measuredSoFarChanged, &AppModel::sourceSizesChanged,
+                     &AppModel::configChanged, &AppModel::reposChanged, &AppModel::historyChanged},
+                    parent) {
+    recompute();
 }
 
-void SpaceNeededPresenter::update() {
+void SpaceNeededPresenter::recompute() {
     DestinationsText::SpaceInputs in;
-    if (app_) {
-        in.measuring = app_->measuring();
-        in.measuredSoFar = app_->measuredSoFar();
-        in.sourceTotal = app_->sourceTotal();
-        in.projection = app_->measuredProjection();
-        in.retentionLabel = app_->retentionLabel();
-        in.keepDays = app_->config().keepDays;
+    if (const AppModel* m = model()) {
+        in.measuring = m->measuring();
+        in.measuredSoFar = m->measuredSoFar();
+        in.sourceTotal = m->sourceTotal();
+        in.projection = m->measuredProjection();
+        in.retentionLabel = m->retentionLabel();
+        in.keepDays = m->config().keepDays;
     }
     panel_ = DestinationsText::spaceNeeded(in, Fmt::locale());
-    emit changed();
 }
 
 void SpaceNeededPresenter::measure() {
-    if (app_) app_->measureSources();
+    if (AppModel* m = model()) m->measureSources();
 }

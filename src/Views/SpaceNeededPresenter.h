@@ -1,19 +1,17 @@
 #pragma once
 // The space estimate at the top of the destinations page, bound to the live model: the size of the
 // first backup, the room the kept versions will take, and the button that measures the folders.
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
 #include "Views/DestinationsText.h"
+#include "Views/ViewPresenter.h"
 
-class SpaceNeededPresenter : public QObject {
+class SpaceNeededPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
 
     Q_PROPERTY(QString firstLabel READ firstLabel NOTIFY changed)
@@ -36,8 +34,6 @@ class SpaceNeededPresenter : public QObject {
 public:
     explicit SpaceNeededPresenter(QObject* parent = nullptr);
 
-    AppModel* model() const { return app_; }
-    void setModel(AppModel* app);
     static QString title() { return DestinationsText::spaceTitle(); }
     QString firstLabel() const { return panel_.first.label; }
     QString firstValue() const { return panel_.first.value; }
@@ -54,13 +50,8 @@ public:
     // Behind the Full Disk Access gate, as the folders page's button.
     Q_INVOKABLE void measure();
 
-signals:
-    void modelChanged();
-    void changed();
-
 private:
-    void update();
+    void recompute() override;
 
-    QPointer<AppModel> app_;
     DestinationsText::SpaceNeeded panel_;
 };
