@@ -10,8 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "App/AppModel.h"
+#include "App/Connections.h"
 #include "App/Dialogs.h"
 #include "App/FileOpener.h"
+#include "Servers.h"
 #include "Views/RestorePagePresenter.h"
 
 namespace PageTest {
@@ -35,6 +38,14 @@ struct Opener : FileOpener {
     void reveal(const QString& path) override { revealed << path; }
     void open(const QString& path) override { opened << path; }
 };
+
+// `services` with the Google sign-in sent to the stand-in for Google's endpoints.
+inline AppServices signingInAt(AppServices services, TestSupport::OAuthStandIn& oauth) {
+    services.signIn = [&oauth](const std::string& id, const std::string& secret, ProcessHandle& handle) {
+        return Connections::signIn(id, secret, handle, oauth.endpoints());
+    };
+    return services;
+}
 
 // Until the page's listing has arrived with at least one row.
 inline bool waitListed(RestorePagePresenter& page) {
