@@ -42,6 +42,7 @@ Sheet {
             ColumnLayout {
                 spacing: 6
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
 
                 Label {
                     text: root.title

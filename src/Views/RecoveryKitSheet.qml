@@ -41,14 +41,14 @@ ColumnLayout {
                 text: kit.title
                 font.pixelSize: 19
                 font.weight: Font.Bold
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
             }
             Label {
                 text: kit.subtitle
                 color: Theme.secondaryText
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
                 Layout.fillWidth: true
             }
         }
@@ -159,13 +159,17 @@ ColumnLayout {
         implicitWidth: confirmationRow.implicitWidth
         implicitHeight: confirmationRow.implicitHeight
         Layout.maximumWidth: root.width
-        Accessible.role: Accessible.CheckBox
         Accessible.name: kit.confirmationText
-        Accessible.checkable: true
-        Accessible.checked: kit.confirmed
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        onClicked: kit.toggleConfirmed()
+        // Checkable for assistive tools, which then read it as a check box; the tick stays the
+        // presenter's: a click's own toggle is put back at once.
+        checkable: true
+        checked: kit.confirmed
+        onToggled: {
+            checked = Qt.binding(() => kit.confirmed)
+            kit.toggleConfirmed()
+        }
+        Keys.onReturnPressed: kit.toggleConfirmed()
+        Keys.onEnterPressed: kit.toggleConfirmed()
 
         RowLayout {
             id: confirmationRow

@@ -4,6 +4,8 @@
 // folder and its switch, and the kit's tick and "Continua" starting the backup that waited for it.
 #include "AppModelHarness.h"
 
+#include <QAccessible>
+
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
@@ -227,7 +229,16 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     ASSERT_TRUE(item("kitProceed")->isEnabled());
     scene.click(item("kitConfirmation"));
     EXPECT_FALSE(item("kitProceed")->isEnabled()) << "unticking takes it back";
-    scene.click(item("kitConfirmation"));
+    // By keyboard too, read by assistive tools as the check box it is.
+    QQuickItem* tick = item("kitConfirmation");
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(tick);
+    ASSERT_TRUE(a11y);
+    EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a11y->text(QAccessible::Name), "Ho messo la chiave in un posto sicuro, fuori da questo Mac");
+    EXPECT_FALSE(a11y->state().checked);
+    tick->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Space);
+    EXPECT_TRUE(a11y->state().checked);
     EXPECT_EQ(text("kitProceed"), "Continua");
     scene.click(item("kitProceed"));
 
