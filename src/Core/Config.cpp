@@ -351,7 +351,9 @@ const std::vector<RetentionOption>& AppConfig::retentionOptions() {
     return options;
 }
 
-std::string AppConfig::retentionLabel() const {
+std::string AppConfig::retentionLabel() const { return retentionLabel(keepDays); }
+
+std::string AppConfig::retentionLabel(int64_t keepDays) {
     for (const auto& o : retentionOptions())
         if (o.days == keepDays) return o.label;
     return tr("%lld giorni", keepDays);

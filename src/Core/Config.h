@@ -70,6 +70,8 @@ struct AppConfig {
 
     static const std::vector<RetentionOption>& retentionOptions();
     std::string retentionLabel() const;
+    // The same for any number of days kept.
+    static std::string retentionLabel(int64_t keepDays);
     std::string repository(DestinationID id) const;
     bool enabled(DestinationID id) const;
 
