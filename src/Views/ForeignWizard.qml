@@ -75,7 +75,7 @@ Item {
         }
         background: Rectangle {
             radius: 9
-            color: Qt.rgba(1, 1, 1, row.selected ? 0.1 : (row.hovered ? 0.07 : 0.04))
+            color: Qt.rgba(1, 1, 1, row.selected ? 0.1 : 0.04)
             FocusRing {
                 anchors.fill: parent
                 anchors.margins: -3
