@@ -65,6 +65,13 @@ std::string pathLabel(ServerKind kind) {
     }
 }
 bool hasPort(ServerKind kind) { return kind == ServerKind::sftp || kind == ServerKind::smb; }
+std::string addressLabel(ServerKind kind) {
+    switch (kind) {
+        case ServerKind::webdav: return "URL";
+        case ServerKind::s3: return "Endpoint";
+        default: return tr("Indirizzo");
+    }
+}
 }  // namespace ServerKinds
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,8 @@ std::string userLabel(ServerKind kind);
 std::string secretLabel(ServerKind kind);
 std::string pathLabel(ServerKind kind);
 bool hasPort(ServerKind kind);
+// The label of the address field: "Indirizzo", or the protocol's own word "URL" / "Endpoint".
+std::string addressLabel(ServerKind kind);
 }  // namespace ServerKinds
 
 struct RetentionOption {
