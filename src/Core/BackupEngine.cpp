@@ -1,4 +1,5 @@
 #include "Core/BackupEngine.h"
+#include "Core/StagedRestore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,8 +69,10 @@ Sources sources(const AppConfig& config, const std::function<bool(const std::str
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
                                          const std::string& excludeFilePath,
                                          const std::vector<std::string>& sources) {
+    // A restore running beside the backup stages a whole copy inside the folder it restores into,
+    // which may be a source; the pattern takes nothing not shaped like a staging folder's name.
     std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
-                                     "--exclude-file", excludeFilePath};
+                                     "--exclude-file", excludeFilePath, "--exclude", StagedRestore::excludePattern};
     if (config.excludeCaches) args.push_back("--exclude-caches");
     if (dest != DestinationID::local) {
         args.push_back("--pack-size");

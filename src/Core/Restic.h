@@ -84,7 +84,7 @@ struct Restic {
     // The items whose own name contains `term` (case-insensitive), at most 500, by name.
     std::expected<std::vector<Node>, ResticError> find(const std::string& snapshot, const std::string& term) const;
     // Restores one item to its own place (no target) or into the folder `target`, through a staging
-    // folder: existing files change only once restic has finished (see ResticBrowse::restore).
+    // folder: existing files change only once restic has finished (see StagedRestore::restore).
     std::expected<void, ResticError> restore(const std::string& snapshot, const Node& node,
                                              const std::optional<std::string>& target, ProcessHandle* handle,
                                              const ResticBrowse::Progress& onProgress = nullptr) const;
