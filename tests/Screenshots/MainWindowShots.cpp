@@ -66,7 +66,8 @@ void failing(Shots::Fixture& f) {
     f.model().setConfig(c);
     AppModel::Repos repos;
     repos[DestinationID::local].snapshots = {snapAt(now - hours(30))};
-    repos[DestinationID::server].error = "Fatal: unable to open config file";
+    repos[DestinationID::server].error =
+        "Fatal: unable to open config file: Stat: ssh: handshake failed: knownhosts: key mismatch";
     f.model().setRepos(repos);
     f.model().setHistory({record(DestinationID::server, Outcome::failed, now - hours(2), std::nullopt,
                                  "Fatal: unable to open config file: connection refused"),
