@@ -50,6 +50,7 @@ TEST_F(MainWindowView, TheSidebarShowsEachSectionsPageBuiltAnewWithItsWatermark)
     expectPageOf(page(), AppModel::Section::overview);
     EXPECT_EQ(watermark->property("name").toString(), "gauge.with.needle");
     const QPointer<QQuickItem> firstOverview = page();
+    const int probes = desktop.probes;
 
     using S = AppModel::Section;
     for (S section : {S::restore, S::sources, S::destinations, S::activity, S::settings, S::overview}) {
@@ -69,8 +70,10 @@ TEST_F(MainWindowView, TheSidebarShowsEachSectionsPageBuiltAnewWithItsWatermark)
         EXPECT_EQ(page()->parentItem()->parentItem()->y(), 0);
         EXPECT_EQ(watermark->property("name").toString(), ViewSymbols::section(section));
     }
-    // Back on the overview: a page of its own, not the first one kept.
+    // Back on the overview: a page of its own, not the first one kept, which looked at the access
+    // permission again as it came on screen.
     EXPECT_FALSE(firstOverview);
+    EXPECT_GT(desktop.probes, probes);
 
     // Choosing the section already shown keeps its page.
     const QPointer<QQuickItem> overview = page();
