@@ -550,10 +550,11 @@ namespace Headless {
 void run(bool manual) {
     // Blocked before any thread exists, so every later thread (the keyring's among them) inherits
     // the mask and the signals reach only the waiting thread below. Children get a clean mask.
+    // A closed terminal (SIGHUP) or a quit key (SIGQUIT) would otherwise end the process on the spot:
+    // they cancel the run like SIGTERM, so that it ends with its record and its children stopped.
     sigset_t cancelSignals;
     sigemptyset(&cancelSignals);
-    sigaddset(&cancelSignals, SIGINT);
-    sigaddset(&cancelSignals, SIGTERM);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&cancelSignals, sig);
     pthread_sigmask(SIG_BLOCK, &cancelSignals, nullptr);
     // A reader that went away (a closed log) must show as a failed write, not end the run.
     std::signal(SIGPIPE, SIG_IGN);

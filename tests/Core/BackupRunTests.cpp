@@ -111,6 +111,13 @@ std::vector<pid_t> children(pid_t pid) {
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 && !readFile("/proc/" + std::to_string(pid) + "/stat").empty(); }
 
+// Alive and not merely a zombie waiting for its new parent to reap it.
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 // The executable copied beside a "bin" folder of its own, so that the tool lookup finds a restic of
 // the test's making first.
 std::string executableWithRestic(const std::string& script) {
@@ -414,6 +421,27 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     EXPECT_EQ(locks.status, 0) << locks.errorOutput;
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
+}
+
+TEST_F(BackupRun, HangUpAndQuitCancelTheRunLikeTerminate) {
+    useLocal();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    const std::string exe = stallingExecutable("init", mark);
+    for (int sig : {SIGHUP, SIGQUIT}) {
+        fs::remove(mark);
+        Spawned run = spawn(backupArgs(exe));
+        ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << run.log();
+        const auto kids = children(run.pid);
+        ASSERT_EQ(::kill(run.pid, sig), 0);
+        EXPECT_EQ(run.wait(), 0) << strsignal(sig) << "\n" << run.log();
+        const auto history = StatusStore::readHistory();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history[0].outcome, Outcome::cancelled) << strsignal(sig);
+        EXPECT_EQ(history[0].message, "Interrotto");
+        for (pid_t kid : kids) EXPECT_FALSE(running(kid)) << strsignal(sig);
+        EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    }
 }
 
 TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {
