@@ -234,8 +234,7 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
     // check takes an exclusive lock: any other restic on the repository (a listing of the app,
     // another machine's backup) makes it fail without anything being wrong with the data.
     const bool lockedOut = result.status == 11 ||
-                           result.errorOutput.find("repository is already locked") != std::string::npos ||
-                           result.errorOutput.find("unable to create lock") != std::string::npos;
+                           result.errorOutput.find("repository is already locked") != std::string::npos;
     if (result.status != 0 && lockedOut) return {CheckVerdict::noTrace, {}};
     if (result.status == 0) return {CheckVerdict::passed, tr("Nessun errore trovato")};
     if (result.errorOutput.find("repository contains errors") != std::string::npos)

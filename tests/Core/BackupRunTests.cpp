@@ -9,6 +9,7 @@
 #include <regex>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,33 @@ bool running(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The subcommand of each restic that `pid` runs now ("init", "backup", ...).
+std::vector<std::string> resticCommands(pid_t pid) {
+    std::vector<std::string> out;
+    for (pid_t kid : children(pid)) {
+        const std::string cmdline = readFile("/proc/" + std::to_string(kid) + "/cmdline");
+        std::vector<std::string> argv;
+        for (size_t pos = 0; pos < cmdline.size();) {
+            const size_t end = cmdline.find('\0', pos);
+            argv.push_back(cmdline.substr(pos, end - pos));
+            pos = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        if (argv.empty() || !argv[0].ends_with("restic")) continue;
+        for (const auto& a : argv)
+            if (a == "init" || a == "backup" || a == "forget" || a == "check") out.push_back(a);
+    }
+    return out;
+}
+
+// The locks a repository holds (restic's ids, not a lock file still being written).
+size_t locksIn(const std::string& repository) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(repository + "/locks", ec))
+        if (e.path().filename().string().size() == 64) ++n;
+    return n;
 }
 
 // The executable copied beside a "bin" folder of its own, so that the tool lookup finds a restic of
@@ -422,6 +450,63 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
 }
+
+// The backup process killed outright (SIGKILL, the OOM killer, the end of the session) at a moment of
+// its first run; the next run starts at once, as a timer or the user would start it.
+class KilledRun : public BackupRun, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        BackupRun::SetUp();
+        // Orphans come to this process, which reaps them at once, as the session's manager does on a
+        // desktop: a killed restic that nobody reaps still counts as running for restic's own unlock.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    // The orphaned child has ended and has been reaped.
+    static bool reaped(pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid || !fs::exists("/proc/" + std::to_string(pid));
+    }
+};
+
+TEST_P(KilledRun, TheNextRunStartedAtOnceSucceeds) {
+    const std::string moment = GetParam();
+    useLocal();
+    save();
+    const std::string repo = disk + "/Quillmar.backup";
+    if (moment == "backup") addSlowFile();
+    auto doing = [&](pid_t pid, const std::string& command) {
+        const auto commands = resticCommands(pid);
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+
+    Spawned run = spawn(backupArgs());
+    const std::function<bool()> reached = [&]() -> bool {
+        // init: while it derives the key, before any key or config exists.
+        if (moment == "init") return doing(run.pid, "init") && fs::exists(repo);
+        if (moment == "backup") return phase() == "Copia dei file";
+        // forget --prune and check: while they hold their exclusive lock.
+        return doing(run.pid, moment) && locksIn(repo) > 0;
+    };
+    ASSERT_TRUE(TestSupport::waitFor(reached, 120s)) << run.log();
+    const auto kids = children(run.pid);
+    ASSERT_FALSE(kids.empty());
+    ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(run.wait(), 128 + SIGKILL);
+    // Its restic ends with it: nothing of the dead run is left to race the next one.
+    for (pid_t kid : kids) EXPECT_TRUE(TestSupport::waitFor([&] { return reaped(kid); }, 500ms)) << moment;
+
+    if (moment == "backup") removeSlowFile();
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].outcome, Outcome::ok) << moment << ": " << records[0].message;
+    expectRepositorySound(DestinationID::local);
+    EXPECT_EQ(locksIn(repo), 0u) << "the lock the killed restic left is gone";
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledRun, ::testing::Values("init", "backup", "forget", "check"));
 
 TEST_F(BackupRun, HangUpAndQuitCancelTheRunLikeTerminate) {
     useLocal();
