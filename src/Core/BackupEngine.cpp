@@ -38,11 +38,32 @@ Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onB
     return Gate::run;
 }
 
+std::optional<std::string> literalPattern(std::string_view path) {
+    if (path.find('\n') != std::string_view::npos) return std::nullopt;
+    std::string out;
+    for (char c : ResticBrowse::escapeGlob(path)) {
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+namespace RepositoryTag {
+
+std::optional<std::string> header(std::string_view content) {
+    const std::string_view line = content.substr(0, content.find('\n'));
+    if (!line.starts_with(prefix) || !Text::isUUID(line.substr(std::string_view(prefix).size()))) return std::nullopt;
+    return std::string(line);
+}
+
+}  // namespace RepositoryTag
+
 std::string excludeFile(const AppConfig& config, const std::string& home) {
     std::vector<std::string> lines;
     for (const auto& pattern : config.excludes)
         lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
-    if (config.localEnabled) lines.push_back(config.repository(DestinationID::local));
+    if (config.localEnabled)
+        if (auto line = literalPattern(config.repository(DestinationID::local))) lines.push_back(*line);
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
@@ -67,9 +88,14 @@ Sources sources(const AppConfig& config, const std::function<bool(const std::str
 
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
                                          const std::string& excludeFilePath,
-                                         const std::vector<std::string>& sources) {
+                                         const std::vector<std::string>& sources,
+                                         const std::optional<std::string>& repositoryTag) {
     std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
                                      "--exclude-file", excludeFilePath};
+    if (repositoryTag) {
+        args.push_back("--exclude-if-present");
+        args.push_back(std::string(RepositoryTag::fileName) + ":" + *repositoryTag);
+    }
     if (config.excludeCaches) args.push_back("--exclude-caches");
     if (dest != DestinationID::local) {
         args.push_back("--pack-size");
@@ -326,6 +352,23 @@ RunStatus freshStatus(DestinationID dest, Date startedAt, std::string phase, dou
     return s;
 }
 
+// The header of the tag in the local repository's folder, made there when the repository exists
+// without one. Nothing while there is no repository (nothing to leave out) or it cannot be written.
+std::optional<std::string> repositoryTag(const std::string& repository) {
+    if (!somethingAt(repository + "/config")) return std::nullopt;
+    const std::string path = repository + "/" + RepositoryTag::fileName;
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        char buf[128];
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (r > 0)
+            if (auto header = RepositoryTag::header(std::string_view(buf, static_cast<size_t>(r)))) return header;
+    }
+    const std::string header = RepositoryTag::prefix + OneShotSecret::newUUID();
+    if (!Files::writeAtomic(path, header + "\n", 0644)) return std::nullopt;
+    return header;
+}
+
 RunRecord newRecord(DestinationID dest, Date date) {
     RunRecord r;
     r.id = OneShotSecret::newUUID();
@@ -446,8 +489,11 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
 
     const std::string excludePath = Paths::supportFile("excludes.txt");
     Files::writeAtomic(excludePath, excludeFile(config_, Paths::home()), 0600);
+    std::optional<std::string> tag;
+    if (config_.localEnabled && config_.localFolder.starts_with("/"))
+        tag = repositoryTag(config_.repository(DestinationID::local));
 
-    const auto args = backupArguments(config_, dest, Paths::hostname(), excludePath, found.existing);
+    const auto args = backupArguments(config_, dest, Paths::hostname(), excludePath, found.existing, tag);
     BackupProgress progress;
     progress.status = status;
     progress.status.phase = tr("Scansione dei file");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -526,6 +527,50 @@ TEST_F(BackupRun, HangUpAndQuitCancelTheRunLikeTerminate) {
         EXPECT_EQ(history[0].message, "Interrotto");
         for (pid_t kid : kids) EXPECT_FALSE(running(kid)) << strsignal(sig);
         EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    }
+}
+
+TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
+    // The user's own patterns stay patterns.
+    for (const char* name : {"a.log", "b.log", "c.log"}) writeFile(source + "/" + name, name);
+    config.excludes = {"[ab].log"};
+    config.localEnabled = true;
+    struct Layout {
+        std::string name;
+        std::string folder;      // the folder the user chose
+        std::string repository;  // where the repository really is, inside the saved folder
+    };
+    const std::string linked = source + "/mnt/disk/Backups";
+    fs::create_directories(linked);
+    fs::create_directory_symlink(linked, TestSupport::home() + "/Backups");
+    const std::vector<Layout> layouts = {
+        {"a name that reads as a pattern", source + "/disk [1] *?\\ $HOME", source + "/disk [1] *?\\ $HOME/Quillmar.backup"},
+        {"a link into the saved disk", TestSupport::home() + "/Backups", linked + "/Quillmar.backup"},
+    };
+    for (const auto& layout : layouts) {
+        fs::create_directories(layout.folder);
+        config.localFolder = layout.folder;
+        save();
+        std::string log;
+        ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << layout.name << "\n" << log;
+        ASSERT_TRUE(fs::exists(layout.repository + "/config")) << layout.name;
+
+        const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+        ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+        std::istringstream lines(ls.output);
+        for (std::string line; std::getline(lines, line);) {
+            // At most the folder itself and its tag, reached by a route no exclusion line can name.
+            if (line == layout.repository || line == layout.repository + "/" + BackupRules::RepositoryTag::fileName)
+                continue;
+            EXPECT_FALSE(line.starts_with(layout.repository + "/")) << layout.name << ": " << line;
+        }
+        EXPECT_NE(ls.output.find(source + "/c.log\n"), std::string::npos) << ls.output;
+        EXPECT_EQ(ls.output.find(source + "/a.log"), std::string::npos) << ls.output;
+        EXPECT_EQ(ls.output.find(source + "/b.log"), std::string::npos) << ls.output;
+        if (layout.repository.starts_with(layout.folder)) {
+            EXPECT_EQ(ls.output.find(layout.repository), std::string::npos) << layout.name << ": left out whole";
+        }
+        fs::remove_all(layout.repository);
     }
 }
 
