@@ -132,7 +132,6 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
 
 RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
     static const std::regex id("[0-9a-f]{64}");
-    static const std::regex pack("data/[0-9a-f]{2}/[0-9a-f]{64}");
     RepositoryFiles found;
     for (const auto& path : paths) {
         const auto slash = path.find('/');
@@ -140,33 +139,34 @@ RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (path == "config") found.config = true;
         else if (folder == "keys" && std::regex_match(name, id)) ++found.keys;
-        else if (((folder == "snapshots" || folder == "index") && std::regex_match(name, id)) ||
-                 std::regex_match(path, pack))
-            ++found.data;
+        else if ((folder == "snapshots" || folder == "index") && std::regex_match(name, id)) ++found.data;
     }
     return found;
 }
 
 std::expected<RepositoryFiles, ResticError> Restic::files() const {
+    // The packs are left out: there may be very many, and none is ever written without keys, an
+    // index and the config.
     std::vector<std::string> paths;
     const std::string location = repository();
     if (!isRemote()) {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(location, ec))) return RepositoryFiles{};
-        // restic's own layout goes two folders deep (data/00/<pack>); symbolic links are not followed.
-        std::filesystem::recursive_directory_iterator it(location, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            if (it.depth() >= 2) it.disable_recursion_pending();
-            if (it->symlink_status(ec).type() != std::filesystem::file_type::directory)
-                paths.push_back(it->path().lexically_relative(location).generic_string());
+        if (!fs::exists(fs::symlink_status(location, ec))) return RepositoryFiles{};
+        if (fs::exists(fs::symlink_status(location + "/config", ec))) paths.push_back("config");
+        for (const char* folder : {"keys", "snapshots", "index"}) {
+            const std::string path = location + "/" + folder;
+            if (!fs::is_directory(fs::symlink_status(path, ec))) continue;
+            for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+                paths.push_back(std::string(folder) + "/" + it->path().filename().string());
+            if (ec) return std::unexpected(ResticError{path + ": " + ec.message()});
         }
-        if (ec) return std::unexpected(ResticError{location + ": " + ec.message()});
         return repositoryFiles(paths);
     }
     // "rclone:<remote>:<folder>" is "<remote>:<folder>" to rclone itself.
     const std::string remotePath = location.substr(location.find(':') + 1);
-    const ProcessResult listed =
-        Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "3", "--retries", "1", remotePath});
+    const ProcessResult listed = Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**",
+                                              "--retries", "1", remotePath});
     constexpr int folderNotFound = 3;
     if (listed.status == folderNotFound) return RepositoryFiles{};
     if (listed.status != 0) {
@@ -216,15 +216,10 @@ std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
     const auto found = files();
     if (!found) return std::unexpected(found.error());
     const std::string folder = folderText(repository());
-    if (opened.status == ResticStatus::wrongPassword) {
-        if (found->config && found->keys == 0)
-            return std::unexpected(
-                ResticError{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)});
-        return std::unexpected(describe(opened));
-    }
-    if (found->config || found->data > 0)
-        return std::unexpected(
-            ResticError{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)});
+    const ResticError unusable{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)};
+    if (opened.status == ResticStatus::wrongPassword)
+        return std::unexpected(found->config && found->keys == 0 ? unusable : describe(opened));
+    if (found->config || found->data > 0) return std::unexpected(unusable);
     if (found->keys > 0)
         return std::unexpected(ResticError{
             tr("La creazione del backup in %@ si è interrotta a metà: elimina quella cartella e riprova", folder)});
@@ -296,9 +291,6 @@ ResticError Restic::describe(const ProcessResult& result) {
     }
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
-    // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
-    // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
-    static const std::regex frame("\t.+\\.go:[0-9]+");
     std::vector<std::string> lines;
     for (size_t pos = 0; pos < result.errorOutput.size();) {
         size_t nl = result.errorOutput.find('\n', pos);
@@ -306,6 +298,9 @@ ResticError Restic::describe(const ProcessResult& result) {
         lines.push_back(result.errorOutput.substr(pos, nl - pos));
         pos = nl + 1;
     }
+    // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
+    // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
+    static const std::regex frame("\t.+\\.go:[0-9]+");
     for (size_t i = 2; i < lines.size(); ++i)
         if (std::regex_match(lines[i], frame)) {
             if (!lines[i - 2].empty()) return {lines[i - 2]};
@@ -313,12 +308,7 @@ ResticError Restic::describe(const ProcessResult& result) {
         }
 
     std::optional<std::string> candidate;
-    const std::string_view text = result.errorOutput;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        const std::string line(text.substr(pos, nl - pos));
-        pos = nl + 1;
+    for (const auto& line : lines) {
         if (line.empty()) continue;
         const auto json = nlohmann::json::parse(line, nullptr, false);
         if (json.is_object()) {

@@ -50,7 +50,7 @@ int classify(int status, std::string_view errorOutput);
 struct RepositoryFiles {
     bool config = false;
     int64_t keys = 0;
-    int64_t data = 0;  // snapshots, indexes and packs
+    int64_t data = 0;  // snapshots and indexes
     bool operator==(const RepositoryFiles&) const = default;
 };
 // Counts restic's files among `paths` (relative to the location, "/"-separated); temporary files
@@ -83,7 +83,7 @@ struct Restic {
     // Opens the repository, creating it when there is none, and clears stale locks. Never creates a
     // repository where one was left half-made or can no longer be opened: that is an error.
     std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
-    // restic's files at the repository location, read from the disk or listed through rclone.
+    // restic's files at the repository location but its packs, read from the disk or listed through rclone.
     std::expected<RepositoryFiles, ResticError> files() const;
     // Every snapshot, newest first; an empty list where there is no repository yet.
     std::expected<std::vector<Snap>, ResticError> snapshots() const;

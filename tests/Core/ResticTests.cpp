@@ -714,7 +714,7 @@ TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
     EXPECT_EQ(repositoryFiles({"keys/" + id, "keys/" + other}), (RepositoryFiles{false, 2, 0}));
     EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
                                "data/aa/sub/" + id}),
-              (RepositoryFiles{true, 1, 3}));
+              (RepositoryFiles{true, 1, 2})) << "packs are not listed";
 }
 
 TEST(ResticParse, JsonNumbers) {
