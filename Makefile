@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test lint screenshots bench clean
 
 all: build
 
@@ -23,8 +23,16 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/quillmar
 
-test: build
+# The QML modules must stay clean under qmllint.
+lint: build
+	cmake --build $(BUILD) --target all_qmllint
+
+test: build lint
 	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html.
+screenshots: build
+	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD)

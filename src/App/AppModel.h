@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,7 @@
 class QSettings;
 class Clipboard;
 class Dialogs;
+class FileOpener;
 class OwnerAuth;
 
 // Everything the model does that reaches past this process and the storage folder: the desktop,
@@ -61,6 +63,8 @@ struct AppServices {
     // The platform panels and the owner check; without an owner check the guarded actions run at once.
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<OwnerAuth> ownerAuth;
+    // Shows a restored item in the file manager and opens a previewed file in its application.
+    std::shared_ptr<FileOpener> opener;
     // Tries a replacement key on one destination.
     KeyTrial::Probe keyTrial;
     // The destination connections' background work (each blocks on rclone).
@@ -83,6 +87,9 @@ struct AppServices {
 
 class AppModel : public QObject {
     Q_OBJECT
+    // The application makes the one model; every view receives it from the root view.
+    QML_ELEMENT
+    QML_UNCREATABLE("The application model is made once by the application and handed to the views")
 
 public:
     enum class Section { overview, restore, sources, destinations, activity, settings };
@@ -146,6 +153,8 @@ public:
     static constexpr const char* fullDiskAccessLink =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
     static constexpr std::chrono::seconds pendingActionValidFor{900};
+    // The background pool's cap (see the constructor).
+    static constexpr int maxBackgroundThreads = 64;
     // The folder that holds file previews: per user, never the shared temporary folder.
     static QString previewFolder();
     // Deletes it with its contents; a symbolic link there is removed, never followed.
@@ -188,6 +197,8 @@ public:
     Q_PROPERTY(bool hasPreviousKey READ hasPreviousKey WRITE setHasPreviousKey NOTIFY hasPreviousKeyChanged)
     Q_PROPERTY(bool keyCopied READ keyCopied WRITE setKeyCopied NOTIFY keyCopiedChanged)
     Q_PROPERTY(OptionalNotice kitNotice READ kitNotice WRITE setKitNotice NOTIFY kitNoticeChanged)
+    // Set at start-up when an earlier instance was closed or killed before its restore finished.
+    Q_PROPERTY(OptionalNotice restoreNotice READ restoreNotice WRITE setRestoreNotice NOTIFY restoreNoticeChanged)
     Q_PROPERTY(Sizes sourceSizes READ sourceSizes WRITE setSourceSizes NOTIFY sourceSizesChanged)
     Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY measuringChanged)
     Q_PROPERTY(qint64 measuredSoFar READ measuredSoFar WRITE setMeasuredSoFar NOTIFY measuredSoFarChanged)
@@ -219,6 +230,7 @@ public:
     bool hasPreviousKey() const { return hasPreviousKey_; }
     bool keyCopied() const { return keyCopied_; }
     const OptionalNotice& kitNotice() const { return kitNotice_; }
+    const OptionalNotice& restoreNotice() const { return restoreNotice_; }
     const Sizes& sourceSizes() const { return sourceSizes_; }
     bool measuring() const { return measuring_; }
     qint64 measuredSoFar() const { return measuredSoFar_; }
@@ -250,6 +262,7 @@ public:
     void setHasPreviousKey(bool value);
     void setKeyCopied(bool value);
     void setKitNotice(const OptionalNotice& value);
+    void setRestoreNotice(const OptionalNotice& value);
     // Also written to the user settings, whole, on every assignment.
     void setSourceSizes(const Sizes& value);
     void setMeasuring(bool value);
@@ -318,6 +331,16 @@ public:
     QString stateText(DestinationID dest) const;
     QColor stateColor(DestinationID dest) const;
 
+    // Quitting. Every child this process runs for the user (a restore, a preview, the Google
+    // sign-in) takes its cancel handle from `childHandle()`, so that the quit can end them all.
+    static std::shared_ptr<ProcessHandle> childHandle();
+    // Cancels each of those children that still runs, then waits up to `grace` for them to end.
+    static void cancelChildren(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // The clean-up before the process ends: the sheets are closed, the preview folder deleted, every
+    // child of this process ended through its handle, and the key taken off the clipboard if it is
+    // still there. A backup runs in a process of its own and is neither waited on nor touched.
+    Q_INVOKABLE void prepareToQuit();
+
     const AppServices& services() const { return services_; }
     // Waits until every background task has handed back its result (those results are then queued
     // for the main thread).
@@ -350,6 +373,7 @@ signals:
     void hasPreviousKeyChanged();
     void keyCopiedChanged();
     void kitNoticeChanged();
+    void restoreNoticeChanged();
     void sourceSizesChanged();
     void measuringChanged();
     void measuredSoFarChanged();
@@ -398,6 +422,7 @@ private:
     bool hasPreviousKey_ = false;
     bool keyCopied_ = false;
     OptionalNotice kitNotice_;
+    OptionalNotice restoreNotice_;
     Sizes sourceSizes_;
     bool measuring_ = false;
     qint64 measuredSoFar_ = 0;

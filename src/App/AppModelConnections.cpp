@@ -29,7 +29,7 @@ bool AppModel::localOnSystemDisk() const { return Connections::localOnSystemDisk
 
 void AppModel::connectDrive() {
     if (driveConnecting_) return;
-    driveHandle_ = std::make_shared<ProcessHandle>();
+    driveHandle_ = childHandle();
     setDriveConnecting(true);
     setDriveError(std::nullopt);
     const uint64_t generation = driveGeneration_;

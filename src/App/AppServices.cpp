@@ -8,6 +8,7 @@
 #include "App/AppModel.h"
 #include "App/Connections.h"
 #include "App/Dialogs.h"
+#include "App/FileOpener.h"
 #include "App/OwnerAuth.h"
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
@@ -46,6 +47,7 @@ AppServices AppServices::real() {
     s.keychainWrite = [](const std::string& value, const std::string& account) { Keychain::write(value, account); };
     s.dialogs = Dialogs::real();
     s.ownerAuth = OwnerAuth::real();
+    s.opener = FileOpener::real();
     s.keyTrial = KeyTrial::real();
     s.signIn = [](const std::string& id, const std::string& secret, ProcessHandle& handle) {
         return Connections::signIn(id, secret, handle);

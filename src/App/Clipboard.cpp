@@ -15,12 +15,24 @@ void Clipboard::copySecret(const QString& secret, std::function<void()> expired)
     clipboard_->clear();
     clipboard_->setMimeData(data);
     const uint64_t mine = ++latestCopy_;
+    copied_ = secret;
     // Qt has no change count that every platform keeps, and some report our own write late; the
     // contents tell whether anything else was copied since.
     QTimer::singleShot(clearAfter_, this, [this, mine, secret, expired = std::move(expired)] {
-        const QMimeData* now = clipboard_->mimeData();
-        const bool stillOurs = now && now->hasFormat(concealedFormat) && now->text() == secret;
-        if (stillOurs && latestCopy_ == mine) clipboard_->clear();
+        if (latestCopy_ == mine) {
+            if (holds(secret)) clipboard_->clear();
+            copied_.clear();
+        }
         if (expired) expired();
     });
+}
+
+void Clipboard::clearNow() {
+    if (!copied_.isEmpty() && holds(copied_)) clipboard_->clear();
+    copied_.clear();
+}
+
+bool Clipboard::holds(const QString& secret) const {
+    const QMimeData* now = clipboard_->mimeData();
+    return now && now->hasFormat(concealedFormat) && now->text() == secret;
 }

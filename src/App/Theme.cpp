@@ -1,7 +1,11 @@
 #include "App/Theme.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <QFont>
+#include <QGuiApplication>
 
 #include "Core/Text.h"
 
@@ -48,6 +52,24 @@ long long truncatedSeconds(double seconds) {
 }
 
 }  // namespace
+
+namespace Theme {
+
+Rgba brightened(const Rgba& color, double amount) {
+    const auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    if (color.red >= 1 && color.green >= 1 && color.blue >= 1)
+        return {1, 1, 1, clamp(color.opacity + amount)};
+    return {clamp(color.red + amount), clamp(color.green + amount), clamp(color.blue + amount), color.opacity};
+}
+
+}  // namespace Theme
+
+QString ThemeObject::fontFamily() const { return QGuiApplication::font().family(); }
+
+QColor ThemeObject::brightened(const QColor& color, double amount) const {
+    const QColor c = color.toRgb();
+    return Theme::brightened({c.redF(), c.greenF(), c.blueF(), c.alphaF()}, amount).color();
+}
 
 namespace Fmt {
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -32,17 +33,32 @@ inline constexpr Rgba coral{0.98, 0.5, 0.42};
 inline constexpr Rgba ink{0.04, 0.13, 0.14};
 inline constexpr Rgba line{1, 1, 1, 0.09};
 
+// Text at reduced emphasis (captions, details) and at the lowest emphasis (hints, chevrons).
+inline constexpr Rgba secondaryText{1, 1, 1, 0.55};
+inline constexpr Rgba tertiaryText{1, 1, 1, 0.25};
+
+// Text sizes in pixels: the default font of a page, the callout style and the caption style.
+inline constexpr int bodySize = 13;
+inline constexpr int calloutSize = 12;
+inline constexpr int captionSize = 10;
+
 inline constexpr Gradient groundGradient{{0.09, 0.29, 0.315}, {0.045, 0.175, 0.195}};
 inline constexpr Gradient sidebarGradient{{0.055, 0.19, 0.21}, {0.018, 0.085, 0.097}};
 inline constexpr Gradient amberGradient{{1.0, 0.83, 0.44}, {0.95, 0.66, 0.18}};
 inline constexpr Gradient panelGradient{{1, 1, 1, 0.105}, {1, 1, 1, 0.055}};
 inline constexpr Gradient rim{{1, 1, 1, 0.24}, {1, 1, 1, 0.03}};
 
+// A colour made brighter by `amount`. On a translucent white (the panel and rim gradients) the
+// channels cannot rise any further, so the white grows more opaque instead; any other colour has
+// `amount` added to each channel. Results stay within 0 to 1.
+Rgba brightened(const Rgba& color, double amount);
+
 }  // namespace Theme
 
 // A gradient as QML sees it: `theme.groundGradient.top`.
 struct ThemeGradient {
     Q_GADGET
+    QML_VALUE_TYPE(themeGradient)
     Q_PROPERTY(QColor top MEMBER top CONSTANT)
     Q_PROPERTY(QColor bottom MEMBER bottom CONSTANT)
 public:
@@ -53,6 +69,8 @@ public:
 // The palette for QML, to be registered as a singleton; every value is constant.
 class ThemeObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
     Q_PROPERTY(QColor ground READ ground CONSTANT)
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor mint READ mint CONSTANT)
@@ -64,6 +82,13 @@ class ThemeObject : public QObject {
     Q_PROPERTY(ThemeGradient amberGradient READ amberGradient CONSTANT)
     Q_PROPERTY(ThemeGradient panelGradient READ panelGradient CONSTANT)
     Q_PROPERTY(ThemeGradient rim READ rim CONSTANT)
+    Q_PROPERTY(QColor secondaryText READ secondaryText CONSTANT)
+    Q_PROPERTY(QColor tertiaryText READ tertiaryText CONSTANT)
+    Q_PROPERTY(int bodySize READ bodySize CONSTANT)
+    Q_PROPERTY(int calloutSize READ calloutSize CONSTANT)
+    Q_PROPERTY(int captionSize READ captionSize CONSTANT)
+    // The UI font chosen at start; controls that do not take the application font use it.
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
 public:
     using QObject::QObject;
     QColor ground() const { return Theme::ground.color(); }
@@ -77,6 +102,13 @@ public:
     ThemeGradient amberGradient() const { return ThemeGradient::from(Theme::amberGradient); }
     ThemeGradient panelGradient() const { return ThemeGradient::from(Theme::panelGradient); }
     ThemeGradient rim() const { return ThemeGradient::from(Theme::rim); }
+    QColor secondaryText() const { return Theme::secondaryText.color(); }
+    QColor tertiaryText() const { return Theme::tertiaryText.color(); }
+    int bodySize() const { return Theme::bodySize; }
+    int calloutSize() const { return Theme::calloutSize; }
+    int captionSize() const { return Theme::captionSize; }
+    QString fontFamily() const;
+    Q_INVOKABLE QColor brightened(const QColor& color, double amount) const;
 };
 
 // Formatters. Each takes the clock, the time zone and the locale it needs, so tables can pin them;
@@ -120,6 +152,8 @@ QString outcomeLabel(std::string_view raw);
 // bindings that read a ticking clock stay current.
 class FmtObject : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Fmt)
+    QML_SINGLETON
 public:
     using QObject::QObject;
     Q_INVOKABLE QString relative(const QDateTime& date, const QDateTime& now) const;

@@ -1,4 +1,5 @@
 #include "Core/BackupEngine.h"
+#include "Core/StagedRestore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,8 +91,10 @@ std::vector<std::string> backupArguments(const AppConfig& config, DestinationID 
                                          const std::string& excludeFilePath,
                                          const std::vector<std::string>& sources,
                                          const std::optional<std::string>& repositoryTag) {
+    // A restore running beside the backup stages a whole copy inside the folder it restores into,
+    // which may be a source; the pattern takes nothing not shaped like a staging folder's name.
     std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
-                                     "--exclude-file", excludeFilePath};
+                                     "--exclude-file", excludeFilePath, "--exclude", StagedRestore::excludePattern};
     if (repositoryTag) {
         args.push_back("--exclude-if-present");
         args.push_back(std::string(RepositoryTag::fileName) + ":" + *repositoryTag);

@@ -110,9 +110,12 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
     const auto restic = Tools::find("restic");
     if (!restic) return notFound("restic non trovato");
     Environment env = environment(*restic, repository());
+    std::vector<std::string> command = args;
+    if (readOnly && std::find(command.begin(), command.end(), "--no-lock") == command.end())
+        command.insert(command.begin(), "--no-lock");
     ProcessResult result;
     if (!isRemote()) {
-        result = runProcess(*restic, args, env, password, handle, onLine, outputFd);
+        result = runProcess(*restic, command, env, password, handle, onLine, outputFd);
     } else {
         // Without our own rclone, restic would take any rclone on PATH with the user's personal
         // configuration: the backup could land in a remote of the same name there.
@@ -120,7 +123,7 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
         if (!rclone) return notFound("rclone non trovato");
         Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
         for (const auto& [k, v] : ce.env) env[k] = v;
-        result = runProcess(*restic, arguments(args, rclone), env, password, handle, onLine, outputFd);
+        result = runProcess(*restic, arguments(command, rclone), env, password, handle, onLine, outputFd);
         // `ce` (and the pipe it holds) lives until here.
     }
     result.status = ResticStatus::classify(result.status, result.errorOutput);

@@ -62,6 +62,9 @@ struct Restic {
     AppConfig config;
     std::string password;
     std::optional<std::string> repositoryOverride;
+    // Every run only reads the repository and takes no lock (restic's --no-lock): another machine's
+    // backup is often on a disk mounted read-only, where restic would retry its lock for about 45 s.
+    bool readOnly = false;
 
     using LineCallback = std::function<void(const std::string&)>;
 
@@ -95,7 +98,7 @@ struct Restic {
     // The items whose own name contains `term` (case-insensitive), at most 500, by name.
     std::expected<std::vector<Node>, ResticError> find(const std::string& snapshot, const std::string& term) const;
     // Restores one item to its own place (no target) or into the folder `target`, through a staging
-    // folder: existing files change only once restic has finished (see ResticBrowse::restore).
+    // folder: existing files change only once restic has finished (see StagedRestore::restore).
     std::expected<void, ResticError> restore(const std::string& snapshot, const Node& node,
                                              const std::optional<std::string>& target, ProcessHandle* handle,
                                              const ResticBrowse::Progress& onProgress = nullptr) const;

@@ -18,6 +18,9 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "Core/StagedRestore.h"
+#include "Views/FileRow.h"
+#include "Views/MainThread.h"
 #include "Core/Text.h"
 
 namespace {
@@ -27,17 +30,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string joinPath(const std::string& folder, const std::string& name) {
     const std::string clean = ResticBrowse::withoutTrailingSlash(folder);
     return clean == "/" ? "/" + name : clean + "/" + name;
-}
-
-// Hands `f` to the main thread; it runs only while the model still exists (both are main-thread facts).
-template <typename F>
-void onMain(std::weak_ptr<RestoreModel*> self, F f) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self = std::move(self), f = std::move(f)]() mutable {
-            if (auto alive = self.lock()) f(**alive);
-        },
-        Qt::QueuedConnection);
 }
 
 // Spaces and tabs only: a line break typed into the field is part of the text.
@@ -59,8 +51,8 @@ bool isHexPrefix(std::string_view text) {
 RestoreEngine RestoreEngine::of(const Restic& restic) {
     RestoreEngine engine;
     engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
-    engine.runToFile = [restic](const std::vector<std::string>& args, int output) {
-        return restic.run(args, nullptr, nullptr, output);
+    engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
+        return restic.run(args, handle, nullptr, output);
     };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;
@@ -77,26 +69,34 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= nodes_.size()) return {};
     const Node& node = nodes_[static_cast<size_t>(index.row())];
     switch (role) {
-    case PathRole: return q(node.path);
+    case PathRole: return PathText::toQml(node.path);
     case Qt::DisplayRole:
     case NameRole: return q(node.name);
     case IsDirRole: return node.isDir;
     case SizeRole: return static_cast<qint64>(node.size);
     case ModifiedRole: return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();
     case SelectedRole: return selection_ && selection_->contains(node.path);
+    case IconRole: return FileRow::iconKey(node);
+    case SizeTextRole: return FileRow::sizeText(node, Fmt::locale());
+    case DateTextRole: return FileRow::dateText(node, zone_, Fmt::locale());
+    case DetailRole: return FileRow::detail(node, searchResults_, Paths::home());
+    case PreviewableRole: return FileRow::previewable(node);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{PathRole, "path"}, {NameRole, "name"},         {IsDirRole, "isDir"},
-            {SizeRole, "size"}, {ModifiedRole, "modified"}, {SelectedRole, "selected"}};
+    return {{PathRole, "path"},         {NameRole, "name"},         {IsDirRole, "isDir"},
+            {SizeRole, "size"},         {ModifiedRole, "modified"}, {SelectedRole, "selected"},
+            {IconRole, "icon"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
+            {DetailRole, "detail"},     {PreviewableRole, "previewable"}};
 }
 
-void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection) {
+void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults) {
     const size_t before = nodes_.size();
     beginResetModel();
     nodes_ = std::move(nodes);
+    searchResults_ = searchResults;
     rows_.clear();  // built on the first tick, not on every answer
     selection_ = selection;
     endResetModel();
@@ -106,9 +106,9 @@ void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string
 int NodeListModel::rowOf(const std::string& path) const {
     if (rows_.isEmpty() && !nodes_.empty()) {
         rows_.reserve(static_cast<qsizetype>(nodes_.size()));
-        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(q(nodes_[i].path), static_cast<int>(i));
+        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(PathText::toQml(nodes_[i].path), static_cast<int>(i));
     }
-    return rows_.value(q(path), -1);
+    return rows_.value(PathText::toQml(path), -1);
 }
 
 void NodeListModel::rowChanged(const std::string& path) {
@@ -197,7 +197,7 @@ void RestoreModel::setJob(std::optional<RestoreJob> job) {
 QVariant RestoreModel::jobValue() const { return job_ ? QVariant::fromValue(*job_) : QVariant(); }
 
 void RestoreModel::setSelected(const QString& path, bool selected) {
-    const std::string p = path.toStdString();
+    const std::string p = PathText::fromQml(path);
     const bool changed = selected ? selection_.insert(p).second : selection_.erase(p) > 0;
     if (!changed) return;
     nodes_.rowChanged(p);
@@ -226,10 +226,16 @@ std::vector<Node> RestoreModel::selectedNodes() const {
 
 std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
     std::vector<Crumb> out{{q(::tr("Mac")), "/"}};
-    QString soFar;
-    for (const QString& piece : q(path).split(u'/', Qt::SkipEmptyParts)) {
-        soFar += u'/' + piece;
-        out.push_back({piece, soFar});
+    std::string soFar;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            const std::string piece = path.substr(start, end - start);
+            soFar += "/" + piece;
+            out.push_back({q(piece), PathText::toQml(soFar)});
+        }
+        start = end + 1;
     }
     return out;
 }
@@ -247,7 +253,9 @@ RestoreEngine RestoreModel::engine() const {
     none.run = [](const std::vector<std::string>&, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runToFile = [](const std::vector<std::string>&, int) { return ProcessResult{-1, "", ::tr("restic non trovato")}; };
+    none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }
@@ -281,13 +289,16 @@ void RestoreModel::load() {
     setError(std::nullopt);
     std::thread([engine = engine(), snapshot = *snapshot_, path = path_, query = activeQuery_.toStdString(), token,
                  self = std::weak_ptr(self_)] {
-        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path)
-                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query);
-        onMain(self, [token, answer = std::move(answer)](RestoreModel& model) mutable {
+        const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
+            return engine.runToFile(args, output, nullptr);
+        };
+        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, raw)
+                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
+        onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
             if (token != model.loadToken_) return;
             model.setLoading(false);
             if (answer) {
-                model.nodes_.setNodes(std::move(*answer), &model.selection_);
+                model.nodes_.setNodes(std::move(*answer), &model.selection_, searched);
             } else {
                 model.nodes_.setNodes({}, &model.selection_);
                 model.setError(answer.error());
@@ -297,7 +308,7 @@ void RestoreModel::load() {
 }
 
 void RestoreModel::navigate(const QString& path) {
-    setPath(path.toStdString());
+    setPath(PathText::fromQml(path));
     setSearchText({});
     setActiveQuery({});
     load();
@@ -313,7 +324,7 @@ void RestoreModel::search() {
 
 void RestoreModel::restore(const std::vector<Node>& items, const std::optional<std::string>& target) {
     if (!snapshot_ || items.empty()) return;
-    handle_ = std::make_shared<ProcessHandle>();
+    handle_ = AppModel::childHandle();
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
@@ -332,7 +343,7 @@ void RestoreModel::restore(const std::vector<Node>& items, const std::optional<s
 }
 
 void RestoreModel::restoreSelected(const QString& target) {
-    restore(selectedNodes(), target.isEmpty() ? std::nullopt : std::optional<std::string>(target.toStdString()));
+    restore(selectedNodes(), target.isEmpty() ? std::nullopt : std::optional<std::string>(PathText::fromQml(target)));
 }
 
 void RestoreModel::confirmReplace() {
@@ -367,7 +378,7 @@ void RestoreModel::startRestore(Pending work) {
                     model.applyProgress(id, percent, detail);
                 });
             };
-            auto done = ResticBrowse::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
+            auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
                                               work.target, handle.get(), progress);
             if (!done && !handle->isCancelled()) failure = done.error();
         }
@@ -406,13 +417,14 @@ void RestoreModel::preview(const Node& node) {
     const auto name = Preview::fileName(node);
     if (!snapshot_ || node.isDir || !name) return;
     setLoading(true);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_)] {
+    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_),
+                 handle = AppModel::childHandle()] {
         std::optional<std::string> failure;
         std::string file;
         if (auto target = Preview::create(snapshot, name)) {
             file = target->path;
             // -q: restic 0.14 prints its password note on standard output, which is the file here.
-            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd);
+            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd, handle.get());
             ::close(target->fd);
             if (result.status != 0) {
                 failure = engine.describe(result);
@@ -494,7 +506,8 @@ int ownFolder(int parent, const char* name) {
 std::string root() { return cacheHome() + "/Quillmar/Quillmar-Anteprima"; }
 
 std::optional<std::string> fileName(const Node& node) {
-    std::string name = ResticBrowse::lastComponent(node.name);
+    // The file is handed on as a URL, which carries text: a name that is not UTF-8 gets U+FFFD.
+    std::string name = Text::decodeUtf8Lossy(ResticBrowse::lastComponent(node.name));
     if (!ResticBrowse::isPlainName(name)) return std::nullopt;
     return name;
 }
@@ -534,7 +547,7 @@ void removeAll() {
     struct stat st {};
     const std::string parent = cacheHome() + "/Quillmar";
     if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    ResticBrowse::removeTree(root());
+    StagedRestore::removeTree(root());
 }
 
 }  // namespace Preview
@@ -542,3 +555,41 @@ void removeAll() {
 EngineFor enginesOf(const AppModel& app) {
     return [&app](DestinationID dest) { return RestoreEngine::of(app.restoreEngine(dest)); };
 }
+
+namespace PathText {
+
+QString toQml(std::string_view path) {
+    QString out;
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = ResticBrowse::utf8Length(path, i);
+        if (length == 0) {
+            out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(path[i])));
+            ++i;
+            continue;
+        }
+        size_t end = i + length;
+        while (end < path.size() && ResticBrowse::utf8Length(path, end) > 0) end += ResticBrowse::utf8Length(path, end);
+        out += QString::fromUtf8(path.data() + i, static_cast<qsizetype>(end - i));
+        i = end;
+    }
+    return out;
+}
+
+std::string fromQml(const QString& path) {
+    std::string out;
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) { out += QStringView(path).mid(start, end - start).toUtf8().toStdString(); };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
+        if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
+            flush(i);
+            out += static_cast<char>(c - 0xDC00);
+            start = i + 1;
+        }
+    }
+    flush(path.size());
+    return out;
+}
+
+}  // namespace PathText

@@ -16,21 +16,31 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include "Core/Config.h"
 #include "Core/Restic.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
 
+// Paths between the model and QML. Names need not be UTF-8; a path keeps its bytes on the way there
+// and back: each byte that is not part of a UTF-8 sequence travels as the lone surrogate U+DC00 + its
+// value, which no UTF-8 text holds. Display texts replace such bytes instead.
+namespace PathText {
+QString toQml(std::string_view path);
+std::string fromQml(const QString& path);
+}  // namespace PathText
+
 // How the model reaches one repository: restic runs with its location and key already settled.
 struct RestoreEngine {
     ResticBrowse::Run run;
     ResticBrowse::Describe describe;
     // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
-    std::function<ProcessResult(const std::vector<std::string>& args, int output)> runToFile;
+    std::function<ProcessResult(const std::vector<std::string>& args, int output, ProcessHandle* handle)> runToFile;
 
     // The engine of one restic driver (copied: a `Restic` is a plain value, safe on any thread).
     static RestoreEngine of(const Restic& restic);
@@ -74,13 +84,27 @@ public:
     QString revealText() const { return revealPath.value_or(QString()); }
 };
 
-// The rows of the browser. One reset per answer; a tick changes one row.
+// The rows of the browser. One reset per answer; a tick changes one row. What a row shows (icon,
+// size, date, holding folder) is worked out only for the rows the view asks for.
 class NodeListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { PathRole = Qt::UserRole + 1, NameRole, IsDirRole, SizeRole, ModifiedRole, SelectedRole };
+    enum Role {
+        PathRole = Qt::UserRole + 1,
+        NameRole,
+        IsDirRole,
+        SizeRole,
+        ModifiedRole,
+        SelectedRole,
+        IconRole,
+        SizeTextRole,
+        DateTextRole,
+        DetailRole,
+        PreviewableRole,
+    };
 
     explicit NodeListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
@@ -89,7 +113,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const std::vector<Node>& nodes() const { return nodes_; }
-    void setNodes(std::vector<Node> nodes, const std::set<std::string>* selection);
+    // `searchResults`: the rows answer a search, so each shows the folder that holds it.
+    void setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults = false);
+    bool searchResults() const { return searchResults_; }
     // Row of a path, or -1.
     int rowOf(const std::string& path) const;
     void rowChanged(const std::string& path);
@@ -101,10 +127,14 @@ private:
     std::vector<Node> nodes_;
     mutable QHash<QString, int> rows_;  // path to row, made on the first tick
     const std::set<std::string>* selection_ = nullptr;
+    bool searchResults_ = false;
+    QTimeZone zone_ = QTimeZone::systemTimeZone();
 };
 
 class RestoreModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The restore page's model is made with the engines of the application model")
     Q_PROPERTY(int dest READ destIndex WRITE setDestIndex NOTIFY destChanged)
     Q_PROPERTY(QString snapshot READ snapshotText WRITE setSnapshotText NOTIFY snapshotChanged)
     Q_PROPERTY(QString path READ qPath NOTIFY pathChanged)
@@ -184,7 +214,7 @@ private:
     void setDestIndex(int index);
     QString snapshotText() const;
     void setSnapshotText(const QString& id);
-    QString qPath() const { return QString::fromStdString(path_); }
+    QString qPath() const { return PathText::toQml(path_); }
     QString errorText() const;
     int selectedCount() const { return static_cast<int>(selectedNodes().size()); }
     QVariant jobValue() const;

@@ -92,14 +92,15 @@ TEST(BackupRules, ExclusionFileAndCommandLine) {
     c.excludeCaches = true;
     EXPECT_EQ(backupArguments(c, DestinationID::server, "host", "/s/excludes.txt", {"/a", "/b"}),
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
-                    "--exclude-caches", "--pack-size", "64", "/a", "/b"}));
+                    "--exclude", ".quillmar-restore-??????", "--exclude-caches", "--pack-size", "64", "/a", "/b"}));
     c.excludeCaches = false;
     EXPECT_EQ(backupArguments(c, DestinationID::local, "host", "/s/excludes.txt", {"/a"}),
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
-                    "/a"}));
+                    "--exclude", ".quillmar-restore-??????", "/a"}));
     EXPECT_EQ(backupArguments(c, DestinationID::local, "host", "/s/excludes.txt", {"/a"}, "Quillmar repository X"),
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
-                    "--exclude-if-present", ".quillmar-repository:Quillmar repository X", "/a"}));
+                    "--exclude", ".quillmar-restore-??????", "--exclude-if-present",
+                    ".quillmar-repository:Quillmar repository X", "/a"}));
 }
 
 TEST(BackupRules, SourcesKeepOnlyAbsolutePathsThatExist) {

@@ -273,6 +273,22 @@ TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
     EXPECT_EQ(second[0].filesNew, 0);
 }
 
+TEST_F(BackupRun, TheStagingCopyOfARestoreRunningBesideItIsNeverSaved) {
+    useLocal();
+    // What a restore into the saved folder holds while the backup runs; a name of the user's own
+    // that merely begins the same way is saved as usual.
+    writeFile(source + "/docs/.quillmar-restore-Xy12Ab/" + source + "/docs/b.txt", "the staged copy");
+    writeFile(source + "/docs/.quillmar-restore-Xy12Ab/.quillmar-staging", OneShotSecret::newUUID());
+    writeFile(source + "/.quillmar-restore-notes.txt", "mine");
+    save();
+    ASSERT_EQ(runBackup(), 0);
+    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    EXPECT_EQ(ls.output.find(".quillmar-restore-Xy12Ab"), std::string::npos) << ls.output;
+    EXPECT_NE(ls.output.find(source + "/.quillmar-restore-notes.txt\n"), std::string::npos) << ls.output;
+    EXPECT_NE(ls.output.find(source + "/docs/b.txt\n"), std::string::npos) << ls.output;
+}
+
 TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     TestSupport::SftpServer server;
     ASSERT_TRUE(server.start());

@@ -70,8 +70,12 @@ struct ExclusiveLock {
         process.writeStdin(repoKey + "\n");
         return waitFor(
             [&] {
+                // restic creates the lock file before it writes it, and a reader that finds it still
+                // empty skips it: wait for its content.
                 std::error_code ec;
-                return !std::filesystem::is_empty(repository + "/locks", ec) && !ec;
+                for (const auto& entry : std::filesystem::directory_iterator(repository + "/locks", ec))
+                    if (entry.is_regular_file(ec) && entry.file_size(ec) > 0 && !ec) return true;
+                return false;
             },
             20s);
     }

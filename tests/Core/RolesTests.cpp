@@ -43,15 +43,21 @@ namespace {
 ProcessResult runExecutable(const std::vector<std::string>& args, std::chrono::milliseconds patience) {
     ProcessHandle handle;
     std::atomic<bool> done = false;
+    std::atomic<bool> stopped = false;
     std::thread stopper([&] {
         auto end = std::chrono::steady_clock::now() + patience;
         while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
-        if (!done) handle.cancel();
+        if (!done) {
+            stopped = true;
+            handle.cancel();
+        }
     });
     auto r = runProcess(TestSupport::executable(), args, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt,
                         &handle);
     done = true;
     stopper.join();
+    // The windowed role quits cleanly on SIGINT, so its own status would read 0.
+    if (stopped) r.status = 128 + SIGINT;
     return r;
 }
 }  // namespace

@@ -1,0 +1,32 @@
+import QtQuick
+import Quillmar.Kit
+
+// A tick box that shows `isOn`; it takes no input: the row or button around it changes the state.
+Rectangle {
+    id: root
+    property bool isOn: false
+
+    implicitWidth: 17
+    implicitHeight: 17
+    radius: 5
+    color: Qt.rgba(0, 0, 0, 0.22)
+    border.width: 1.3
+    border.color: isOn ? Theme.amber : Qt.rgba(1, 1, 1, 0.4)
+    gradient: isOn ? fill : null
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: isOn
+
+    TwoStop {
+        id: fill
+        top: Theme.amberGradient.top
+        bottom: Theme.amberGradient.bottom
+    }
+    Symbol {
+        anchors.centerIn: parent
+        visible: root.isOn
+        name: "checkmark"
+        size: 11
+        color: Theme.ink
+    }
+}

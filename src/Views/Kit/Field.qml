@@ -1,0 +1,45 @@
+import QtQuick
+import Quillmar.Kit
+import QtQuick.Templates as T
+
+// A text field on the field surface. For a secret, set `echoMode: TextInput.Password`.
+T.TextField {
+    id: root
+
+    implicitWidth: Math.max(160, contentWidth + leftPadding + rightPadding)
+    implicitHeight: contentHeight + topPadding + bottomPadding
+    leftPadding: 11
+    rightPadding: 11
+    topPadding: 8
+    bottomPadding: 8
+    color: "white"
+    placeholderTextColor: Theme.secondaryText
+    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+    selectedTextColor: "white"
+    font.family: Theme.fontFamily
+    font.pixelSize: Theme.bodySize
+    verticalAlignment: TextInput.AlignVCenter
+    Accessible.name: placeholderText
+
+    background: FieldSurface {
+        FocusRing {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 12
+            visible: root.activeFocus
+        }
+    }
+
+    Text {
+        x: root.leftPadding
+        y: root.topPadding
+        width: root.width - root.leftPadding - root.rightPadding
+        height: root.height - root.topPadding - root.bottomPadding
+        text: root.placeholderText
+        font: root.font
+        color: root.placeholderTextColor
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        visible: root.text === "" && root.preeditText === ""
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Quillmar.Kit
+import QtQuick.Templates as T
+
+// A round 28-point button showing a symbol, with `help` as its tooltip and accessible name.
+T.AbstractButton {
+    id: root
+    property string symbol
+    property string help
+    property color color: "white"
+
+    implicitWidth: 28
+    implicitHeight: 28
+    padding: 0
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: help
+    Accessible.description: help
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+
+    contentItem: Item {
+        Symbol {
+            anchors.centerIn: parent
+            name: root.symbol
+            size: 12
+            color: root.color
+        }
+    }
+    background: Item {
+        SoftShadow {
+            anchors.fill: parent
+            anchors.margins: -extent
+            radius: parent.width / 2
+            blur: 3
+            offsetY: 2
+            color: Qt.rgba(0, 0, 0, 0.2)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            gradient: TwoStop {
+                top: Theme.brightened(Theme.panelGradient.top, root.hovered ? 0.08 : 0.02)
+                bottom: Theme.brightened(Theme.panelGradient.bottom, root.hovered ? 0.08 : 0.02)
+            }
+        }
+        GradientStroke {
+            anchors.fill: parent
+            radius: width / 2
+            topColor: Theme.rim.top
+            bottomColor: Theme.rim.bottom
+        }
+        FocusRing {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            visible: root.visualFocus
+        }
+    }
+
+    T.ToolTip {
+        id: tip
+        parent: root
+        visible: root.hovered && root.help !== ""
+        delay: 600
+        y: root.height + 6
+        x: Math.round((root.width - width) / 2)
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        padding: 6
+        leftPadding: 9
+        rightPadding: 9
+        text: root.help
+        contentItem: Text {
+            text: tip.text
+            color: "white"
+            font.pixelSize: Theme.calloutSize
+        }
+        background: Rectangle {
+            radius: 6
+            color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
+            border.color: Qt.rgba(1, 1, 1, 0.14)
+        }
+    }
+}

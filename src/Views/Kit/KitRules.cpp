@@ -1,0 +1,109 @@
+#include "Views/Kit/KitRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace KitRules {
+
+Flow flowArrange(const std::vector<QSizeF>& children, double width, double spacing) {
+    Flow flow;
+    double x = 0, y = 0, rowHeight = 0, widest = 0;
+    const bool limited = width >= 0;
+    for (const QSizeF& child : children) {
+        if (limited && x > 0 && x + child.width() > width) {
+            y += rowHeight + spacing;
+            x = 0;
+            rowHeight = 0;
+        }
+        flow.points.emplace_back(x, y);
+        x += child.width() + spacing;
+        rowHeight = std::max(rowHeight, child.height());
+        widest = std::max(widest, x - spacing);
+    }
+    if (!children.empty()) flow.size = QSizeF(widest, y + rowHeight);
+    return flow;
+}
+
+Column pageColumn(double width) {
+    constexpr double maxWidth = 860, side = 36;
+    const double column = std::min(std::max(width, 0.0), maxWidth);
+    const double x = (std::max(width, 0.0) - column) / 2;
+    return {x + side, std::max(column - 2 * side, 0.0)};
+}
+
+int selectedIndex(const QVariantList& values, const QVariant& selection) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (values[i] == selection) return int(i);
+    return -1;
+}
+
+int stopIndex(const QVariantList& values, const QVariant& selection) {
+    return std::max(selectedIndex(values, selection), 0);
+}
+
+int stopAt(double x, double width, int count) {
+    if (count <= 0 || !(width > 0) || std::isnan(x)) return 0;
+    const double slot = width / count;
+    const double i = std::trunc(x / slot);
+    if (i < 0) return 0;
+    if (i > count - 1) return count - 1;
+    return int(i);
+}
+
+int stepIndex(int current, int delta, int count) {
+    if (count <= 0) return -1;
+    if (current < 0) return delta > 0 ? 0 : count - 1;
+    return std::clamp(current + delta, 0, count - 1);
+}
+
+double meterWidth(double fraction, double width) {
+    const double f = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return std::max(width * f, 6.0);
+}
+
+std::vector<Tick> tickSegments(int count, double length, int majorEvery, double w, double h) {
+    std::vector<Tick> ticks;
+    if (count <= 0) return ticks;
+    const double r = std::min(w, h) / 2;
+    const QPointF centre(w / 2, h / 2);
+    const double outer = 0.985 * r;
+    ticks.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const bool major = majorEvery >= 1 && i % majorEvery == 0;
+        const double inner = r * (1 - length * (major ? 1.35 : 1.0));
+        const double angle = 2 * std::numbers::pi * i / count - std::numbers::pi / 2;
+        const QPointF direction(std::cos(angle), std::sin(angle));
+        ticks.push_back({QLineF(centre + direction * inner, centre + direction * outer), major});
+    }
+    return ticks;
+}
+
+bool tickLit(int i, int count, double fillFraction, const std::set<int>& lit) {
+    if (fillFraction >= 0) return count > 0 && double(i) / double(count) < fillFraction;
+    return lit.contains(i);
+}
+
+}  // namespace KitRules
+
+namespace {
+QVariantList valuesOf(const QVariantList& options) {
+    QVariantList values;
+    values.reserve(options.size());
+    for (const QVariant& option : options) values.push_back(option.toMap().value(QStringLiteral("value")));
+    return values;
+}
+}  // namespace
+
+int KitRulesObject::selectedIndex(const QVariantList& options, const QVariant& selection) const {
+    return KitRules::selectedIndex(valuesOf(options), selection);
+}
+int KitRulesObject::stopIndex(const QVariantList& options, const QVariant& selection) const {
+    return KitRules::stopIndex(valuesOf(options), selection);
+}
+QString KitRulesObject::label(const QVariant& option) const {
+    const QVariantMap map = option.toMap();
+    return map.contains(QStringLiteral("label")) ? map.value(QStringLiteral("label")).toString()
+                                                  : map.value(QStringLiteral("value")).toString();
+}
+QVariant KitRulesObject::value(const QVariant& option) const { return option.toMap().value(QStringLiteral("value")); }

@@ -1,0 +1,89 @@
+import QtQuick
+import Quillmar.Kit
+import QtQuick.Templates as T
+
+// A capsule button: kind "primary" (amber), "outline" or "quiet"; `large` for the main action of a
+// view. Disabled it shows at 0.38 and takes no clicks. Space, Enter and Return press it.
+T.AbstractButton {
+    id: root
+    property string kind: "primary"
+    property bool large: false
+
+    readonly property bool primary: kind === "primary"
+    readonly property bool outline: kind === "outline"
+    readonly property real labelSize: large ? 16 : 13
+    // 0 to 1, eased: the pointer over the button, the button held down.
+    property real hover: hovered && enabled ? 1 : 0
+    property real press: down ? 1 : 0
+    Behavior on hover { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+    Behavior on press { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
+
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    leftPadding: large ? 34 : 16
+    rightPadding: large ? 34 : 16
+    topPadding: large ? 15 : 8
+    bottomPadding: large ? 15 : 8
+    implicitWidth: Math.max(large ? 270 : 0, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+    opacity: enabled ? 1 : 0.38
+    // Held down it shrinks, even under the pointer; a large one grows a little under the pointer.
+    scale: press * 0.97 + (1 - press) * (1 + (large ? 0.025 : 0) * hover)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Keys.onReturnPressed: root.clicked()
+    Keys.onEnterPressed: root.clicked()
+
+    contentItem: Text {
+        text: root.text
+        color: root.primary ? Theme.ink : "white"
+        font.pixelSize: root.labelSize
+        font.weight: Font.DemiBold
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        maximumLineCount: 1
+        elide: Text.ElideRight
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(root.labelSize * 0.8)
+    }
+
+    background: Item {
+        SoftShadow {
+            anchors.fill: parent
+            anchors.margins: -extent
+            visible: !root.outline
+            radius: parent.height / 2
+            blur: root.primary ? (root.large ? 14 : 6) : 4
+            offsetY: root.primary ? (root.large ? 8 : 3) : 2
+            color: Qt.rgba(0, 0, 0, root.primary ? 0.32 : 0.2)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            gradient: TwoStop {
+                top: root.primary ? Theme.brightened(Theme.amberGradient.top, 0.05 * root.hover)
+                     : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                     : Theme.brightened(Theme.panelGradient.top, 0.02 + 0.06 * root.hover)
+                bottom: root.primary ? Theme.brightened(Theme.amberGradient.bottom, 0.05 * root.hover)
+                        : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                        : Theme.brightened(Theme.panelGradient.bottom, 0.02 + 0.06 * root.hover)
+            }
+        }
+        GradientStroke {
+            anchors.fill: parent
+            radius: height / 2
+            lineWidth: root.outline ? 1.2 : 1
+            topColor: root.primary ? Qt.rgba(1, 1, 1, 0.55)
+                 : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.top
+            bottomColor: root.primary ? Qt.rgba(1, 1, 1, 0)
+                    : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.bottom
+        }
+        FocusRing {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: height / 2
+            visible: root.visualFocus
+        }
+    }
+}

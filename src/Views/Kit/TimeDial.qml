@@ -1,0 +1,136 @@
+import QtQuick
+import Quillmar.Kit
+
+// The 24-hour dial: 48 ticks, one per half hour from the top clockwise, lit for the recent backups
+// (`litTicks`) or, while `running`, filling with `fraction`; a white dot at the present time of day
+// (`nowFraction`); `value` and, above 150 wide, `caption` in the centre. It decides nothing: the
+// application's LiveTimeDial feeds it from the model.
+Item {
+    id: root
+    property real size: 236
+    property bool running: false
+    property real fraction: 0
+    property var litTicks: []
+    property string value
+    property string caption
+    property real nowFraction: 0
+
+    // The fill sweeps to a new fraction instead of jumping.
+    property real shownFraction: running ? fraction : 0
+    Behavior on shownFraction { NumberAnimation { duration: 400; easing.type: Easing.OutQuad } }
+
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.role: running ? Accessible.ProgressBar : Accessible.Indicator
+    Accessible.name: caption !== "" ? value + ", " + caption : value
+
+    SoftShadow {
+        anchors.fill: face
+        anchors.margins: -extent
+        radius: root.size / 2
+        blur: 0.09 * root.size
+        offsetY: 0.055 * root.size
+        color: Qt.rgba(0, 0, 0, 0.42)
+    }
+    Rectangle {
+        id: face
+        width: root.size
+        height: root.size
+        radius: root.size / 2
+        gradient: TwoStop {
+            top: Qt.rgba(0.135, 0.375, 0.405, 1)
+            bottom: Qt.rgba(0.045, 0.165, 0.185, 1)
+        }
+    }
+    GradientStroke {
+        anchors.fill: face
+        radius: root.size / 2
+        lineWidth: Math.max(1, 0.006 * root.size)
+        topColor: Theme.rim.top
+        bottomColor: Theme.rim.bottom
+    }
+    TickRing {
+        objectName: "dialTicks"
+        anchors.fill: face
+        anchors.margins: 0.05 * root.size
+        count: 48
+        length: 0.17
+        thickness: 0.028
+        majorEvery: 12
+        lit: root.litTicks
+        fillFraction: root.running ? root.shownFraction : -1
+    }
+    Item {
+        anchors.fill: face
+        rotation: root.nowFraction * 360
+
+        Item {
+            objectName: "dialNowDot"
+            width: 0.026 * root.size
+            height: width
+            x: (root.size - width) / 2
+            y: 0.024 * root.size - height / 2
+
+            SoftShadow {
+                anchors.fill: parent
+                anchors.margins: -extent
+                radius: parent.width / 2
+                blur: 3
+                offsetY: 0
+                color: Qt.rgba(1, 1, 1, 0.8)
+                knockout: false
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "white"
+            }
+        }
+    }
+    Rectangle {
+        id: disc
+        anchors.fill: face
+        anchors.margins: 0.17 * root.size
+        radius: width / 2
+        gradient: TwoStop {
+            top: Qt.rgba(0.03, 0.125, 0.14, 1)
+            bottom: Qt.rgba(0.065, 0.225, 0.245, 1)
+        }
+    }
+    GradientStroke {
+        anchors.fill: disc
+        radius: width / 2
+        lineWidth: Math.max(1, 0.008 * root.size)
+        topColor: Qt.rgba(0, 0, 0, 0.5)
+        bottomColor: Qt.rgba(1, 1, 1, 0.16)
+    }
+    Column {
+        anchors.centerIn: face
+        width: 0.54 * root.size
+        spacing: 0.012 * root.size
+
+        Text {
+            objectName: "dialValue"
+            width: parent.width
+            text: root.value
+            color: "white"
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: Math.round(0.165 * root.size)
+            font.weight: Font.DemiBold
+            maximumLineCount: 1
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(0.165 * root.size / 2)
+        }
+        Text {
+            objectName: "dialCaption"
+            width: parent.width
+            visible: root.size > 150
+            text: root.caption
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 12
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The tray panel bound to the live model: every text, row and button rule comes from MenuPanelText.
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "App/AppModel.h"
+
+class MenuPanelPresenter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
+    // The minute clock's time; the headline's "3 ore fa" follows it.
+    Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY nowChanged)
+    Q_PROPERTY(QString eyebrow READ eyebrow NOTIFY changed)
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY changed)
+    // One row per shown destination: {id, symbol, title, stateText, stateColor}.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // The run / stop button: "primary" with "Esegui backup", or "outline" with "Interrompi".
+    Q_PROPERTY(QString actionKind READ actionKind NOTIFY changed)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
+    Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
+    Q_PROPERTY(QString quitHelp READ quitHelp CONSTANT)
+    Q_PROPERTY(QString openLabel READ openLabel CONSTANT)
+
+public:
+    explicit MenuPanelPresenter(QObject* parent = nullptr);
+
+    AppModel* model() const { return model_; }
+    void setModel(AppModel* model);
+    QDateTime now() const { return now_; }
+    void setNow(const QDateTime& now);
+
+    QString eyebrow() const;
+    QString headline() const;
+    QString detail() const;
+    QVariantList rows() const;
+    QString actionKind() const;
+    QString actionLabel() const;
+    bool actionEnabled() const;
+    QString quitHelp() const;
+    QString openLabel() const;
+
+    // Starts a backup, or stops the one that runs, as the button shows.
+    Q_INVOKABLE void runOrStop();
+
+signals:
+    void modelChanged();
+    void nowChanged();
+    void changed();
+
+private:
+    QPointer<AppModel> model_;
+    QDateTime now_;
+};

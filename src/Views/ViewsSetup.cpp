@@ -1,0 +1,20 @@
+#include "Views/ViewsSetup.h"
+
+#include <QQmlEngine>
+
+#include "Views/Kit/KitSetup.h"
+
+extern void qml_register_types_Quillmar();
+
+namespace ViewsSetup {
+
+void prepare(QQmlEngine& engine) {
+    KitSetup::prepare(engine);
+    static const bool registered = [] {
+        qml_register_types_Quillmar();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace ViewsSetup
