@@ -64,7 +64,10 @@ Spawned spawn(const std::vector<std::string>& argv, const Environment& env = {})
     for (auto& a : store) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (!env.contains(entry.substr(0, entry.find('=')))) envStore.push_back(entry);
+    }
     for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -496,7 +499,8 @@ TEST_P(KilledRun, TheNextRunStartedAtOnceSucceeds) {
         return std::find(commands.begin(), commands.end(), command) != commands.end();
     };
 
-    Spawned run = spawn(backupArgs());
+    // A check killed with its run leaves its temporary cache in the temporary folder: the test's own.
+    Spawned run = spawn(backupArgs(), {{"TMPDIR", makeTempDir("tmp")}});
     const std::function<bool()> reached = [&]() -> bool {
         // init: while it derives the key, before any key or config exists.
         if (moment == "init") return doing(run.pid, "init") && fs::exists(repo);
