@@ -288,7 +288,14 @@ bool removeIfOurs(const std::string& staging, const std::string& token) {
     char buffer[64] = {};
     const ssize_t got = ::read(marker, buffer, sizeof buffer);
     ::close(marker);
-    if (got <= 0 || std::string_view(buffer, static_cast<size_t>(got)) != token) return false;
+    if (got == 0) {
+        // Died between making the marker and writing it: restic had not started, so only the empty marker can
+        // be in there. Anything else makes it a folder that cannot be told apart.
+        const auto names = entries(staging);
+        if (!names || *names != std::vector<std::string>{markerName}) return false;
+        return ::unlink((staging + "/" + markerName).c_str()) == 0 && ::rmdir(staging.c_str()) == 0;
+    }
+    if (got < 0 || std::string_view(buffer, static_cast<size_t>(got)) != token) return false;
     return removeTree(staging);
 }
 

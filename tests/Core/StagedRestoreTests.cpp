@@ -271,7 +271,9 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     const auto [unmarked, unmarkedStaging] = begin("unmarked");
     const auto [empty, emptyStaging] = begin("empty");
     const auto [plain, plainStaging] = begin("plain");
-    for (pid_t pid : {linked, other, unmarked, empty, plain}) kill(pid);
+    const auto [blank, blankStaging] = begin("blank marker");
+    const auto [crowded, crowdedStaging] = begin("blank marker beside a file");
+    for (pid_t pid : {linked, other, unmarked, empty, plain, blank, crowded}) kill(pid);
 
     // The staging folder swapped for a symlink to a folder that even holds the right marker.
     fs::copy_file(linkedStaging + "/" + markerName, victim + "/" + markerName);
@@ -281,6 +283,10 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     fs::remove(unmarkedStaging + "/" + markerName);
     writeFile(unmarkedStaging + "/somebody's file", "x");
     fs::remove(emptyStaging + "/" + markerName);
+    // Killed after making its marker but before writing the token into it.
+    writeFile(blankStaging + "/" + markerName, "");
+    writeFile(crowdedStaging + "/" + markerName, "");
+    writeFile(crowdedStaging + "/somebody's file", "x");
 
     auto interrupted = removeLeftovers();
     std::map<std::string, bool> removed;
@@ -289,7 +295,9 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
                                                    {"/snap/other marker", false},
                                                    {"/snap/unmarked", false},
                                                    {"/snap/empty", true},
-                                                   {"/snap/plain", true}}))
+                                                   {"/snap/plain", true},
+                                                   {"/snap/blank marker", true},
+                                                   {"/snap/blank marker beside a file", false}}))
         << "the live restore is not among them";
     EXPECT_EQ(readFile(victim + "/precious"), "keep") << "nothing is removed through a symlink";
     EXPECT_TRUE(fs::is_symlink(linkedStaging));
@@ -298,6 +306,8 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     EXPECT_TRUE(fs::exists(unmarkedStaging + "/somebody's file"));
     EXPECT_FALSE(fs::exists(emptyStaging));
     EXPECT_FALSE(fs::exists(plainStaging));
+    EXPECT_FALSE(fs::exists(blankStaging));
+    EXPECT_TRUE(fs::exists(crowdedStaging + "/somebody's file"));
     EXPECT_TRUE(fs::exists(liveStaging / fs::path(markerName))) << "a restore still running keeps its folder";
 
     kill(live);

@@ -18,8 +18,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppModelHarness.h"
+
+namespace Quick {
+class Scene;
+}
 
 namespace Shots {
 
@@ -30,6 +35,9 @@ public:
     Harness::Desktop desktop;
     AppModel& model();
     bool hasModel() const { return model_ != nullptr; }
+    // What a set-up needs until the picture is taken (a server, a remote connected for the shot):
+    // let go after the model, last first, so a shot leaves nothing behind for the next.
+    std::vector<std::shared_ptr<void>> held;
     ~Fixture();
 
 private:
@@ -47,6 +55,9 @@ struct Shot {
     // Or QML text whose root fills the window.
     QByteArray qml;
     std::function<void(Fixture&)> setUp;
+    // What the user does once the view is up, before the picture: clicks, typing, waiting for an
+    // answer. Returns false when the state could not be reached.
+    std::function<bool(Quick::Scene&, Fixture&)> play;
     Action action = Action::none;
     QString target = QStringLiteral("subject");
     // How long animations may run before the picture is taken; by default 350 ms after an action
