@@ -163,6 +163,15 @@ const Shots::Group destinations([] {
                 },
                 .target = "destinationsPage"});
 
+    Shots::add({.name = "destinations-window-minimum", .title = "Destinazioni nella finestra alla misura minima",
+                .size = {980, 660}, .view = "RootView",
+                .setUp = [](Fixture& f) {
+                    AppModel& m = prepare(f, localOnHome());
+                    measured(m, 8 * GB);
+                    m.setSection(AppModel::Section::destinations);
+                },
+                .target = "destinationsPage", .settleMs = 300});
+
     space("unmeasured", "cartelle da misurare", [](Fixture& f) { prepare(f); });
     space("measuring", "misura in corso", [](Fixture& f) {
         AppModel& m = prepare(f);

@@ -206,31 +206,50 @@ TEST_F(DestinationsView, TheLocalSwitchWaitsForAFolderAndThenTakesTheDiskInAndOu
     EXPECT_FALSE(shown("localVersions"));
 }
 
+// Through the main window: the overview's run button opens the kit in its sheet.
 TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     AppConfig config;
     config.keySaved = false;
+    config.localFolder = TestSupport::makeTempDir("disk");
+    config.localEnabled = true;
     ConfigStore::save(config);
     AppModel model(services());
-    model.startBackup();  // the overview's button, while the kit is not confirmed
-    ASSERT_TRUE(model.showingRecoveryKit());
-    ASSERT_TRUE(desktop.launches.empty());
-    scene.loadView("RecoveryKitSheet", &model);
+    scene.window().resize(1060, 720);
+    scene.loadView("RootView", &model);
+    Quick::settle(100);
+    const auto kit = [&](const char* name) { return item(name); };
+    const auto openKit = [&] {
+        scene.click(item("actionButton"));
+        Quick::settle(300);
+        return model.showingRecoveryKit();
+    };
 
-    EXPECT_EQ(text("kitKey"), model.password());
-    EXPECT_FALSE(item("kitProceed")->isEnabled());
-    scene.click(item("kitProceed"));
+    ASSERT_TRUE(openKit());
+    EXPECT_EQ(kit("kitKey")->property("text").toString(), model.password());
+    EXPECT_FALSE(kit("kitProceed")->isEnabled());
+    scene.click(kit("kitProceed"));
     EXPECT_TRUE(model.showingRecoveryKit());
-
     dialogs->saveTo = QString::fromStdString(TestSupport::makeTempDir("stick") + "/Kit di recupero Quillmar.txt");
-    scene.click(item("kitSave"));
-    EXPECT_TRUE(shown("kitNotice"));
+    scene.click(kit("kitSave"));
+    EXPECT_TRUE(kit("kitNotice")->isVisible());
+    scene.click(kit("kitConfirmation"));
+    EXPECT_TRUE(kit("kitProceed")->isEnabled());
 
-    scene.click(item("kitConfirmation"));
-    ASSERT_TRUE(item("kitProceed")->isEnabled());
-    scene.click(item("kitConfirmation"));
-    EXPECT_FALSE(item("kitProceed")->isEnabled()) << "unticking takes it back";
+    // Closed with the cross: nothing starts, and the backup keeps waiting for the kit.
+    scene.click(kit("kitClose"));
+    Quick::settle(300);
+    EXPECT_FALSE(model.showingRecoveryKit());
+    EXPECT_TRUE(desktop.launches.empty());
+    ASSERT_TRUE(openKit());
+    EXPECT_FALSE(kit("kitNotice")->isVisible()) << "a new presentation shows no earlier save";
+    EXPECT_FALSE(kit("kitProceed")->isEnabled()) << "and starts unticked";
+
+    scene.click(kit("kitConfirmation"));
+    ASSERT_TRUE(kit("kitProceed")->isEnabled());
+    scene.click(kit("kitConfirmation"));
+    EXPECT_FALSE(kit("kitProceed")->isEnabled()) << "unticking takes it back";
     // By keyboard too, read by assistive tools as the check box it is.
-    QQuickItem* tick = item("kitConfirmation");
+    QQuickItem* tick = kit("kitConfirmation");
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(tick);
     ASSERT_TRUE(a11y);
     EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
@@ -239,14 +258,12 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     tick->forceActiveFocus(Qt::TabFocusReason);
     scene.key(Qt::Key_Space);
     EXPECT_TRUE(a11y->state().checked);
-    EXPECT_EQ(text("kitProceed"), "Continua");
-    scene.click(item("kitProceed"));
+    EXPECT_EQ(kit("kitProceed")->property("text").toString(), "Continua");
+    scene.click(kit("kitProceed"));
+    Quick::settle(300);
 
     EXPECT_FALSE(model.showingRecoveryKit());
     EXPECT_TRUE(ConfigStore::load().keySaved);
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, (std::vector<std::string>{"--backup", "--manual"}));
-    EXPECT_FALSE(shown("kitConfirmation")) << "a confirmed kit is only shown";
-    EXPECT_EQ(text("kitProceed"), "Chiudi");
-    EXPECT_FALSE(shown("kitNotice"));
 }
