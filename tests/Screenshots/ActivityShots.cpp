@@ -8,8 +8,8 @@ namespace {
 
 using Fixture = Shots::Fixture;
 
-constexpr int narrowPage = 980 - 222;
-constexpr int widePage = 1060 - 222;
+using Shots::narrowPage;
+using Shots::widePage;
 
 RunRecord record(const Fixture& f, int n, minutes ago, DestinationID dest, Outcome outcome, std::string message,
                  std::optional<std::string> kind = std::nullopt) {

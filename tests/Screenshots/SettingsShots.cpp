@@ -13,8 +13,8 @@ namespace {
 
 using Fixture = Shots::Fixture;
 
-constexpr int narrowPage = 980 - 222;
-constexpr int widePage = 1060 - 222;
+using Shots::narrowPage;
+using Shots::widePage;
 // Tall enough for the whole page, so one picture shows every panel.
 constexpr int fullHeight = 1560;
 

@@ -8,9 +8,8 @@ namespace {
 
 using Fixture = Shots::Fixture;
 
-// The window at its smallest leaves the page this wide beside the sidebar.
-constexpr int narrowPage = 980 - 222;
-constexpr int widePage = 1060 - 222;
+using Shots::narrowPage;
+using Shots::widePage;
 
 // The storage folder is shared by every shot: each starts from settings and sizes of its own.
 AppModel& prepare(Fixture& f, const AppConfig& config = {}) {
