@@ -66,6 +66,14 @@ const Shots::Group activity([] {
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
     page("full-narrow", "ogni esito, finestra minima", narrowPage, 860,
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
+    Shots::add({.name = "window-activity", .title = "Attività nella finestra alla misura minima", .size = {980, 660},
+                .view = "RootView",
+                .setUp =
+                    [](Fixture& f) {
+                        f.model().setHistory(everyKind(f));
+                        f.model().setSection(AppModel::Section::activity);
+                    },
+                .target = "historyPanel"});
 });
 
 }  // namespace

@@ -137,6 +137,15 @@ const Shots::Group settings([] {
              return scene.find("relaunchRow")->isVisible();
          });
 
+    Shots::add({.name = "window-settings", .title = "Impostazioni nella finestra alla misura minima",
+                .size = {980, 660}, .view = "RootView",
+                .setUp =
+                    [](Fixture& f) {
+                        prepare(f, confirmed());
+                        f.model().setSection(AppModel::Section::settings);
+                    },
+                .target = "planPanel"});
+
     // The import sheet over the page, the trial run against a real repository.
     const auto sheet = [](std::string name, std::string title, std::function<bool(Quick::Scene&, Fixture&)> play) {
         Shots::add({.name = "settings-import-" + name, .title = "Usa una chiave esistente, " + title,

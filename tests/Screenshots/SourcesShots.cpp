@@ -76,6 +76,15 @@ const Shots::Group sources([] {
         prepare(f, c);
     });
 
+    Shots::add({.name = "window-sources", .title = "Cartelle nella finestra alla misura minima", .size = {980, 660},
+                .view = "RootView",
+                .setUp =
+                    [](Fixture& f) {
+                        measuredAll(prepare(f, severalFolders()));
+                        f.model().setSection(AppModel::Section::sources);
+                    },
+                .target = "foldersPanel"});
+
     // The sheet on its own frame, as the main window presents it.
     for (const char* action : {"measure", "backup"}) {
         Shots::add({.name = std::string("access-sheet-") + action,
