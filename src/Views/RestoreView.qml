@@ -125,13 +125,9 @@ Item {
         }
     }
 
-    // Another machine's backup is opened through its wizard: a sheet of its own (the kit's Sheet,
-    // 540 wide) with `required property AppModel app`, shown while `showingForeignWizard` is set
-    // and clearing it when it closes; made afresh each time it is asked for.
-    Loader {
-        id: wizard
-        active: root.app.showingForeignWizard
-        Component.onCompleted: setSource("ForeignWizard.qml", {app: root.app})
+    // The other machine's wizard: up while the model's `showingForeignWizard` is set.
+    ForeignWizard {
+        app: root.app
     }
 
     RestoreProgressSheet {

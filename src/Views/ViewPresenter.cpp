@@ -33,3 +33,10 @@ void ViewPresenter::refresh() {
     recompute();
     emit changed();
 }
+
+void ViewPresenter::editConfig(const std::function<void(AppConfig&)>& change) {
+    if (!model_) return;
+    AppConfig next = model_->config();
+    change(next);
+    model_->setConfig(next);
+}

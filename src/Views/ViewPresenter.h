@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -43,6 +44,9 @@ protected:
     // Called with a model or without one (every text then has its empty value).
     virtual void recompute() = 0;
     void refresh();
+    // One edit of the settings, saved at once by the model (an edit that changes nothing does
+    // nothing more); without a model nothing happens.
+    void editConfig(const std::function<void(AppConfig&)>& change);
 
 private:
     QPointer<AppModel> model_;

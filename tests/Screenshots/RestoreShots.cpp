@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The page area of the main window at its usual size, and at its smallest.
-const QSize pageSize{840, 720};
-const QSize smallestPage{758, 660};
+// The page area of the main window at its first size, and at its smallest.
+const QSize pageSize{Shots::widePage, 720};
+const QSize smallestPage{Shots::narrowPage, 660};
 
 void shell(const std::string& script) { runProcess("/bin/sh", {"-c", script}); }
 
@@ -81,11 +81,19 @@ const std::shared_ptr<PageTest::FolderPanel>& panel() {
     return p;
 }
 
+// The next pictures start from the default settings again, with no restore left running.
+void forgetSettings() {
+    AppModel::cancelChildren();
+    std::error_code ec;
+    fs::remove(Paths::supportFile("config.json"), ec);
+}
+
 void standIns(Shots::Fixture& f) {
     f.serve = [](AppServices& s) {
         s.dialogs = panel();
         s.opener = std::make_shared<PageTest::Opener>();
     };
+    f.held.push_back(std::shared_ptr<void>(nullptr, [](void*) { forgetSettings(); }));
 }
 
 // The archive's settings, with its versions read before the page is made.
@@ -110,13 +118,6 @@ void onDisk(Shots::Fixture& f, const std::string& folder) {
     QTest::qWaitFor([&] {
         return model.repos().contains(DestinationID::local) && !model.repos().at(DestinationID::local).loading;
     }, 60000);
-}
-
-// The next pictures start from the default settings again.
-void forgetSettings() {
-    AppModel::cancelChildren();
-    std::error_code ec;
-    fs::remove(Paths::supportFile("config.json"), ec);
 }
 
 // --- Playing the page -------------------------------------------------------------------------
@@ -217,12 +218,18 @@ void restoreElsewhere(Quick::Scene& scene, const std::string& name, const std::v
 
 const std::string big = "Copia del disco del vecchio computer.img";
 
+// `play` reaches the state shown; it throws, saying why, when it cannot.
 void add(std::string name, std::string title, std::function<void(Shots::Fixture&)> setUp,
          std::function<void(Quick::Scene&, Shots::Fixture&)> play = {}, QString target = "restoreView",
          QSize size = pageSize, int settleMs = -1) {
-    Shots::add({.name = std::move(name), .title = std::move(title), .size = size, .view = "RestoreView",
-                .setUp = std::move(setUp), .play = std::move(play), .cleanUp = forgetSettings,
-                .target = std::move(target), .settleMs = settleMs});
+    Shots::Shot shot{.name = std::move(name), .title = std::move(title), .size = size, .view = "RestoreView",
+                     .setUp = std::move(setUp), .target = std::move(target), .settleMs = settleMs};
+    if (play)
+        shot.play = [play](Quick::Scene& scene, Shots::Fixture& f) {
+            play(scene, f);
+            return true;
+        };
+    Shots::add(std::move(shot));
 }
 
 const Shots::Group restore([] {

@@ -14,6 +14,7 @@
 #include "Core/Shell.h"
 #include "QuickScene.h"
 #include "Shots.h"
+#include "TestSupport.h"
 #include "Views/Kit/Clock.h"
 
 namespace Shots {
@@ -41,6 +42,8 @@ AppModel& Fixture::model() {
 }
 Fixture::~Fixture() {
     if (model_) model_->waitForBackgroundWork();
+    model_.reset();
+    while (!held.empty()) held.pop_back();
 }
 
 QByteArray onGround(const QByteArray& body) {
@@ -66,12 +69,6 @@ struct Result {
 
 Result render(const Shots::Shot& shot, const QString& dir) {
     Shots::Fixture fixture;
-    struct CleanUp {
-        const std::function<void()>& run;
-        ~CleanUp() {
-            if (run) run();
-        }
-    } cleanUp{shot.cleanUp};
     if (shot.setUp) shot.setUp(fixture);
     Quick::Scene scene(shot.size);
     QVariantMap properties;
@@ -88,7 +85,8 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     Quick::settle(60);
     QQuickItem* target = nullptr;
     try {
-        if (shot.play) shot.play(scene, fixture);
+        // A play may also say why by throwing.
+        if (shot.play && !shot.play(scene, fixture)) return {false, QStringLiteral("the state to show was not reached")};
         target = scene.find(shot.target);
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};
@@ -143,6 +141,9 @@ int main(int argc, char** argv) {
     // command, so the tool answers that role as the product does instead of starting again.
     const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
     if (role.kind == Role::secret) OneShotSecret::deliver(role.pipePath);
+    // The fixtures a shot writes (repositories, served folders) go under the home of the session the
+    // tool runs in, which ends with it.
+    if (const char* home = std::getenv("HOME")) TestSupport::setHome(home);
     // The same moment and zone for every run, so the pictures only change when the views do.
     setenv("TZ", "Europe/Rome", 1);
     tzset();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppModelHarness.h"
 
@@ -37,6 +38,9 @@ public:
     std::function<void(AppServices&)> serve;
     AppModel& model();
     bool hasModel() const { return model_ != nullptr; }
+    // What a set-up needs until the picture is taken (a server, a remote connected for the shot):
+    // let go after the model, last first, so a shot leaves nothing behind for the next.
+    std::vector<std::shared_ptr<void>> held;
     ~Fixture();
 
 private:
@@ -54,12 +58,9 @@ struct Shot {
     // Or QML text whose root fills the window.
     QByteArray qml;
     std::function<void(Fixture&)> setUp;
-    // Operates the loaded view as a user would (clicks, keys, waits for the model) before the
-    // picture; it may fail the picture by throwing.
-    std::function<void(Quick::Scene&, Fixture&)> play;
-    // Runs once the pictures are taken, before the fixture goes: undoes what the set-up left in the
-    // session's storage folder for the shots after it.
-    std::function<void()> cleanUp;
+    // What the user does once the view is up, before the picture: clicks, typing, waiting for an
+    // answer. Returns false when the state could not be reached.
+    std::function<bool(Quick::Scene&, Fixture&)> play;
     Action action = Action::none;
     QString target = QStringLiteral("subject");
     // How long animations may run before the picture is taken; by default 350 ms after an action
@@ -68,6 +69,10 @@ struct Shot {
 };
 
 void add(Shot shot);
+
+// A page's width beside the sidebar, in the window at its smallest and at its first size.
+inline constexpr int narrowPage = 980 - 222;
+inline constexpr int widePage = 1060 - 222;
 
 // QML for a snippet on the ground gradient: `body` holds one or more items (the one to check named
 // "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up.

@@ -198,9 +198,14 @@ TEST_F(RestoreViewTest, RestoresInPlaceOnlyAfterTheConfirmation) {
     scene->key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("progressSheet"); }, 5000));
 
-    // The header asks for the other machine's wizard.
+    // The header puts up the other machine's wizard; closing it leaves the page as it was.
     click("fromAnotherMac");
     EXPECT_TRUE(app->showingForeignWizard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown("foreignWizardBody"); }, 5000));
+    click("closeButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->showingForeignWizard(); }, 5000));
+    EXPECT_EQ(page->restore()->snapshot(), disk.versions[0]);
+    EXPECT_EQ(text("tickedCount"), "1");
 }
 
 TEST_F(RestoreViewTest, StoppingALargeRestoreLeavesTheOriginalByteIdentical) {
