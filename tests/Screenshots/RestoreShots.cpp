@@ -331,6 +331,16 @@ const Shots::Group restore([] {
         waitSheet(scene, "progressSheet");
         require(QTest::qWaitFor([&] { return presenter(scene).sheetCloseShown(); }, 60000), "did not end");
     }, "revealRestored", pageSize, 400);
+    // In the main window at its smallest, reached from the sidebar.
+    Shots::add({.name = "restore-in-window", .title = "Ripristina nella finestra, alla misura minima",
+                .size = {980, 660}, .view = "RootView", .setUp = onArchive,
+                .play = [](Quick::Scene& scene, Shots::Fixture&) {
+                    scene.click(scene.findShown(QStringLiteral("sidebarItem_restore")));
+                    Quick::settle(700);  // the page rises into place
+                    listed(scene);
+                    return true;
+                },
+                .target = "restoreView"});
     add("restore-other-computer", "Ripristina, il backup di un altro computer", [](Shots::Fixture& f) {
         onArchive(f);
         AppModel& model = f.model();
