@@ -32,6 +32,7 @@ Sheet {
             Text {
                 objectName: "previewTitle"
                 text: root.page.previewTitle
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -122,6 +123,7 @@ Sheet {
             }
             Text {
                 text: root.page.previewKind === "refused" ? root.page.previewNote : ""
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.bodySize
                 wrapMode: Text.Wrap
@@ -135,6 +137,7 @@ Sheet {
             objectName: "previewNote"
             visible: root.page.previewKind === "text" && text !== ""
             text: root.page.previewNote
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             font.pixelSize: Theme.calloutSize
             wrapMode: Text.Wrap

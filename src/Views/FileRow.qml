@@ -100,7 +100,9 @@ T.AbstractButton {
             Layout.rightMargin: row.eyeShown ? 40 : 0
 
             Text {
+                objectName: "name" + row.index
                 text: row.name
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.bodySize
                 elide: Text.ElideMiddle
@@ -110,6 +112,7 @@ T.AbstractButton {
             Text {
                 visible: row.detail !== ""
                 text: row.detail
+                textFormat: Text.PlainText
                 color: Theme.tertiaryText
                 font.pixelSize: Theme.captionSize
                 elide: Text.ElideLeft
@@ -121,6 +124,7 @@ T.AbstractButton {
         Text {
             id: sizeColumn
             text: row.sizeText
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             font.pixelSize: 12
             horizontalAlignment: Text.AlignRight
@@ -131,6 +135,7 @@ T.AbstractButton {
             // In a narrow window the names need the room more than the dates.
             visible: row.width >= 480
             text: row.dateText
+            textFormat: Text.PlainText
             color: Theme.tertiaryText
             font.pixelSize: 12
             horizontalAlignment: Text.AlignRight

@@ -80,6 +80,7 @@ Item {
 
                         contentItem: Text {
                             text: crumbButton.text
+                            textFormat: Text.PlainText
                             elide: Text.ElideLeft
                             font.pixelSize: 12
                             font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
@@ -101,6 +102,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 text: root.page.searchHeading
+                textFormat: Text.PlainText
                 color: Theme.amber
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -198,6 +200,7 @@ Item {
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, list.width - 60)
                     text: root.page.overlayText
+                    textFormat: Text.PlainText
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize
                     horizontalAlignment: Text.AlignHCenter

@@ -27,6 +27,7 @@ Sheet {
         Text {
             objectName: "sheetTitle"
             text: root.page.sheetTitle
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -48,6 +49,7 @@ Sheet {
         Text {
             objectName: "sheetMessage"
             text: root.page.sheetMessage
+            textFormat: Text.PlainText
             color: root.page.sheetMessageIsError ? Theme.coral : Qt.rgba(1, 1, 1, 0.62)
             font.pixelSize: Theme.calloutSize
             wrapMode: Text.Wrap

@@ -36,6 +36,7 @@ Sheet {
 
                 Text {
                     text: root.title
+                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
@@ -46,6 +47,7 @@ Sheet {
                 }
                 Text {
                     text: root.message
+                    textFormat: Text.PlainText
                     color: Theme.secondaryText
                     font.pixelSize: Theme.bodySize
                     wrapMode: Text.Wrap

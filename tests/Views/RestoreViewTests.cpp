@@ -3,6 +3,8 @@
 // both restore targets, stopping a restore and the preview.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QTest>
 
@@ -34,7 +36,8 @@ protected:
         Quick::ensureApplication();
         disk.write({{"Documenti/nota.txt", "prima stesura"},
                     {"Documenti/relazione.pdf", "%PDF-1.4\n%fine\n"},
-                    {"Foto/nota del mare.txt", "onde"}});
+                    {"Foto/nota del mare.txt", "onde"},
+                    {"<b>Mare.txt", "un nome che sembra un tag"}});
         disk.backup("2025-02-28 18:30:00");
         writeFile(disk.source + "/Documenti/nota.txt", "seconda stesura, più lunga");
         disk.backup("2025-03-01 21:15:00");
@@ -236,6 +239,11 @@ TEST_F(RestoreViewTest, StoppingALargeRestoreLeavesTheOriginalByteIdentical) {
 
 TEST_F(RestoreViewTest, PreviewsATextFileInTheApplicationsOwnWindow) {
     open();
+    // A name is shown as written, even one that reads as markup.
+    QQuickItem* tagged = item("name" + QString::number(PageTest::rowNamed(*page, "<b>Mare.txt")));
+    EXPECT_NEAR(tagged->property("contentWidth").toDouble(),
+                QFontMetricsF(tagged->property("font").value<QFont>()).horizontalAdvance("<b>Mare.txt"), 1.0);
+
     // The eye shows under the pointer, on files only.
     scene->hover(row("Documenti"));
     EXPECT_FALSE(isShown("preview" + QString::number(PageTest::rowNamed(*page, "Documenti"))));
