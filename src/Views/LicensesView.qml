@@ -39,18 +39,15 @@ Rectangle {
                 radius: 11
                 color: Qt.rgba(0, 0, 0, 0.22)
             }
-            T.ScrollView {
-                id: scroller
+            Flickable {
                 anchors.fill: parent
                 clip: true
-                T.ScrollBar.vertical: ScrollBar {
-                    parent: scroller
-                    x: scroller.width - width - 2
-                    y: 8
-                    height: scroller.height - 16
-                }
+                boundsBehavior: Flickable.StopAtBounds
+                T.ScrollBar.vertical: ScrollBar {}
 
-                T.TextArea {
+                // The text area sizes the scroller's content to the text and keeps selecting by
+                // mouse apart from scrolling.
+                T.TextArea.flickable: T.TextArea {
                     objectName: "licenseText"
                     text: root.shell.licenseText(root.selected)
                     readOnly: true

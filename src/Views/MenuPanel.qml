@@ -128,6 +128,8 @@ Rectangle {
                             elide: Text.ElideRight
                         }
                         StatusDot {
+                            objectName: "destinationState" + row.index
+                            Layout.fillWidth: true
                             text: row.modelData.stateText
                             color: row.modelData.stateColor
                         }

@@ -35,7 +35,12 @@ AppModel& Fixture::model() {
     if (!model_) model_ = std::make_unique<AppModel>(desktop.services());
     return *model_;
 }
+AppShell& Fixture::shell() {
+    if (!shell_) shell_ = std::make_unique<AppShell>(model(), shellDesktop.desktop());
+    return *shell_;
+}
 Fixture::~Fixture() {
+    shell_.reset();
     if (model_) model_->waitForBackgroundWork();
 }
 
@@ -47,6 +52,7 @@ import Quillmar
 Rectangle {
     id: root
     property AppModel app
+    property AppShell shell
     gradient: TwoStop { top: Theme.groundGradient.top; bottom: Theme.groundGradient.bottom }
 )") + body + "\n}\n";
 }
@@ -65,9 +71,10 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     if (shot.setUp) shot.setUp(fixture);
     Quick::Scene scene(shot.size);
     QVariantMap properties;
+    if (fixture.hasShell()) properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
     try {
         if (!shot.view.isEmpty()) {
-            scene.loadView(shot.view, &fixture.model());
+            scene.loadView(shot.view, &fixture.model(), properties);
         } else {
             if (fixture.hasModel()) properties.insert(QStringLiteral("app"), QVariant::fromValue(&fixture.model()));
             scene.load(shot.qml, properties);

@@ -20,20 +20,26 @@
 #include <string>
 
 #include "AppModelHarness.h"
+#include "ShellHarness.h"
 
 namespace Shots {
 
 // The one real model of a shot, over the test session's private storage folder and keyring, with
-// the desktop stand-ins of the tests. Made when first asked for.
+// the desktop stand-ins of the tests, and the application shell over it. Each is made when first
+// asked for; the shell's link table is `shellDesktop.links`.
 class Fixture {
 public:
     Harness::Desktop desktop;
+    Harness::ShellDesktop shellDesktop;
     AppModel& model();
+    AppShell& shell();
     bool hasModel() const { return model_ != nullptr; }
+    bool hasShell() const { return shell_ != nullptr; }
     ~Fixture();
 
 private:
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<AppShell> shell_;
 };
 
 enum class Action { none, hover, press, focus };
@@ -57,7 +63,8 @@ struct Shot {
 void add(Shot shot);
 
 // QML for a snippet on the ground gradient: `body` holds one or more items (the one to check named
-// "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up.
+// "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up,
+// and `root.shell` the shell when the set-up made one.
 QByteArray onGround(const QByteArray& body);
 
 struct Group {

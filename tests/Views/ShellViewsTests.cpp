@@ -163,6 +163,24 @@ TEST_F(MenuPanelView, InterrompiStopsTheRunningBackupProcess) {
     EXPECT_EQ(WTERMSIG(raw), SIGTERM);
 }
 
+TEST_F(MenuPanelView, ALongErrorOfTheToolStaysInsideItsRow) {
+    Shell& s = make();
+    s.model.setConfig(withLocalDisk(s.model.config()));
+    load();
+    AppModel::Repos repos;
+    repos[DestinationID::local].error =
+        "Fatal: unable to open config file: Stat: stat /media/utente/Backup/Quillmar.backup/config: permission denied";
+    s.model.setRepos(repos);
+    Quick::settle(20);
+    QQuickItem* state = find("destinationState0");
+    QQuickItem* row = find("destinationRow0");
+    const QRectF inRow = state->mapRectToItem(row, state->childrenRect());
+    EXPECT_LE(inRow.right(), row->width() - 12);
+    const auto texts = state->childItems();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1]->property("truncated").toBool());
+}
+
 TEST_F(MenuPanelView, OpenBringsTheMainWindowAndPowerQuits) {
     Shell& s = make();
     load();

@@ -1,13 +1,16 @@
 import QtQuick
 import Quillmar.Kit
 
-// A small dot in `color` followed by a short state text in the secondary style.
-Row {
+// A small dot in `color` followed by a short state text in the secondary style. Given less width
+// than the text needs (by a layout), the text ends in an ellipsis.
+Item {
     id: root
     property string text
     property color color: Theme.mint
+    property real spacing: 6
 
-    spacing: 6
+    implicitWidth: label.x + label.implicitWidth
+    implicitHeight: Math.max(7, label.implicitHeight)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -19,10 +22,14 @@ Row {
         color: root.color
     }
     Text {
+        id: label
+        x: 7 + root.spacing
         anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, root.width - x))
         text: root.text
         color: Theme.secondaryText
         font.pixelSize: 12
         maximumLineCount: 1
+        elide: Text.ElideRight
     }
 }
