@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "Core/Scheduler.h"
 #include "Platform/UserUnits.h"
 #include "TestSupport.h"
+#include "VncViewer.h"
 #include "Views/RestoreModel.h"
 
 using namespace std::chrono_literals;
@@ -77,6 +81,26 @@ bool instanceLockIsHeld() {
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+}
+
+// The processes whose parent is this one, with their command names.
+std::map<pid_t, std::string> childrenOfThisProcess() {
+    std::map<pid_t, std::string> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != "Z") out[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+    }
+    return out;
 }
 
 }  // namespace
@@ -185,4 +209,42 @@ TEST(WindowedRole, WithoutAGraphicalSessionItSaysSoInOneLineAndEnds) {
     }
     // Nothing of the model's start-up ran.
     EXPECT_FALSE(Keychain::read(Keychain::repositoryKey));
+}
+
+TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
+    saveSettings(false);
+    // Whatever the application starts and leaves running comes to this process once it is gone.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto before = childrenOfThisProcess();
+
+    // Qt's VNC platform is headless like the offscreen one, and serves its screen: the viewer sees
+    // what the application drew there and types as a user at that screen would.
+    const int port = TestSupport::freePort();
+    App app;
+    ASSERT_TRUE(app.start({{"QT_QPA_PLATFORM", "vnc:size=1280x800:port=" + std::to_string(port)}}));
+    ASSERT_TRUE(app.ready()) << app.log();
+    VncViewer screen;
+    ASSERT_TRUE(screen.connect(port, 30s)) << app.log();
+    // The main window at its own size in the top left corner: the ground colour in it, the black
+    // of the empty screen beside and below it.
+    const auto ground = [](uint32_t rgb) { return (rgb & 0xff) > (rgb >> 16) && (rgb & 0xff) > 0x20; };
+    ASSERT_TRUE(TestSupport::waitFor([&] { return screen.refresh() && ground(screen.pixel(530, 700)); }, 30s)) << app.log();
+    EXPECT_TRUE(ground(screen.pixel(1050, 10)));
+    EXPECT_EQ(screen.pixel(1070, 360), 0u);
+    EXPECT_EQ(screen.pixel(530, 730), 0u);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app.running());
+
+    const auto preview = Preview::create("0123456789abcdef", "foto.jpg");
+    ASSERT_TRUE(preview) << preview.error();
+    ::close(preview->fd);
+    ASSERT_TRUE(screen.keys({VncViewer::control, 'q'}));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !app.running(); }, 20s)) << app.log();
+    EXPECT_EQ(app.end(), 0) << app.log();
+    EXPECT_FALSE(fs::exists(Preview::root()));
+    EXPECT_FALSE(fs::exists(App::socket()));
+    EXPECT_FALSE(instanceLockIsHeld());
+    auto after = childrenOfThisProcess();
+    for (const auto& [pid, name] : before) after.erase(pid);
+    EXPECT_TRUE(after.empty()) << after.size() << " left, the first " << after.begin()->second;
 }
