@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "Core/Keychain.h"
+#include "Core/StagedRestore.h"
 
 namespace {
 
@@ -80,11 +81,20 @@ std::unique_ptr<QSettings> AppModel::userSettings() {
 QString AppModel::settingsPath() { return userSettings()->fileName(); }
 
 AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), services_(std::move(services)) {
-    pool_.setMaxThreadCount(8);
+    // Nearly every task here waits on rclone or restic talking to another machine, or on the user in
+    // a browser, so how long one takes depends on that machine's state, not on the kind of task. A
+    // small cap let a sign-in and a few refreshes of an unreachable server hold every thread while a
+    // connect or a key trial queued behind them; this one is far above what the model ever has in
+    // flight, so no task waits for a thread, and it still bounds a runaway.
+    pool_.setMaxThreadCount(maxBackgroundThreads);
     startUp();
 }
 
-AppModel::~AppModel() { pool_.waitForDone(); }
+AppModel::~AppModel() {
+    // A sign-in would wait on the browser for as long as nobody answers it.
+    if (driveHandle_) driveHandle_->cancel();
+    pool_.waitForDone();
+}
 
 void AppModel::waitForBackgroundWork() { pool_.waitForDone(); }
 
@@ -102,6 +112,12 @@ void AppModel::startUp() {
     // 5-7.
     removePreviewFolder();
     OneShotSecret::removeStale(services_.now());
+    // A restore that a closed or killed instance did not finish: its staging copy goes, and the
+    // user learns that the restore was not done.
+    inBackground([] { return StagedRestore::interruptedText(StagedRestore::removeLeftovers()); },
+                 [this](std::optional<std::string> text) {
+                     if (text) setRestoreNotice(Notice{QString::fromStdString(*text), true});
+                 });
     if (services_.pinServerIfNeeded) {
         auto pin = services_.pinServerIfNeeded;
         inBackground([pin] { pin(); return 0; }, [](int) {});
@@ -210,6 +226,7 @@ void AppModel::setKeyChecking(bool value) { QM_ASSIGN(keyChecking_, keyCheckingC
 void AppModel::setHasPreviousKey(bool value) { QM_ASSIGN(hasPreviousKey_, hasPreviousKeyChanged) }
 void AppModel::setKeyCopied(bool value) { QM_ASSIGN(keyCopied_, keyCopiedChanged) }
 void AppModel::setKitNotice(const OptionalNotice& value) { QM_ASSIGN(kitNotice_, kitNoticeChanged) }
+void AppModel::setRestoreNotice(const OptionalNotice& value) { QM_ASSIGN(restoreNotice_, restoreNoticeChanged) }
 void AppModel::setMeasuring(bool value) { QM_ASSIGN(measuring_, measuringChanged) }
 void AppModel::setMeasuredSoFar(qint64 value) { QM_ASSIGN(measuredSoFar_, measuredSoFarChanged) }
 void AppModel::setPassword(const QString& value) { QM_ASSIGN(password_, passwordChanged) }

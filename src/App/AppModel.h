@@ -153,6 +153,8 @@ public:
     static constexpr const char* fullDiskAccessLink =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
     static constexpr std::chrono::seconds pendingActionValidFor{900};
+    // The background pool's cap (see the constructor).
+    static constexpr int maxBackgroundThreads = 64;
     // The folder that holds file previews: per user, never the shared temporary folder.
     static QString previewFolder();
     // Deletes it with its contents; a symbolic link there is removed, never followed.
@@ -195,6 +197,8 @@ public:
     Q_PROPERTY(bool hasPreviousKey READ hasPreviousKey WRITE setHasPreviousKey NOTIFY hasPreviousKeyChanged)
     Q_PROPERTY(bool keyCopied READ keyCopied WRITE setKeyCopied NOTIFY keyCopiedChanged)
     Q_PROPERTY(OptionalNotice kitNotice READ kitNotice WRITE setKitNotice NOTIFY kitNoticeChanged)
+    // Set at start-up when an earlier instance was closed or killed before its restore finished.
+    Q_PROPERTY(OptionalNotice restoreNotice READ restoreNotice WRITE setRestoreNotice NOTIFY restoreNoticeChanged)
     Q_PROPERTY(Sizes sourceSizes READ sourceSizes WRITE setSourceSizes NOTIFY sourceSizesChanged)
     Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY measuringChanged)
     Q_PROPERTY(qint64 measuredSoFar READ measuredSoFar WRITE setMeasuredSoFar NOTIFY measuredSoFarChanged)
@@ -226,6 +230,7 @@ public:
     bool hasPreviousKey() const { return hasPreviousKey_; }
     bool keyCopied() const { return keyCopied_; }
     const OptionalNotice& kitNotice() const { return kitNotice_; }
+    const OptionalNotice& restoreNotice() const { return restoreNotice_; }
     const Sizes& sourceSizes() const { return sourceSizes_; }
     bool measuring() const { return measuring_; }
     qint64 measuredSoFar() const { return measuredSoFar_; }
@@ -257,6 +262,7 @@ public:
     void setHasPreviousKey(bool value);
     void setKeyCopied(bool value);
     void setKitNotice(const OptionalNotice& value);
+    void setRestoreNotice(const OptionalNotice& value);
     // Also written to the user settings, whole, on every assignment.
     void setSourceSizes(const Sizes& value);
     void setMeasuring(bool value);
@@ -367,6 +373,7 @@ signals:
     void hasPreviousKeyChanged();
     void keyCopiedChanged();
     void kitNoticeChanged();
+    void restoreNoticeChanged();
     void sourceSizesChanged();
     void measuringChanged();
     void measuredSoFarChanged();
@@ -415,6 +422,7 @@ private:
     bool hasPreviousKey_ = false;
     bool keyCopied_ = false;
     OptionalNotice kitNotice_;
+    OptionalNotice restoreNotice_;
     Sizes sourceSizes_;
     bool measuring_ = false;
     qint64 measuredSoFar_ = 0;

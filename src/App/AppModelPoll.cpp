@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <sys/types.h>
 
@@ -13,8 +15,11 @@ AppModel::History AppModel::readHistory() { return StatusStore::readHistory(); }
 
 AppModel::OptionalStatus AppModel::readLiveStatus() const {
     auto status = StatusStore::readStatus();
-    if (status && services_.isAlive(*status)) return status;
-    return std::nullopt;
+    if (!status || !services_.isAlive(*status)) return std::nullopt;
+    // restic's own figure can run past 1 and the file is anyone's to write, while every reader turns
+    // the fraction into a whole percentage or a count of lit ticks.
+    status->percent = std::isnan(status->percent) ? 0.0 : std::clamp(status->percent, 0.0, 1.0);
+    return status;
 }
 
 void AppModel::poll() {

@@ -10,6 +10,7 @@
 #include "App/ShellWindows.h"
 #include "Core/Text.h"
 #include "Views/AboutText.h"
+#include "Views/RootSheets.h"
 
 AppShell::Desktop AppShell::Desktop::real(std::function<bool()> trayShown) {
     Desktop d;
@@ -130,5 +131,6 @@ void AppShell::answerAlert(bool chosen) {
 
 void AppShell::presentSheet() {
     if (cleanedUp_) return;
-    if (model_.showingRecoveryKit() || model_.accessRequest()) openMain();
+    if (RootSheets::presented(model_.showingRecoveryKit(), model_.accessRequest()) != RootSheets::Sheet::none)
+        openMain();
 }

@@ -1,4 +1,5 @@
 #include "Core/BackupEngine.h"
+#include "Core/StagedRestore.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,11 +39,32 @@ Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onB
     return Gate::run;
 }
 
+std::optional<std::string> literalPattern(std::string_view path) {
+    if (path.find('\n') != std::string_view::npos) return std::nullopt;
+    std::string out;
+    for (char c : ResticBrowse::escapeGlob(path)) {
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
+
+namespace RepositoryTag {
+
+std::optional<std::string> header(std::string_view content) {
+    const std::string_view line = content.substr(0, content.find('\n'));
+    if (!line.starts_with(prefix) || !Text::isUUID(line.substr(std::string_view(prefix).size()))) return std::nullopt;
+    return std::string(line);
+}
+
+}  // namespace RepositoryTag
+
 std::string excludeFile(const AppConfig& config, const std::string& home) {
     std::vector<std::string> lines;
     for (const auto& pattern : config.excludes)
         lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
-    if (config.localEnabled) lines.push_back(config.repository(DestinationID::local));
+    if (config.localEnabled)
+        if (auto line = literalPattern(config.repository(DestinationID::local))) lines.push_back(*line);
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
@@ -67,9 +89,16 @@ Sources sources(const AppConfig& config, const std::function<bool(const std::str
 
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
                                          const std::string& excludeFilePath,
-                                         const std::vector<std::string>& sources) {
+                                         const std::vector<std::string>& sources,
+                                         const std::optional<std::string>& repositoryTag) {
+    // A restore running beside the backup stages a whole copy inside the folder it restores into,
+    // which may be a source; the pattern takes nothing not shaped like a staging folder's name.
     std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
-                                     "--exclude-file", excludeFilePath};
+                                     "--exclude-file", excludeFilePath, "--exclude", StagedRestore::excludePattern};
+    if (repositoryTag) {
+        args.push_back("--exclude-if-present");
+        args.push_back(std::string(RepositoryTag::fileName) + ":" + *repositoryTag);
+    }
     if (config.excludeCaches) args.push_back("--exclude-caches");
     if (dest != DestinationID::local) {
         args.push_back("--pack-size");
@@ -234,8 +263,7 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
     // check takes an exclusive lock: any other restic on the repository (a listing of the app,
     // another machine's backup) makes it fail without anything being wrong with the data.
     const bool lockedOut = result.status == 11 ||
-                           result.errorOutput.find("repository is already locked") != std::string::npos ||
-                           result.errorOutput.find("unable to create lock") != std::string::npos;
+                           result.errorOutput.find("repository is already locked") != std::string::npos;
     if (result.status != 0 && lockedOut) return {CheckVerdict::noTrace, {}};
     if (result.status == 0) return {CheckVerdict::passed, tr("Nessun errore trovato")};
     if (result.errorOutput.find("repository contains errors") != std::string::npos)
@@ -325,6 +353,23 @@ RunStatus freshStatus(DestinationID dest, Date startedAt, std::string phase, dou
     s.phase = std::move(phase);
     s.percent = percent;
     return s;
+}
+
+// The header of the tag in the local repository's folder, made there when the repository exists
+// without one. Nothing while there is no repository (nothing to leave out) or it cannot be written.
+std::optional<std::string> repositoryTag(const std::string& repository) {
+    if (!somethingAt(repository + "/config")) return std::nullopt;
+    const std::string path = repository + "/" + RepositoryTag::fileName;
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        char buf[128];
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        ::close(fd);
+        if (r > 0)
+            if (auto header = RepositoryTag::header(std::string_view(buf, static_cast<size_t>(r)))) return header;
+    }
+    const std::string header = RepositoryTag::prefix + OneShotSecret::newUUID();
+    if (!Files::writeAtomic(path, header + "\n", 0644)) return std::nullopt;
+    return header;
 }
 
 RunRecord newRecord(DestinationID dest, Date date) {
@@ -447,8 +492,11 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
 
     const std::string excludePath = Paths::supportFile("excludes.txt");
     Files::writeAtomic(excludePath, excludeFile(config_, Paths::home()), 0600);
+    std::optional<std::string> tag;
+    if (config_.localEnabled && config_.localFolder.starts_with("/"))
+        tag = repositoryTag(config_.repository(DestinationID::local));
 
-    const auto args = backupArguments(config_, dest, Paths::hostname(), excludePath, found.existing);
+    const auto args = backupArguments(config_, dest, Paths::hostname(), excludePath, found.existing, tag);
     BackupProgress progress;
     progress.status = status;
     progress.status.phase = tr("Scansione dei file");
@@ -550,10 +598,11 @@ namespace Headless {
 void run(bool manual) {
     // Blocked before any thread exists, so every later thread (the keyring's among them) inherits
     // the mask and the signals reach only the waiting thread below. Children get a clean mask.
+    // A closed terminal (SIGHUP) or a quit key (SIGQUIT) would otherwise end the process on the spot:
+    // they cancel the run like SIGTERM, so that it ends with its record and its children stopped.
     sigset_t cancelSignals;
     sigemptyset(&cancelSignals);
-    sigaddset(&cancelSignals, SIGINT);
-    sigaddset(&cancelSignals, SIGTERM);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&cancelSignals, sig);
     pthread_sigmask(SIG_BLOCK, &cancelSignals, nullptr);
     // A reader that went away (a closed log) must show as a failed write, not end the run.
     std::signal(SIGPIPE, SIG_IGN);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,20 @@ Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onB
 // The contents of excludes.txt: the user's patterns ("~" at the start expanded, no separator added),
 // then the local repository's folder when the local destination is enabled.
 std::string excludeFile(const AppConfig& config, const std::string& home);
+// A path as a line of the exclusion file that restic reads literally: restic takes each line as a
+// pattern and expands "$" variables in it, so the pattern characters are escaped and "$" doubled.
+// Nothing for a path with a line feed, which no line can hold.
+std::optional<std::string> literalPattern(std::string_view path);
+
+// The tag inside the local repository's folder. restic leaves out the contents of any folder that
+// holds this file starting with the given text, whatever path led it there (a link into a saved
+// disk, a second mount); the text names this repository alone, so another machine's is kept.
+namespace RepositoryTag {
+inline constexpr const char* fileName = ".quillmar-repository";
+inline constexpr const char* prefix = "Quillmar repository ";
+// The first line of a tag file of ours, or nothing.
+std::optional<std::string> header(std::string_view content);
+}  // namespace RepositoryTag
 
 struct Sources {
     std::vector<std::string> existing;  // absolute paths where something exists, in order
@@ -38,9 +53,11 @@ struct Sources {
 };
 Sources sources(const AppConfig& config, const std::function<bool(const std::string&)>& exists);
 
+// `repositoryTag`: the header of the local repository's tag, when there is one.
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
                                          const std::string& excludeFilePath,
-                                         const std::vector<std::string>& sources);
+                                         const std::vector<std::string>& sources,
+                                         const std::optional<std::string>& repositoryTag = std::nullopt);
 
 // What the run keeps of restic's standard output while a backup runs.
 struct BackupProgress {

@@ -65,6 +65,13 @@ std::string pathLabel(ServerKind kind) {
     }
 }
 bool hasPort(ServerKind kind) { return kind == ServerKind::sftp || kind == ServerKind::smb; }
+std::string addressLabel(ServerKind kind) {
+    switch (kind) {
+        case ServerKind::webdav: return "URL";
+        case ServerKind::s3: return "Endpoint";
+        default: return tr("Indirizzo");
+    }
+}
 }  // namespace ServerKinds
 
 // ---------------------------------------------------------------------------------------------
@@ -351,7 +358,9 @@ const std::vector<RetentionOption>& AppConfig::retentionOptions() {
     return options;
 }
 
-std::string AppConfig::retentionLabel() const {
+std::string AppConfig::retentionLabel() const { return retentionLabel(keepDays); }
+
+std::string AppConfig::retentionLabel(int64_t keepDays) {
     for (const auto& o : retentionOptions())
         if (o.days == keepDays) return o.label;
     return tr("%lld giorni", keepDays);

@@ -29,6 +29,8 @@ std::string userLabel(ServerKind kind);
 std::string secretLabel(ServerKind kind);
 std::string pathLabel(ServerKind kind);
 bool hasPort(ServerKind kind);
+// The label of the address field: "Indirizzo", or the protocol's own word "URL" / "Endpoint".
+std::string addressLabel(ServerKind kind);
 }  // namespace ServerKinds
 
 struct RetentionOption {
@@ -70,6 +72,8 @@ struct AppConfig {
 
     static const std::vector<RetentionOption>& retentionOptions();
     std::string retentionLabel() const;
+    // The same for any number of days kept.
+    static std::string retentionLabel(int64_t keepDays);
     std::string repository(DestinationID id) const;
     bool enabled(DestinationID id) const;
 

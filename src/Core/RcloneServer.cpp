@@ -54,14 +54,6 @@ bool hasControl(std::string_view s) {
     return false;
 }
 
-std::string addressLabel(ServerKind kind) {
-    switch (kind) {
-        case ServerKind::webdav: return "URL";
-        case ServerKind::s3: return "Endpoint";
-        default: return tr("Indirizzo");
-    }
-}
-
 // A value that rclone's configuration file cannot hold as it is. Its reader trims a value of white
 // space and takes one that then starts with three double quotes (or a backtick) as quoted: unclosed,
 // that makes the whole file unreadable. Its writer, on every rewrite of its own (a sign-in, a token
@@ -124,7 +116,7 @@ std::optional<std::string> checkServerFields(const AppConfig& config) {
     // Blanks at the ends are trimmed later, so only what would survive the trim is judged.
     const ServerKind kind = config.serverKind;
     std::vector<std::pair<std::string, std::string>> fields = {
-        {trimBlanks(config.serverHost), addressLabel(kind)},
+        {trimBlanks(config.serverHost), ServerKinds::addressLabel(kind)},
     };
     if (ServerKinds::hasPort(kind)) fields.emplace_back(trimBlanks(config.serverPort), tr("Porta"));
     fields.emplace_back(trimBlanks(config.serverUser), ServerKinds::userLabel(kind));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "Core/Rclone.h"
@@ -32,8 +33,9 @@ ProcessResult notFound(std::string_view key) {
 int ResticStatus::classify(int status, std::string_view errorOutput) {
     if (status != 1) return status;
     if (contains(errorOutput, "wrong password or no key found")) return wrongPassword;
-    if (contains(errorOutput, "unable to create lock") || contains(errorOutput, "repository is already locked"))
-        return locked;
+    // Only another restic's lock is "busy": restic says "unable to create lock in backend" for any
+    // failed lock write as well (a read-only or full disk, a folder it may not write).
+    if (contains(errorOutput, "repository is already locked")) return locked;
     if (contains(errorOutput, "Is there a repository at the following location?") ||
         contains(errorOutput, "unable to open config file"))
         return noRepository;
@@ -131,18 +133,103 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
 // ---------------------------------------------------------------------------------------------
 // Operations
 
+RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
+    static const std::regex id("[0-9a-f]{64}");
+    RepositoryFiles found;
+    for (const auto& path : paths) {
+        const auto slash = path.find('/');
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (path == "config") found.config = true;
+        else if (folder == "keys" && std::regex_match(name, id)) ++found.keys;
+        else if ((folder == "snapshots" || folder == "index") && std::regex_match(name, id)) ++found.data;
+    }
+    return found;
+}
+
+std::expected<RepositoryFiles, ResticError> Restic::files() const {
+    // The packs are left out: there may be very many, and none is ever written without keys, an
+    // index and the config.
+    std::vector<std::string> paths;
+    const std::string location = repository();
+    if (!isRemote()) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(location, ec))) return RepositoryFiles{};
+        if (fs::exists(fs::symlink_status(location + "/config", ec))) paths.push_back("config");
+        for (const char* folder : {"keys", "snapshots", "index"}) {
+            const std::string path = location + "/" + folder;
+            if (!fs::is_directory(fs::symlink_status(path, ec))) continue;
+            for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+                paths.push_back(std::string(folder) + "/" + it->path().filename().string());
+            if (ec) return std::unexpected(ResticError{path + ": " + ec.message()});
+        }
+        return repositoryFiles(paths);
+    }
+    // "rclone:<remote>:<folder>" is "<remote>:<folder>" to rclone itself.
+    const std::string remotePath = location.substr(location.find(':') + 1);
+    const ProcessResult listed = Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**",
+                                              "--retries", "1", remotePath});
+    constexpr int folderNotFound = 3;
+    if (listed.status == folderNotFound) return RepositoryFiles{};
+    if (listed.status != 0) {
+        const auto reason = Rclone::lastError(listed.errorOutput);
+        return std::unexpected(ResticError{reason ? *reason : tr("Errore sconosciuto (codice %d)", listed.status)});
+    }
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) paths.push_back(line);
+    return repositoryFiles(paths);
+}
+
+namespace {
+
+// The repository's folder as the user knows it: a path on the disk, a folder of the remote.
+std::string folderText(const std::string& repository) {
+    if (!repository.starts_with("rclone:")) return repository;
+    const auto colon = repository.find(':', 7);
+    return colon == std::string::npos ? repository : repository.substr(colon + 1);
+}
+
+}  // namespace
+
 std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
-    const ProcessResult opened = run({"cat", "config", "-q"}, handle);
-    if (opened.status == ResticStatus::ok) {
+    ProcessResult opened = run({"cat", "config", "-q"}, handle);
+    bool unlocked = false;
+    if (opened.status == ResticStatus::locked) {
+        // The lock may be one that a killed restic left behind: "unlock" removes only such locks, so
+        // a second read succeeds unless another restic really holds the repository. Without this
+        // every later run would stop here for good, before the unlock that clears it.
         run({"unlock"}, handle);
+        unlocked = true;
+        opened = run({"cat", "config", "-q"}, handle);
+    }
+    if (opened.status == ResticStatus::ok) {
+        if (!unlocked) run({"unlock"}, handle);
         return {};
     }
-    if (opened.status == ResticStatus::noRepository) {
-        const ProcessResult created = run({"init"}, handle);
-        if (created.status == ResticStatus::ok) return {};
-        return std::unexpected(describe(created));
-    }
-    return std::unexpected(describe(opened));
+    if (opened.status != ResticStatus::noRepository && opened.status != ResticStatus::wrongPassword)
+        return std::unexpected(describe(opened));
+
+    // restic writes a new repository's key before its config. A location with keys but no config is
+    // a creation that was cut short: a second init beside it leaves two master keys, and restic then
+    // opens the one that does not match the config more often than not. Anything else of restic's
+    // without a config, or a config without any key, is a repository restic can no longer open.
+    // Neither is ever created over.
+    const auto found = files();
+    if (!found) return std::unexpected(found.error());
+    const std::string folder = folderText(repository());
+    const ResticError unusable{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)};
+    if (opened.status == ResticStatus::wrongPassword)
+        return std::unexpected(found->config && found->keys == 0 ? unusable : describe(opened));
+    if (found->config || found->data > 0) return std::unexpected(unusable);
+    if (found->keys > 0)
+        return std::unexpected(ResticError{
+            tr("La creazione del backup in %@ si è interrotta a metà: elimina quella cartella e riprova", folder)});
+
+    const ProcessResult created = run({"init"}, handle);
+    if (created.status == ResticStatus::ok) return {};
+    return std::unexpected(describe(created));
 }
 
 std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text) {
@@ -207,13 +294,24 @@ ResticError Restic::describe(const ProcessResult& result) {
     }
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
-    std::optional<std::string> candidate;
-    const std::string_view text = result.errorOutput;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        const std::string line(text.substr(pos, nl - pos));
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < result.errorOutput.size();) {
+        size_t nl = result.errorOutput.find('\n', pos);
+        if (nl == std::string::npos) nl = result.errorOutput.size();
+        lines.push_back(result.errorOutput.substr(pos, nl - pos));
         pos = nl + 1;
+    }
+    // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
+    // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
+    static const std::regex frame("\t.+\\.go:[0-9]+");
+    for (size_t i = 2; i < lines.size(); ++i)
+        if (std::regex_match(lines[i], frame)) {
+            if (!lines[i - 2].empty()) return {lines[i - 2]};
+            break;
+        }
+
+    std::optional<std::string> candidate;
+    for (const auto& line : lines) {
         if (line.empty()) continue;
         const auto json = nlohmann::json::parse(line, nullptr, false);
         if (json.is_object()) {

@@ -46,6 +46,17 @@ inline constexpr int wrongPassword = 12;
 int classify(int status, std::string_view errorOutput);
 }  // namespace ResticStatus
 
+// What a repository location holds of restic's own files.
+struct RepositoryFiles {
+    bool config = false;
+    int64_t keys = 0;
+    int64_t data = 0;  // snapshots and indexes
+    bool operator==(const RepositoryFiles&) const = default;
+};
+// Counts restic's files among `paths` (relative to the location, "/"-separated); temporary files
+// of an interrupted write and anything that is not restic's are not counted.
+RepositoryFiles repositoryFiles(const std::vector<std::string>& paths);
+
 struct Restic {
     DestinationID dest = DestinationID::local;
     AppConfig config;
@@ -72,8 +83,11 @@ struct Restic {
     ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
                       const LineCallback& onLine = nullptr, int outputFd = -1) const;
 
-    // Opens the repository, creating it when there is none, and clears stale locks.
+    // Opens the repository, creating it when there is none, and clears stale locks. Never creates a
+    // repository where one was left half-made or can no longer be opened: that is an error.
     std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
+    // restic's files at the repository location but its packs, read from the disk or listed through rclone.
+    std::expected<RepositoryFiles, ResticError> files() const;
     // Every snapshot, newest first; an empty list where there is no repository yet.
     std::expected<std::vector<Snap>, ResticError> snapshots(ProcessHandle* handle = nullptr) const;
     // The repository's stored size in bytes; nothing when restic cannot tell.
@@ -84,7 +98,7 @@ struct Restic {
     // The items whose own name contains `term` (case-insensitive), at most 500, by name.
     std::expected<std::vector<Node>, ResticError> find(const std::string& snapshot, const std::string& term) const;
     // Restores one item to its own place (no target) or into the folder `target`, through a staging
-    // folder: existing files change only once restic has finished (see ResticBrowse::restore).
+    // folder: existing files change only once restic has finished (see StagedRestore::restore).
     std::expected<void, ResticError> restore(const std::string& snapshot, const Node& node,
                                              const std::optional<std::string>& target, ProcessHandle* handle,
                                              const ResticBrowse::Progress& onProgress = nullptr) const;

@@ -1,17 +1,11 @@
 #include "Core/ResticBrowse.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <mutex>
-#include <stop_token>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -472,108 +466,97 @@ void forEachLine(std::string_view text, F&& f) {
     }
 }
 
-std::string join(const std::string& folder, std::string_view name) {
-    return folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
-}
+}  // namespace
 
-std::string systemError(int error) { return std::strerror(error); }
-
-// What the running child has written so far. restic allocates each file at its full size before
-// filling it, so the sizes under the staging folder say nothing until the end.
-std::optional<int64_t> writtenBytes(const ProcessHandle* handle) {
-    const auto pid = handle ? handle->runningChild() : std::nullopt;
-    if (!pid) return handle ? std::optional<int64_t>(0) : std::nullopt;
-    std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
-    for (std::string key; io >> key;) {
-        int64_t value = 0;
-        if (!(io >> value)) break;
-        if (key == "wchar:") return value;
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    const unsigned char b0 = byte(at);
+    const auto cont = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(at + 1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+        return cont(at + 1, low, high) && cont(at + 2) ? 3 : 0;
     }
-    return std::nullopt;
-}
-
-enum class Kind { missing, folder, other };
-
-Kind kindOf(const std::string& path, struct stat* info = nullptr) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return Kind::missing;
-    if (info) *info = st;
-    return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
-}
-
-// Entry names of a folder; nothing when it cannot be read.
-std::optional<std::vector<std::string>> entries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+        return cont(at + 1, low, high) && cont(at + 2) && cont(at + 3) ? 4 : 0;
     }
-    ::closedir(dir);
-    return names;
+    return 0;
 }
 
-// Restored folders carry the snapshot's modes; one without write permission for us cannot give up
-// its entries, and (moved to a new parent) cannot be renamed either.
-void makeWritable(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
+namespace {
+
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Where the line of `plain` that starts at `at` is `shown` (a path as restic's JSON gives it) in
+// its real bytes: the position of its line end, or nothing. A U+FFFD in `shown` stands for one byte
+// that is not UTF-8, or for itself.
+std::optional<size_t> matchAt(std::string_view shown, std::string_view plain, size_t at) {
+    size_t i = 0, k = at;
+    while (i < shown.size()) {
+        if (shown.substr(i, 3) == replacement && k < plain.size()) {
+            const size_t length = utf8Length(plain, k);
+            if (length == 0) {
+                i += 3;
+                k += 1;
+                continue;
+            }
+        }
+        if (k >= plain.size() || shown[i] != plain[k]) return std::nullopt;
+        ++i;
+        ++k;
+    }
+    if (k < plain.size() && plain[k] != '\n') return std::nullopt;
+    return k;
 }
 
-bool renameEntry(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    struct stat st {};
-    if (errno != EACCES || ::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (::chmod(from.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::chmod(from.c_str(), st.st_mode & 07777);
-        errno = error;
-        return false;
+// The real bytes of each path in `shown`, read from restic's plain listing of the same items in the
+// same order (one path a line, with lines of its own among them); nothing where none fits.
+std::vector<std::optional<std::string>> realPaths(const std::vector<std::string>& shown, std::string_view plain) {
+    std::vector<std::optional<std::string>> out;
+    size_t at = 0;
+    for (const auto& path : shown) {
+        std::optional<std::string> found;
+        for (size_t line = at; line < plain.size();) {
+            if (auto end = matchAt(path, plain, line)) {
+                found = std::string(plain.substr(line, *end - line));
+                at = *end + 1;
+                break;
+            }
+            const size_t next = plain.find('\n', line);
+            if (next == std::string_view::npos) break;
+            line = next + 1;
+        }
+        out.push_back(std::move(found));
     }
-    ::chmod(to.c_str(), st.st_mode & 07777);
-    return true;
+    return out;
 }
 
-// The first existing folder that the move would have to replace by a non-folder.
-std::optional<std::string> replacedFolder(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    if (target != Kind::folder) return std::nullopt;
-    if (kindOf(from) != Kind::folder) return to;
-    makeWritable(from);
-    for (const auto& name : entries(from).value_or(std::vector<std::string>{}))
-        if (auto found = replacedFolder(from + "/" + name, to + "/" + name)) return found;
-    return std::nullopt;
-}
-
-std::optional<std::string> merge(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    const Kind source = kindOf(from);
-    auto failure = [&](int error) { return tr("Impossibile ripristinare %@: %@", to, systemError(error)); };
-    if (target == Kind::missing) {
-        if (!renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
-    }
-    if (source == Kind::folder && target == Kind::folder) {
-        makeWritable(from);
-        auto names = entries(from);
-        if (!names) return failure(errno);
-        for (const auto& name : *names)
-            if (auto error = merge(from + "/" + name, to + "/" + name)) return error;
-        return std::nullopt;
-    }
-    if (source == Kind::folder) {
-        // A file or symlink stands where the folder goes: it is replaced like any overwritten file.
-        if (::unlink(to.c_str()) != 0 || !renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return failure(errno);
-    return std::nullopt;
-}
+bool holdsReplacedBytes(std::string_view jsonOutput) { return jsonOutput.find("\\ufffd") != std::string_view::npos; }
 
 }  // namespace
+
+std::string asShown(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = utf8Length(bytes, i);
+        if (length == 0) {
+            out += replacement;
+            ++i;
+        } else {
+            out.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view bytes) { return asShown(bytes) == bytes; }
 
 std::string escapeGlob(std::string_view text) {
     std::string out;
@@ -681,16 +664,45 @@ std::vector<std::string> listArguments(const std::string& snapshot, const std::s
     return {"ls", "--json", "-q", snapshot, path};
 }
 
-std::vector<Node> parseList(std::string_view output, std::string_view path) {
-    const std::string listed = withoutTrailingSlash(path);
+std::vector<std::string> plainListArguments(const std::string& snapshot, const std::string& path) {
+    return {"ls", "-q", snapshot, path};
+}
+
+namespace {
+
+// The nodes in restic's order, and whether the listed folder itself was among them.
+std::pair<std::vector<Node>, bool> readList(std::string_view output, std::string_view path, std::string_view plain) {
+    // restic's JSON shows the listed path itself with its odd bytes replaced, like every other.
+    const std::string listed = asShown(withoutTrailingSlash(path));
     std::vector<Node> nodes;
+    bool itself = false;
     forEachLine(output, [&](std::string_view line) {
         auto fields = readLine(line);
         if (!fields || !fields->isNode || !fields->path || !fields->name) return;
         // restic lists the folder itself first; compared without a trailing "/" on either side.
-        if (withoutTrailingSlash(*fields->path) == listed) return;
+        if (withoutTrailingSlash(*fields->path) == listed) {
+            itself = true;
+            return;
+        }
         nodes.push_back(nodeFrom(std::move(*fields)));
     });
+    if (!plain.empty()) {
+        std::vector<std::string> shown;
+        for (const auto& node : nodes) shown.push_back(node.path);
+        auto real = realPaths(shown, plain);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!real[i] || parentFolder(*real[i]) != withoutTrailingSlash(path)) continue;
+            nodes[i].path = std::move(*real[i]);
+            nodes[i].name = lastComponent(nodes[i].path);
+        }
+    }
+    return {std::move(nodes), itself};
+}
+
+}  // namespace
+
+std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain) {
+    auto nodes = readList(output, path, plain).first;
     sortForListing(nodes);
     return nodes;
 }
@@ -699,27 +711,40 @@ std::vector<std::string> findArguments(const std::string& snapshot, const std::s
     return {"find", "--json", "-q", "-i", "--snapshot", snapshot, "*" + escapeGlob(term) + "*"};
 }
 
-std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term) {
+std::vector<std::string> plainFindArguments(const std::string& snapshot, const std::string& term) {
+    return {"find", "-q", "-i", "--snapshot", snapshot, "*" + escapeGlob(term) + "*"};
+}
+
+std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term, std::string_view plain) {
     const json document = json::parse(output, nullptr, false);
     if (!document.is_array()) return std::nullopt;
     for (const auto& item : document)
         if (!item.is_object()) return std::nullopt;
-    // restic matches the pattern against every component of a path, so each match inside a folder
-    // whose name contains the term comes back too; only the item's own name counts here.
-    const std::string folded = foldCase(term);
-    std::vector<Node> nodes;
+    std::vector<const json*> found;
     for (const auto& item : document) {
         auto matches = item.find("matches");
         if (matches == item.end() || !matches->is_array()) continue;
         for (const auto& match : *matches) {
-            if (nodes.size() == findLimit) break;
             if (!match.is_object()) continue;
             auto p = match.find("path");
-            if (p == match.end() || !p->is_string()) continue;
-            std::string name = lastComponent(p->get_ref<const std::string&>());
-            if (foldCase(name).find(folded) == std::string::npos) continue;
-            nodes.push_back(nodeFrom(match, p->get<std::string>(), std::move(name)));
+            if (p != match.end() && p->is_string()) found.push_back(&match);
         }
+    }
+    std::vector<std::optional<std::string>> real(found.size());
+    if (!plain.empty()) {
+        std::vector<std::string> shown;
+        for (const json* match : found) shown.push_back(match->at("path").get<std::string>());
+        real = realPaths(shown, plain);
+    }
+    // restic matches the pattern against every component of a path, so each match inside a folder
+    // whose name contains the term comes back too; only the item's own name counts here.
+    const std::string folded = foldCase(term);
+    std::vector<Node> nodes;
+    for (size_t i = 0; i < found.size() && nodes.size() < findLimit; ++i) {
+        std::string path = real[i].value_or(found[i]->at("path").get<std::string>());
+        std::string name = lastComponent(path);
+        if (foldCase(name).find(folded) == std::string::npos) continue;
+        nodes.push_back(nodeFrom(*found[i], std::move(path), std::move(name)));
     }
     sortByName(nodes);
     return nodes;
@@ -748,134 +773,55 @@ int64_t parseTreeSize(std::string_view output, std::string_view path) {
     return total;
 }
 
-int64_t stagedBytes(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return st.st_size;
-    if (!S_ISDIR(st.st_mode)) return 0;
-    int64_t total = 0;
-    for (const auto& name : entries(folder).value_or(std::vector<std::string>{})) total += stagedBytes(folder + "/" + name);
-    return total;
+namespace {
+
+// restic's standard output as bytes: the runner's collected text has anything not UTF-8 replaced.
+std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vector<std::string>& args) {
+    if (!runToFile) return std::nullopt;
+    const int fd = ::memfd_create("restic-output", MFD_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> out;
+    if (runToFile(args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+        out.emplace();
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
 }
 
-bool removeTree(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-    makeWritable(path);
-    bool ok = true;
-    for (const auto& name : entries(path).value_or(std::vector<std::string>{})) ok = removeTree(path + "/" + name) && ok;
-    return ::rmdir(path.c_str()) == 0 && ok;
-}
-
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to) {
-    if (auto folder = replacedFolder(from, to)) return tr("%@ è una cartella e non viene sostituita", *folder);
-    return merge(from, to);
-}
+}  // namespace
 
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& path) {
+                                                   const std::string& snapshot, const std::string& path,
+                                                   const RunToFile& runToFile) {
     const ProcessResult result = run(listArguments(snapshot, path), nullptr);
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
     if (result.status != 0 || (result.output.empty() && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
-    return parseList(result.output, path);
+    // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
+    // of the same folder has them as they are.
+    std::string plain;
+    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainListArguments(snapshot, path)).value_or("");
+    auto [nodes, itself] = readList(result.output, path, plain);
+    // A path that is not in the snapshot gives no lines at all, not an empty folder.
+    if (!itself && withoutTrailingSlash(path) != "/")
+        return std::unexpected(tr("Cartella non presente nella versione: %@", asShown(path)));
+    sortForListing(nodes);
+    return std::move(nodes);
 }
 
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& term) {
+                                                   const std::string& snapshot, const std::string& term,
+                                                   const RunToFile& runToFile) {
     const ProcessResult result = run(findArguments(snapshot, term), nullptr);
     if (result.status != 0 || result.errorOutput.find("no matching ID found") != std::string::npos)
         return std::unexpected(describe(result));
-    auto nodes = parseFind(result.output, term);
+    std::string plain;
+    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainFindArguments(snapshot, term)).value_or("");
+    auto nodes = parseFind(result.output, term, plain);
     if (!nodes) return std::unexpected(describe(result));
     return std::move(*nodes);
-}
-
-std::expected<void, std::string> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                         const Node& node, const std::optional<std::string>& target,
-                                         ProcessHandle* handle, const Progress& onProgress) {
-    // The path comes from the repository, which may have been written by another machine: it must
-    // not be able to climb out of the staging folder or name anything but one item.
-    if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name)
-        return std::unexpected(tr("Percorso non valido nella versione: %@", node.path));
-
-    struct stat st {};
-    std::string anchor;     // the existing folder that receives the item
-    std::string finalPath;  // where the item (or its first missing ancestor) ends up
-    std::string stagedRel;  // the same item as restic writes it under the staging folder
-    if (target) {
-        anchor = withoutTrailingSlash(*target);
-        if (::stat(anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::unexpected(tr("Cartella di destinazione non trovata: %@", anchor));
-        finalPath = join(anchor, node.name);
-        stagedRel = node.path;
-    } else {
-        // Back to its own place. Folders above it that are gone come back with the item.
-        const std::string folder = parentFolder(node.path);
-        anchor = folder;
-        while (::stat(anchor.c_str(), &st) != 0 && errno == ENOENT && anchor != "/") anchor = parentFolder(anchor);
-        if (::stat(anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::unexpected(tr("Cartella di destinazione non trovata: %@", anchor));
-        if (anchor == folder) {
-            finalPath = node.path;
-        } else {
-            const std::string below = folder.substr(anchor == "/" ? 1 : anchor.size() + 1);
-            finalPath = join(anchor, below.substr(0, below.find('/')));
-        }
-        stagedRel = finalPath;
-    }
-
-    // Inside the destination, so the final move is a rename on one file system.
-    std::string pattern = join(anchor, ".quillmar-restore-XXXXXX");
-    if (!::mkdtemp(pattern.data()))
-        return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchor, systemError(errno)));
-    const std::string staging = pattern;
-    struct Cleanup {
-        const std::string& path;
-        ~Cleanup() { removeTree(path); }
-    } cleanup{staging};
-
-    int64_t total = 0;
-    if (onProgress) {
-        if (!node.isDir) {
-            total = node.size;
-        } else {
-            const ProcessResult sized = run(treeSizeArguments(snapshot, node.path), handle);
-            if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
-        }
-    }
-
-    ProcessResult result;
-    {
-        // restic 0.14 reports no progress of its own; the staging folder's growth stands in for it.
-        std::jthread poller;
-        if (onProgress) {
-            poller = std::jthread([&](std::stop_token stop) {
-                std::mutex mutex;
-                std::condition_variable_any wake;
-                std::unique_lock lock(mutex);
-                while (!stop.stop_requested()) {
-                    const int64_t done = writtenBytes(handle).value_or(stagedBytes(staging));
-                    onProgress(total > 0 ? std::min(done, total) : done, total);
-                    wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
-                }
-            });
-        }
-        result = run(restoreArguments(snapshot, node.path, staging), handle);
-    }
-
-    if (handle && handle->isCancelled()) return std::unexpected(tr("Ripristino interrotto"));
-    if (result.status != 0) return std::unexpected(describe(result));
-    const std::string staged = staging + stagedRel;
-    if (kindOf(staged) == Kind::missing) return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
-    // restic gives the folders above the item their modes from the snapshot: one that was read-only
-    // there would not let the item out. They belong to the staging folder, which goes afterwards.
-    for (std::string folder = parentFolder(staged); folder.size() > staging.size(); folder = parentFolder(folder))
-        makeWritable(folder);
-    if (auto error = moveIntoPlace(staged, finalPath)) return std::unexpected(*error);
-    if (onProgress) onProgress(total, total);
-    return {};
 }
 
 }  // namespace ResticBrowse
@@ -886,30 +832,24 @@ ResticBrowse::Run runner(const Restic& restic) {
     return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
 }
 
+ResticBrowse::RunToFile fileRunner(const Restic& restic) {
+    return [&restic](const std::vector<std::string>& args, int output) { return restic.run(args, nullptr, nullptr, output); };
+}
+
 std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
 
 template <typename T>
 std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& value) {
     if (!value) return std::unexpected(ResticError{std::move(value.error())});
-    if constexpr (std::is_void_v<T>) {
-        return {};
-    } else {
-        return std::move(*value);
-    }
+    return std::move(*value);
 }
 
 }  // namespace
 
 std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
-    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path));
+    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path, fileRunner(*this)));
 }
 
 std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
-    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term));
-}
-
-std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
-                                                 const std::optional<std::string>& target, ProcessHandle* handle,
-                                                 const ResticBrowse::Progress& onProgress) const {
-    return asResticError(ResticBrowse::restore(runner(*this), message, snapshot, node, target, handle, onProgress));
+    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term, fileRunner(*this)));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Browsing a snapshot (one folder level, a search by name) and bringing one item back from it.
-// The restic run itself is handed in, so these work with any way of reaching a repository.
+// Browsing a snapshot (one folder level, a search by name) and the command lines that bring one item
+// back from it (the staged restore itself is StagedRestore's). The restic run itself is handed in, so
+// these work with any way of reaching a repository.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -34,6 +35,8 @@ namespace ResticBrowse {
 
 // Runs restic with these arguments (the repository and its key are the runner's business).
 using Run = std::function<ProcessResult(const std::vector<std::string>& args, ProcessHandle* handle)>;
+// Runs restic with its standard output going, byte for byte, to the open descriptor `output`.
+using RunToFile = std::function<ProcessResult(const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
 using Describe = std::function<std::string(const ProcessResult& result)>;
 // Bytes restored so far and the whole size to restore (0 when unknown).
@@ -70,13 +73,26 @@ bool isPlainName(std::string_view name);
 bool isPlainAbsolutePath(std::string_view path);
 
 std::vector<std::string> listArguments(const std::string& snapshot, const std::string& path);
+// restic's JSON writes every byte of a name that is not UTF-8 as U+FFFD; its plain-text listings
+// keep the bytes. `plain` (when given) is that listing of the same items, and gives each node whose
+// name was replaced its real path.
+std::vector<std::string> plainListArguments(const std::string& snapshot, const std::string& path);
+std::vector<std::string> plainFindArguments(const std::string& snapshot, const std::string& term);
+// The length of the well-formed UTF-8 sequence at `at`, or 0: the rule restic's JSON encoder applies,
+// which writes "\ufffd" for every byte that does not begin or continue one.
+size_t utf8Length(std::string_view text, size_t at);
+// `bytes` as restic's JSON shows them: each byte that is not part of a UTF-8 sequence as U+FFFD.
+std::string asShown(std::string_view bytes);
+bool isUtf8(std::string_view bytes);
+
 // The direct children of `path` in display order; lines that are not usable nodes are dropped.
-std::vector<Node> parseList(std::string_view output, std::string_view path);
+std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain = {});
 
 std::vector<std::string> findArguments(const std::string& snapshot, const std::string& term);
 // The matches whose own name contains `term` (case-insensitive), at most `findLimit`, by name.
 // Nothing when the output is not a JSON array of objects.
-std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term);
+std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term,
+                                           std::string_view plain = {});
 
 // Restores `path` (absolute, as in the snapshot) under `staging`, keeping the whole path.
 std::vector<std::string> restoreArguments(const std::string& snapshot, const std::string& path,
@@ -85,26 +101,13 @@ std::vector<std::string> treeSizeArguments(const std::string& snapshot, const st
 // The sum of the file sizes of an `ls --recursive` listing under `path` (the folder included).
 int64_t parseTreeSize(std::string_view output, std::string_view path);
 
-// Bytes of the regular files under `folder`, symlinks not followed; unreadable parts count 0.
-int64_t stagedBytes(const std::string& folder);
-// Deletes a tree without following symlinks, making its folders writable on the way.
-bool removeTree(const std::string& path);
-// Puts `from` at `to` within one file system. A missing `to` is renamed onto; a folder onto an
-// existing folder is merged entry by entry; a file, symlink or folder replaces a non-folder.
-// An existing folder is never replaced by a non-folder: that is refused before anything moves.
-// Symlinks at the destination are replaced, never followed. Gives an error text on failure.
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to);
-
+// With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
+// without it, as restic's JSON shows them.
 std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& path);
+                                                   const std::string& snapshot, const std::string& path,
+                                                   const RunToFile& runToFile = nullptr);
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
-                                                   const std::string& snapshot, const std::string& term);
-// Restores `node` to its own place (no target) or into the folder `target`, keeping only its name.
-// restic writes into a fresh staging folder beside the destination; only after it succeeded is the
-// item moved into place, so a failed or interrupted restore leaves every existing file as it was.
-// The staging folder is always removed. `onProgress` (if given) is called from another thread.
-std::expected<void, std::string> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                         const Node& node, const std::optional<std::string>& target,
-                                         ProcessHandle* handle, const Progress& onProgress = nullptr);
+                                                   const std::string& snapshot, const std::string& term,
+                                                   const RunToFile& runToFile = nullptr);
 
 }  // namespace ResticBrowse

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -145,33 +148,76 @@ std::vector<std::string> childEnvironment(const Environment& env) {
     return out;
 }
 
-std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (launch.input >= 0) posix_spawn_file_actions_adddup2(&actions, launch.input, STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (launch.output >= 0) posix_spawn_file_actions_adddup2(&actions, launch.output, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, launch.errorOutput >= 0 ? launch.errorOutput : STDOUT_FILENO,
-                                     STDERR_FILENO);
+namespace {
+
+// What the child needs between the clone and the exec, prepared by the parent: the child shares our
+// memory until it execs and may only make system calls, so nothing in it allocates or locks.
+struct ChildStart {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    int input, output, errorOutput;
+    const char* outputPath;
+    pid_t parent;
+    // Set by the child when it cannot exec; read by the parent once the child has exec'd or exited.
+    int error = 0;
+};
+
+[[noreturn]] void childFails(ChildStart& start, int err) {
+    start.error = err;
+    ::_exit(127);
+}
+
+int closeFrom(int first) {
+    if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return 0;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    for (rlim_t fd = static_cast<rlim_t>(first); fd < limit.rlim_cur; ++fd) ::close(static_cast<int>(fd));
+    return 0;
+}
+
+int startChild(void* arg) {
+    ChildStart& start = *static_cast<ChildStart*>(arg);
+    // Every signal is still blocked here (the parent blocked them around the clone): none of our
+    // handlers may run on this shared memory, so every disposition goes back to its default first.
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < _NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &byDefault, nullptr);
+
+    // The child ends with the thread that started it. That thread waits for the child (runProcess)
+    // or outlives it (a background child the caller stops), so in practice: with this process. A
+    // parent killed before this line was reached is no longer our parent: end at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) childFails(start, errno);
+    if (::getppid() != start.parent) ::_exit(127);
+
+    int in = start.input >= 0 ? start.input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0) childFails(start, errno);
+    int out = start.output >= 0 ? start.output
+                                : ::open(start.outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (out < 0) childFails(start, errno);
+    int err = start.errorOutput >= 0 ? start.errorOutput : out;
+    // Above the standard slots first, so that no dup2 below overwrites a source still to be copied.
+    in = ::fcntl(in, F_DUPFD_CLOEXEC, 3);
+    out = ::fcntl(out, F_DUPFD_CLOEXEC, 3);
+    err = ::fcntl(err, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0 || err < 0) childFails(start, errno);
+    if (::dup2(in, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
+        childFails(start, errno);
     // Nothing but the three standard streams: not even descriptors this process inherited without
     // close-on-exec (an orphaned child must never keep a lock or a pipe of ours open).
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (closeFrom(3) != 0) childFails(start, errno);
 
-    // The child starts with no blocked and no ignored signals, whatever this process set up.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
+    sigset_t none;
     sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start.path, start.argv, start.envp);
+    childFails(start, errno);
+}
 
+}  // namespace
+
+std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch) {
     std::vector<std::string> argStore;
     argStore.reserve(launch.args.size() + 1);
     argStore.push_back(launch.path);
@@ -184,11 +230,36 @@ std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& la
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, launch.path.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return std::unexpected(rc);
+    ChildStart start{.path = launch.path.c_str(),
+                     .argv = argv.data(),
+                     .envp = envp.data(),
+                     .input = launch.input,
+                     .output = launch.output,
+                     .errorOutput = launch.errorOutput,
+                     .outputPath = launch.outputPath.c_str(),
+                     .parent = ::getpid()};
+
+    // posix_spawn cannot set a parent-death signal, so the child is started the way it starts
+    // children itself: a clone that shares our memory and suspends this thread until the exec, on a
+    // stack of its own.
+    constexpr size_t stackSize = 64 * 1024;
+    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return std::unexpected(errno);
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::clone(startChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                              &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::munmap(stack, stackSize);
+    if (pid < 0) return std::unexpected(cloneError);
+    if (start.error != 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::unexpected(start.error);
+    }
 
     // The zombie keeps the pid until we reap it, so opening the pidfd now cannot race.
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

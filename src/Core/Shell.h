@@ -63,7 +63,9 @@ using Environment = std::map<std::string, std::string>;
 // read in one poll loop on the calling thread; `onLine` (if given) gets each output line there.
 // Inherited RESTIC_* and RCLONE_* variables never reach the child; `env` is set over the rest.
 // With `outputFd` (an open descriptor), standard output goes there byte for byte instead of being
-// collected: for binary output such as a file's content.
+// collected: for binary output such as a file's content. The child ends with this process (see
+// spawnChild): the calling thread cannot end before the child, since it returns only once the
+// child has been reaped.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
                          const Environment& env = {}, const std::optional<std::string>& input = std::nullopt,
                          ProcessHandle* handle = nullptr,
@@ -87,7 +89,10 @@ struct SpawnSpec {
 };
 
 // Starts the child with nothing open but its three standard streams and with no blocked and no
-// ignored signal, whatever this process set up. The running child, or posix_spawn's error number.
+// ignored signal, whatever this process set up. The child is killed (SIGKILL) when the thread that
+// started it ends, which for a process that dies is at once, however it dies: no child of ours ever
+// outlives us to race the next run. A background child must therefore be started from a thread that
+// outlives it. The running child, or the error number of the failed start (exec's included).
 std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch);
 
 // A secret parked in a named pipe of the storage folder until one reader takes it.

@@ -37,6 +37,10 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(QString localRepository READ localRepository NOTIFY changed)
     Q_PROPERTY(QString localRepositoryText READ localRepositoryText NOTIFY changed)
     Q_PROPERTY(bool remoteConnected READ remoteConnected NOTIFY changed)
+    // Which of the three parts shows under the switch.
+    Q_PROPERTY(bool diskShown READ diskShown NOTIFY changed)
+    Q_PROPERTY(bool connectShown READ connectShown NOTIFY changed)
+    Q_PROPERTY(bool remoteFolderShown READ remoteFolderShown NOTIFY changed)
     Q_PROPERTY(QString connectHint READ connectHint NOTIFY changed)
     Q_PROPERTY(QVariantList found READ foundList NOTIFY changed)
     Q_PROPERTY(QString remotePath READ remotePath WRITE setRemotePath NOTIFY changed)
@@ -74,6 +78,9 @@ public:
     QString localRepository() const { return localRepository_; }
     QString localRepositoryText() const { return ForeignWizardText::localRepositoryText(localRepository_); }
     bool remoteConnected() const;
+    bool diskShown() const { return locationPart() == ForeignWizardText::LocationPart::disk; }
+    bool connectShown() const { return locationPart() == ForeignWizardText::LocationPart::connect; }
+    bool remoteFolderShown() const { return locationPart() == ForeignWizardText::LocationPart::remoteFolder; }
     QString connectHint() const { return ForeignWizardText::connectHint(kind_); }
     QVariantList foundList() const;
     QString remotePath() const { return remotePath_; }
@@ -109,6 +116,9 @@ signals:
 private:
     ForeignWizardText::NextButton next() const;
     bool locationReady() const;
+    ForeignWizardText::LocationPart locationPart() const {
+        return ForeignWizardText::locationPart(kind_, remoteConnected());
+    }
     QString keyToUse() const;
     std::string repository() const;
     Restic engine() const;

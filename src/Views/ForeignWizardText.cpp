@@ -41,6 +41,11 @@ bool isConnected(DestinationID kind, bool driveConnected, bool serverConnected) 
     return kind == DestinationID::drive ? driveConnected : serverConnected;
 }
 
+LocationPart locationPart(DestinationID kind, bool connected) {
+    if (kind == DestinationID::local) return LocationPart::disk;
+    return connected ? LocationPart::remoteFolder : LocationPart::connect;
+}
+
 bool locationReady(DestinationID kind, const QString& localRepository, const QString& remotePath, bool connected) {
     if (kind == DestinationID::local) return !localRepository.isEmpty();
     return connected && characters(remotePath) > characters(QString::fromLatin1(basePrefix));

@@ -32,6 +32,10 @@ std::vector<KindOption> kinds();
 // The rclone remote of a remote kind; empty for the local one.
 std::string remoteOf(DestinationID kind);
 bool isConnected(DestinationID kind, bool driveConnected, bool serverConnected);
+// What the location step offers under the switch: the folder button of a disk, the way to connect a
+// remote that is not, or the folders of a connected one.
+enum class LocationPart { disk, connect, remoteFolder };
+LocationPart locationPart(DestinationID kind, bool connected);
 
 // A disk needs its folder chosen; a remote needs to be connected and a folder name after "Quillmar/"
 // (counted in characters as the user sees them).

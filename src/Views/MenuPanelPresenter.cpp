@@ -6,6 +6,7 @@
 #include "App/AppModel.h"
 #include "Core/Text.h"
 #include "Views/MenuPanelText.h"
+#include "Views/ViewSymbols.h"
 
 MenuPanelPresenter::MenuPanelPresenter(QObject* parent)
     : QObject(parent), now_(QDateTime::currentDateTimeUtc()) {}
@@ -48,7 +49,7 @@ QVariantList MenuPanelPresenter::rows() const {
         const auto& history = model_->history();
         out.push_back(QVariantMap{
             {"id", QString::fromStdString(Destinations::rawValue(dest))},
-            {"symbol", MenuPanelText::symbol(dest)},
+            {"symbol", ViewSymbols::destination(dest)},
             {"title", QString::fromStdString(Destinations::title(dest))},
             {"stateText", Summaries::stateText(dest, history, model_->repos(), model_->config(), now_, zone)},
             {"stateColor", Summaries::stateColor(dest, history, model_->repos(), model_->config()).color()},

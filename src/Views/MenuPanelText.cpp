@@ -50,15 +50,6 @@ std::vector<DestinationID> shownDestinations(const AppConfig& config) {
     return shown;
 }
 
-QString symbol(DestinationID dest) {
-    switch (dest) {
-        case DestinationID::local: return QStringLiteral("externaldrive");
-        case DestinationID::drive: return QStringLiteral("cloud");
-        case DestinationID::server: return QStringLiteral("server.rack");
-    }
-    return {};
-}
-
 Action primaryAction(const std::optional<RunStatus>& status, bool busy, const AppConfig& config) {
     if (status) return {Action::Kind::stop, q(::tr("Interrompi")), true};
     return {Action::Kind::run, q(::tr("Esegui backup")), anyEnabled(config) && !busy};

@@ -29,8 +29,6 @@ QString headline(const std::optional<RunStatus>& status, const std::optional<Run
 QString detail(const std::optional<RunStatus>& status, const AppConfig& config);
 // The enabled destinations in their order; with none enabled, the local disk and Google Drive.
 std::vector<DestinationID> shownDestinations(const AppConfig& config);
-// The symbol of a destination's row.
-QString symbol(DestinationID dest);
 
 // The run / stop button.
 struct Action {

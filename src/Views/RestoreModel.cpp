@@ -18,6 +18,7 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "Core/StagedRestore.h"
 #include "Views/FileRow.h"
 #include "Views/MainThread.h"
 #include "Core/Text.h"
@@ -68,7 +69,7 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= nodes_.size()) return {};
     const Node& node = nodes_[static_cast<size_t>(index.row())];
     switch (role) {
-    case PathRole: return q(node.path);
+    case PathRole: return PathText::toQml(node.path);
     case Qt::DisplayRole:
     case NameRole: return q(node.name);
     case IsDirRole: return node.isDir;
@@ -105,9 +106,9 @@ void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string
 int NodeListModel::rowOf(const std::string& path) const {
     if (rows_.isEmpty() && !nodes_.empty()) {
         rows_.reserve(static_cast<qsizetype>(nodes_.size()));
-        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(q(nodes_[i].path), static_cast<int>(i));
+        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(PathText::toQml(nodes_[i].path), static_cast<int>(i));
     }
-    return rows_.value(q(path), -1);
+    return rows_.value(PathText::toQml(path), -1);
 }
 
 void NodeListModel::rowChanged(const std::string& path) {
@@ -196,7 +197,7 @@ void RestoreModel::setJob(std::optional<RestoreJob> job) {
 QVariant RestoreModel::jobValue() const { return job_ ? QVariant::fromValue(*job_) : QVariant(); }
 
 void RestoreModel::setSelected(const QString& path, bool selected) {
-    const std::string p = path.toStdString();
+    const std::string p = PathText::fromQml(path);
     const bool changed = selected ? selection_.insert(p).second : selection_.erase(p) > 0;
     if (!changed) return;
     nodes_.rowChanged(p);
@@ -225,10 +226,16 @@ std::vector<Node> RestoreModel::selectedNodes() const {
 
 std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
     std::vector<Crumb> out{{q(::tr("Mac")), "/"}};
-    QString soFar;
-    for (const QString& piece : q(path).split(u'/', Qt::SkipEmptyParts)) {
-        soFar += u'/' + piece;
-        out.push_back({piece, soFar});
+    std::string soFar;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            const std::string piece = path.substr(start, end - start);
+            soFar += "/" + piece;
+            out.push_back({q(piece), PathText::toQml(soFar)});
+        }
+        start = end + 1;
     }
     return out;
 }
@@ -282,8 +289,11 @@ void RestoreModel::load() {
     setError(std::nullopt);
     std::thread([engine = engine(), snapshot = *snapshot_, path = path_, query = activeQuery_.toStdString(), token,
                  self = std::weak_ptr(self_)] {
-        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path)
-                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query);
+        const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
+            return engine.runToFile(args, output, nullptr);
+        };
+        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, raw)
+                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
         onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
             if (token != model.loadToken_) return;
             model.setLoading(false);
@@ -298,7 +308,7 @@ void RestoreModel::load() {
 }
 
 void RestoreModel::navigate(const QString& path) {
-    setPath(path.toStdString());
+    setPath(PathText::fromQml(path));
     setSearchText({});
     setActiveQuery({});
     load();
@@ -333,7 +343,7 @@ void RestoreModel::restore(const std::vector<Node>& items, const std::optional<s
 }
 
 void RestoreModel::restoreSelected(const QString& target) {
-    restore(selectedNodes(), target.isEmpty() ? std::nullopt : std::optional<std::string>(target.toStdString()));
+    restore(selectedNodes(), target.isEmpty() ? std::nullopt : std::optional<std::string>(PathText::fromQml(target)));
 }
 
 void RestoreModel::confirmReplace() {
@@ -368,7 +378,7 @@ void RestoreModel::startRestore(Pending work) {
                     model.applyProgress(id, percent, detail);
                 });
             };
-            auto done = ResticBrowse::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
+            auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
                                               work.target, handle.get(), progress);
             if (!done && !handle->isCancelled()) failure = done.error();
         }
@@ -496,7 +506,8 @@ int ownFolder(int parent, const char* name) {
 std::string root() { return cacheHome() + "/Quillmar/Quillmar-Anteprima"; }
 
 std::optional<std::string> fileName(const Node& node) {
-    std::string name = ResticBrowse::lastComponent(node.name);
+    // The file is handed on as a URL, which carries text: a name that is not UTF-8 gets U+FFFD.
+    std::string name = Text::decodeUtf8Lossy(ResticBrowse::lastComponent(node.name));
     if (!ResticBrowse::isPlainName(name)) return std::nullopt;
     return name;
 }
@@ -536,7 +547,7 @@ void removeAll() {
     struct stat st {};
     const std::string parent = cacheHome() + "/Quillmar";
     if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    ResticBrowse::removeTree(root());
+    StagedRestore::removeTree(root());
 }
 
 }  // namespace Preview
@@ -544,3 +555,41 @@ void removeAll() {
 EngineFor enginesOf(const AppModel& app) {
     return [&app](DestinationID dest) { return RestoreEngine::of(app.restoreEngine(dest)); };
 }
+
+namespace PathText {
+
+QString toQml(std::string_view path) {
+    QString out;
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = ResticBrowse::utf8Length(path, i);
+        if (length == 0) {
+            out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(path[i])));
+            ++i;
+            continue;
+        }
+        size_t end = i + length;
+        while (end < path.size() && ResticBrowse::utf8Length(path, end) > 0) end += ResticBrowse::utf8Length(path, end);
+        out += QString::fromUtf8(path.data() + i, static_cast<qsizetype>(end - i));
+        i = end;
+    }
+    return out;
+}
+
+std::string fromQml(const QString& path) {
+    std::string out;
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) { out += QStringView(path).mid(start, end - start).toUtf8().toStdString(); };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
+        if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
+            flush(i);
+            out += static_cast<char>(c - 0xDC00);
+            start = i + 1;
+        }
+    }
+    flush(path.size());
+    return out;
+}
+
+}  // namespace PathText

@@ -27,6 +27,14 @@
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
 
+// Paths between the model and QML. Names need not be UTF-8; a path keeps its bytes on the way there
+// and back: each byte that is not part of a UTF-8 sequence travels as the lone surrogate U+DC00 + its
+// value, which no UTF-8 text holds. Display texts replace such bytes instead.
+namespace PathText {
+QString toQml(std::string_view path);
+std::string fromQml(const QString& path);
+}  // namespace PathText
+
 // How the model reaches one repository: restic runs with its location and key already settled.
 struct RestoreEngine {
     ResticBrowse::Run run;
@@ -206,7 +214,7 @@ private:
     void setDestIndex(int index);
     QString snapshotText() const;
     void setSnapshotText(const QString& id);
-    QString qPath() const { return QString::fromStdString(path_); }
+    QString qPath() const { return PathText::toQml(path_); }
     QString errorText() const;
     int selectedCount() const { return static_cast<int>(selectedNodes().size()); }
     QVariant jobValue() const;

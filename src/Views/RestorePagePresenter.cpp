@@ -253,12 +253,12 @@ const Node* RestorePagePresenter::nodeAt(int row) const {
 void RestorePagePresenter::activateRow(int row) {
     const Node* node = nodeAt(row);
     if (!node) return;
-    if (node->isDir) restore_->navigate(q(node->path));
+    if (node->isDir) restore_->navigate(PathText::toQml(node->path));
     else toggleRow(row);
 }
 
 void RestorePagePresenter::toggleRow(int row) {
-    if (const Node* node = nodeAt(row)) restore_->setSelected(q(node->path), !restore_->selection().contains(node->path));
+    if (const Node* node = nodeAt(row)) restore_->setSelected(PathText::toQml(node->path), !restore_->selection().contains(node->path));
 }
 
 void RestorePagePresenter::previewRow(int row) {

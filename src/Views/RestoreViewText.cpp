@@ -4,6 +4,7 @@
 
 #include "App/Theme.h"
 #include "Core/Text.h"
+#include "Views/ViewSymbols.h"
 
 namespace RestoreViewText {
 namespace {
@@ -27,15 +28,6 @@ std::vector<DestinationOption> destinations(const AppConfig& config) {
     if (out.empty())
         for (DestinationID dest : Destinations::all) out.push_back({dest, label(dest)});
     return out;
-}
-
-QString destinationSymbol(DestinationID dest) {
-    switch (dest) {
-        case DestinationID::local: return QStringLiteral("externaldrive");
-        case DestinationID::drive: return QStringLiteral("cloud");
-        case DestinationID::server: return QStringLiteral("server.rack");
-    }
-    return {};
 }
 
 DestinationID openingDestination(const AppConfig& config, DestinationID current) {
@@ -63,7 +55,7 @@ Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const A
     const auto entry = repos.find(dest);
     const AppModel::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
     if (!foreignOpen && !config.enabled(dest))
-        return {PageState::inactive, destinationSymbol(dest), q(tr("Destinazione non attiva")),
+        return {PageState::inactive, ViewSymbols::destination(dest), q(tr("Destinazione non attiva")),
                 q(tr("Si attiva dalla pagina Destinazioni."))};
     if (!foreignOpen && info && info->error)
         return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"), q(tr("Versioni non disponibili")),

@@ -25,8 +25,6 @@ struct DestinationOption {
 };
 // The enabled destinations in their fixed order, or all three when none is: "Disco", "Drive", "Server".
 std::vector<DestinationOption> destinations(const AppConfig& config);
-// "externaldrive", "cloud", "server.rack".
-QString destinationSymbol(DestinationID dest);
 // The destination the page opens on: `current` while it is enabled, else the first enabled one
 // (`current` when none is).
 DestinationID openingDestination(const AppConfig& config, DestinationID current);

@@ -2,6 +2,8 @@
 // endpoints, the private server against a loopback WebDAV server, the disconnects and the quotas.
 #include "AppModelHarness.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 
@@ -201,4 +203,54 @@ TEST_F(AppModelConnectionsTest, ChosenLocalFolderIsSavedEnabledAndRefreshed) {
     EXPECT_EQ(desktop.syncs.size(), 1u);
     EXPECT_TRUE(model.repos().contains(DestinationID::local));
     EXPECT_TRUE(model.localOnSystemDisk());
+}
+
+TEST_F(AppModelConnectionsTest, AConnectRunsWhileASignInAndManyQuotaReadsAreBlocked) {
+    // A sign-in waiting on the browser and quota reads of a server that does not answer.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> blocked = 0;
+    auto block = [&] {
+        ++blocked;
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    };
+    AppServices s = services();
+    s.driveConfigured = [] { return true; };
+    s.signIn = [&](const std::string&, const std::string&, ProcessHandle&) {
+        block();
+        return std::optional<std::string>("Collegamento annullato");
+    };
+    s.readQuotas = [&](bool, bool, const AppConfig&) {
+        block();
+        return Connections::QuotaReading{};
+    };
+    s.connectServer = [](const AppConfig&, const std::string&) {
+        return Connections::ServerConnection{std::string("Server non raggiungibile"), std::nullopt};
+    };
+    auto unblock = [&] {
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    };
+    AppModel model(s);
+    // Gone before the model, so a failed check still lets the model's tasks end.
+    struct Unblock {
+        std::function<void()> f;
+        ~Unblock() { f(); }
+    } unblockAtEnd{unblock};
+    model.connectDrive();
+    for (int i = 0; i < 12; ++i) model.refreshQuota();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocked >= 14; }, 10000)) << blocked << " tasks started";
+
+    model.connectServer("secret");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.serverConnecting(); }, 10000)) << "the connect waited for a thread";
+    EXPECT_EQ(model.serverError(), QString("Server non raggiungibile"));
+    EXPECT_TRUE(model.driveConnecting());
+
+    unblock();
+    model.waitForBackgroundWork();
 }

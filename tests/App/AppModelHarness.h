@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPrinter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,7 +17,10 @@
 #include <unistd.h>
 
 #include "App/AppModel.h"
+#include "App/Dialogs.h"
+#include "App/OwnerAuth.h"
 #include "Core/Keychain.h"
+#include "Core/Restic.h"
 #include "TestSupport.h"
 
 namespace Harness {
@@ -77,6 +81,60 @@ struct Desktop {
         s.quitAfter = std::chrono::milliseconds(20);
         s.exitAfter = std::chrono::milliseconds(70);
         return s;
+    }
+};
+
+// Repository keys shaped like the ones the Keychain makes.
+inline const std::string keyA = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+inline const std::string keyB = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+inline const std::string keyC = "cccccccccccccccccccccccccccccccc";
+
+// Settings with the local destination on, over a new repository that opens with `key`.
+inline AppConfig withLocalRepository(const std::string& key) {
+    AppConfig config;
+    config.localEnabled = true;
+    config.localFolder = TestSupport::makeTempDir("disk");
+    const auto made = Restic{DestinationID::local, config, key, std::nullopt}.prepare();
+    EXPECT_TRUE(made) << made.error().message;
+    return config;
+}
+
+// The platform panels: answers set by the test, a count of the panels opened.
+struct FakeDialogs : Dialogs {
+    std::optional<QString> saveTo;
+    QString pdf;
+    QStringList folders;
+    int asked = 0;
+    // Runs while the panel is open, as the main loop does under a real modal panel.
+    std::function<void()> whilePanelOpen;
+    QStringList pickFolders(const FolderRequest&) override {
+        ++asked;
+        return folders;
+    }
+    std::optional<QString> pickSaveFile(const QString&, const QString&) override {
+        ++asked;
+        return saveTo;
+    }
+    void print(const std::function<void(QPrinter&)>& render) override {
+        ++asked;
+        if (whilePanelOpen) whilePanelOpen();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        render(printer);
+    }
+};
+
+// The owner check: passes or fails as the test says, answering later as the real prompt does.
+struct FakeOwnerAuth : OwnerAuth {
+    bool available = true;
+    bool passes = true;
+    std::vector<QString> reasons;
+    bool canAuthenticate() override { return available; }
+    void authenticate(const QString& reason, std::function<void(bool)> done) override {
+        reasons.push_back(reason);
+        // The answer comes later, on the main thread, as the real prompt's does.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [done, p = passes] { done(p); }, Qt::QueuedConnection);
     }
 };
 

@@ -15,49 +15,15 @@
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
+using Harness::FakeDialogs;
+using Harness::FakeOwnerAuth;
 
 namespace {
 
-const std::string keyA = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
-const std::string keyB = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
-const std::string keyC = "cccccccccccccccccccccccccccccccc";
-
-struct FakeDialogs : Dialogs {
-    std::optional<QString> saveTo;
-    QString pdf;
-    QStringList folders;
-    int asked = 0;
-    // Runs while the panel is open, as the main loop does under a real modal panel.
-    std::function<void()> whilePanelOpen;
-    QStringList pickFolders(const FolderRequest&) override {
-        ++asked;
-        return folders;
-    }
-    std::optional<QString> pickSaveFile(const QString&, const QString&) override {
-        ++asked;
-        return saveTo;
-    }
-    void print(const std::function<void(QPrinter&)>& render) override {
-        ++asked;
-        if (whilePanelOpen) whilePanelOpen();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        render(printer);
-    }
-};
-
-struct FakeOwnerAuth : OwnerAuth {
-    bool available = true;
-    bool passes = true;
-    std::vector<QString> reasons;
-    bool canAuthenticate() override { return available; }
-    void authenticate(const QString& reason, std::function<void(bool)> done) override {
-        reasons.push_back(reason);
-        // The answer comes later, on the main thread, as the real prompt's does.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done, p = passes] { done(p); }, Qt::QueuedConnection);
-    }
-};
+using Harness::keyA;
+using Harness::keyB;
+using Harness::keyC;
+using Harness::withLocalRepository;
 
 class AppModelKeyTest : public ::testing::Test {
 protected:
@@ -71,15 +37,6 @@ protected:
         s.ownerAuth = auth;
         s.keyCopiedFor = 50ms;
         return s;
-    }
-    // A local destination whose repository opens with `key`.
-    AppConfig withLocalRepository(const std::string& key) {
-        AppConfig config;
-        config.localEnabled = true;
-        config.localFolder = TestSupport::makeTempDir("disk");
-        const auto made = Restic{DestinationID::local, config, key, std::nullopt}.prepare();
-        EXPECT_TRUE(made) << made.error().message;
-        return config;
     }
     std::optional<QString> replace(AppModel& model, const std::string& key) {
         bool called = false;

@@ -1,10 +1,13 @@
 // Start-up, the settings and sizes observers, the backup gates, the pending action and the relaunch.
 #include "AppModelHarness.h"
 
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "Core/Keychain.h"
+#include "Core/StagedRestore.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -138,6 +141,39 @@ TEST_F(AppModelTest, StartUpDeletesThePreviewFolderWithoutFollowingALink) {
     { AppModel model(desktop.services()); }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(preview)));
     EXPECT_EQ(TestSupport::readFile(target + "/keep.txt"), "keep");
+}
+
+TEST_F(AppModelTest, StartUpClearsTheCopyOfARestoreThatAKilledInstanceLeftAndSaysSo) {
+    // An instance killed while restic restored into its staging folder.
+    const std::string folder = TestSupport::makeTempDir("restored into");
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        auto stuck = [](const std::vector<std::string>&, ProcessHandle*) {
+            for (;;) ::pause();
+            return ProcessResult{};
+        };
+        (void)StagedRestore::restore(stuck, [](const ProcessResult&) { return std::string(); }, "deadbeef",
+                                     Node{"/home/anna/Tesi.odt", "Tesi.odt", false, 0, std::nullopt}, folder, nullptr);
+        ::_exit(0);
+    }
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !std::filesystem::is_empty(folder); }, 10s));
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+
+    AppModel model(desktop.services());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.restoreNotice().has_value(); }, 10000));
+    EXPECT_EQ(model.restoreNotice()->text.toStdString(),
+              "Il ripristino di Tesi.odt non è stato completato: l'app si è chiusa prima della fine. Ripetilo dalla "
+              "pagina Ripristina.");
+    EXPECT_TRUE(model.restoreNotice()->warning);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the staging copy is gone";
+
+    // Told once: the next start has nothing to say.
+    AppModel next(desktop.services());
+    next.waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(next.restoreNotice());
 }
 
 TEST_F(AppModelTest, SettingsChangesAreSavedAndResyncOnlyWhatTheScheduleReadsOf) {

@@ -430,3 +430,45 @@ TEST_F(RestoreModelTest, PreviewNeverWritesThroughASymlink) {
     EXPECT_FALSE(fs::exists(Preview::root()));
     EXPECT_EQ(readFile(elsewhere + "/keep"), "keep");
 }
+
+TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTheRows) {
+    const std::string root = TestSupport::makeTempDir("bytes");
+    repo = root + "/repo";
+    src = root + "/src";
+    TestSupport::writeTree(src, {{"bad\xff dir/in.txt", "inside"}, {"x\xfe", "fe"}, {"x\xff", "ff"}});
+    snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+    auto model = opened();
+    // What the page hands back is what a row gave it.
+    auto rowPath = [&](const std::string& name) {
+        const auto& nodes = model->nodes();
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].name == name)
+                return model->nodeList()->data(model->nodeList()->index(static_cast<int>(i)), NodeListModel::PathRole).toString();
+        ADD_FAILURE() << name << " not listed";
+        return QString();
+    };
+    EXPECT_EQ(names(model->nodes()), (std::vector<std::string>{"bad\xff dir", "x\xfe", "x\xff"}));
+    EXPECT_EQ(model->nodeList()->data(model->nodeList()->index(1), NodeListModel::NameRole).toString(), QString("x\uFFFD"));
+
+    model->navigate(rowPath("bad\xff dir"));
+    ASSERT_TRUE(settle([&] { return !model->loading(); }));
+    EXPECT_FALSE(model->error()) << *model->error();
+    EXPECT_EQ(model->path(), src + "/bad\xff dir");
+    EXPECT_EQ(names(model->nodes()), (std::vector<std::string>{"in.txt"}));
+    const auto trail = RestoreModel::crumbs(model->path());
+    EXPECT_EQ(trail.back().name, QString("bad\uFFFD dir"));
+    model->navigate(trail[trail.size() - 2].path);
+    ASSERT_TRUE(settle([&] { return !model->loading(); }));
+    EXPECT_EQ(model->path(), src);
+
+    model->setSelected(rowPath("x\xfe"), true);
+    model->setSelected(rowPath("x\xff"), true);
+    EXPECT_EQ(model->selectedNodes().size(), 2u) << "two look-alike names stay two items";
+    const std::string target = TestSupport::makeTempDir("chosen");
+    model->restoreSelected(QString::fromStdString(target));
+    ASSERT_TRUE(settle([&] { return model->job() && model->job()->finished; }));
+    EXPECT_FALSE(model->job()->error) << model->job()->error->toStdString();
+    EXPECT_EQ(readFile(target + "/x\xfe"), "fe");
+    EXPECT_EQ(readFile(target + "/x\xff"), "ff");
+}

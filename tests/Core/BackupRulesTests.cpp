@@ -76,15 +76,31 @@ TEST(BackupRules, ExclusionFileAndCommandLine) {
               "/home/al\n/home/al/Library/Caches\n/home/alx\nnode_modules\n/abs/~path\n/media/disk/Quillmar.backup");
     c.excludes.clear();
     EXPECT_EQ(excludeFile(c, "/h"), "/media/disk/Quillmar.backup");
+    // The repository's folder is read literally, whatever its name; the user's patterns stay patterns.
+    c.excludes = {"[ab].log", "~/$CACHE"};
+    c.localFolder = "/media/al/Disk [2] *?\\ $HOME";
+    EXPECT_EQ(excludeFile(c, "/h"), "[ab].log\n/h/$CACHE\n/media/al/Disk \\[2] \\*\\?\\\\ $$HOME/Quillmar.backup");
+    c.localFolder = "/media/al/two\nlines";
+    EXPECT_EQ(excludeFile(c, "/h"), "[ab].log\n/h/$CACHE") << "no line can hold it: the tag alone leaves it out";
+    c.localFolder = "/media/disk";
+    c.excludes.clear();
+    EXPECT_EQ(RepositoryTag::header("Quillmar repository 0F0E5E8A-3C2B-4A1D-9E8F-7A6B5C4D3E2F\nmore"),
+              "Quillmar repository 0F0E5E8A-3C2B-4A1D-9E8F-7A6B5C4D3E2F");
+    EXPECT_FALSE(RepositoryTag::header("Quillmar repository not-an-id\n"));
+    EXPECT_FALSE(RepositoryTag::header(""));
 
     c.excludeCaches = true;
     EXPECT_EQ(backupArguments(c, DestinationID::server, "host", "/s/excludes.txt", {"/a", "/b"}),
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
-                    "--exclude-caches", "--pack-size", "64", "/a", "/b"}));
+                    "--exclude", ".quillmar-restore-??????", "--exclude-caches", "--pack-size", "64", "/a", "/b"}));
     c.excludeCaches = false;
     EXPECT_EQ(backupArguments(c, DestinationID::local, "host", "/s/excludes.txt", {"/a"}),
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
-                    "/a"}));
+                    "--exclude", ".quillmar-restore-??????", "/a"}));
+    EXPECT_EQ(backupArguments(c, DestinationID::local, "host", "/s/excludes.txt", {"/a"}, "Quillmar repository X"),
+              (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
+                    "--exclude", ".quillmar-restore-??????", "--exclude-if-present",
+                    ".quillmar-repository:Quillmar repository X", "/a"}));
 }
 
 TEST(BackupRules, SourcesKeepOnlyAbsolutePathsThatExist) {

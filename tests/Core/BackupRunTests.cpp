@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +64,10 @@ Spawned spawn(const std::vector<std::string>& argv, const Environment& env = {})
     for (auto& a : store) args.push_back(a.data());
     args.push_back(nullptr);
     std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (!env.contains(entry.substr(0, entry.find('=')))) envStore.push_back(entry);
+    }
     for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
@@ -110,6 +115,40 @@ std::vector<pid_t> children(pid_t pid) {
 }
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 && !readFile("/proc/" + std::to_string(pid) + "/stat").empty(); }
+
+// Alive and not merely a zombie waiting for its new parent to reap it.
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The subcommand of each restic that `pid` runs now ("init", "backup", ...).
+std::vector<std::string> resticCommands(pid_t pid) {
+    std::vector<std::string> out;
+    for (pid_t kid : children(pid)) {
+        const std::string cmdline = readFile("/proc/" + std::to_string(kid) + "/cmdline");
+        std::vector<std::string> argv;
+        for (size_t pos = 0; pos < cmdline.size();) {
+            const size_t end = cmdline.find('\0', pos);
+            argv.push_back(cmdline.substr(pos, end - pos));
+            pos = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        if (argv.empty() || !argv[0].ends_with("restic")) continue;
+        for (const auto& a : argv)
+            if (a == "init" || a == "backup" || a == "forget" || a == "check") out.push_back(a);
+    }
+    return out;
+}
+
+// The locks a repository holds (restic's ids, not a lock file still being written).
+size_t locksIn(const std::string& repository) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(repository + "/locks", ec))
+        if (e.path().filename().string().size() == 64) ++n;
+    return n;
+}
 
 // The executable copied beside a "bin" folder of its own, so that the tool lookup finds a restic of
 // the test's making first.
@@ -235,6 +274,22 @@ TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(second[0].outcome, Outcome::ok) << second[0].message;
     EXPECT_EQ(second[0].filesNew, 0);
+}
+
+TEST_F(BackupRun, TheStagingCopyOfARestoreRunningBesideItIsNeverSaved) {
+    useLocal();
+    // What a restore into the saved folder holds while the backup runs; a name of the user's own
+    // that merely begins the same way is saved as usual.
+    writeFile(source + "/docs/.quillmar-restore-Xy12Ab/" + source + "/docs/b.txt", "the staged copy");
+    writeFile(source + "/docs/.quillmar-restore-Xy12Ab/.quillmar-staging", OneShotSecret::newUUID());
+    writeFile(source + "/.quillmar-restore-notes.txt", "mine");
+    save();
+    ASSERT_EQ(runBackup(), 0);
+    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    EXPECT_EQ(ls.output.find(".quillmar-restore-Xy12Ab"), std::string::npos) << ls.output;
+    EXPECT_NE(ls.output.find(source + "/.quillmar-restore-notes.txt\n"), std::string::npos) << ls.output;
+    EXPECT_NE(ls.output.find(source + "/docs/b.txt\n"), std::string::npos) << ls.output;
 }
 
 TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
@@ -414,6 +469,129 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     EXPECT_EQ(locks.status, 0) << locks.errorOutput;
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
+}
+
+// The backup process killed outright (SIGKILL, the OOM killer, the end of the session) at a moment of
+// its first run; the next run starts at once, as a timer or the user would start it.
+class KilledRun : public BackupRun, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        BackupRun::SetUp();
+        // Orphans come to this process, which reaps them at once, as the session's manager does on a
+        // desktop: a killed restic that nobody reaps still counts as running for restic's own unlock.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+    // The orphaned child has ended and has been reaped.
+    static bool reaped(pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) == pid || !fs::exists("/proc/" + std::to_string(pid));
+    }
+};
+
+TEST_P(KilledRun, TheNextRunStartedAtOnceSucceeds) {
+    const std::string moment = GetParam();
+    useLocal();
+    save();
+    const std::string repo = disk + "/Quillmar.backup";
+    if (moment == "backup") addSlowFile();
+    auto doing = [&](pid_t pid, const std::string& command) {
+        const auto commands = resticCommands(pid);
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    };
+
+    // A check killed with its run leaves its temporary cache in the temporary folder: the test's own.
+    Spawned run = spawn(backupArgs(), {{"TMPDIR", makeTempDir("tmp")}});
+    const std::function<bool()> reached = [&]() -> bool {
+        // init: while it derives the key, before any key or config exists.
+        if (moment == "init") return doing(run.pid, "init") && fs::exists(repo);
+        if (moment == "backup") return phase() == "Copia dei file";
+        // forget --prune and check: while they hold their exclusive lock.
+        return doing(run.pid, moment) && locksIn(repo) > 0;
+    };
+    ASSERT_TRUE(TestSupport::waitFor(reached, 120s)) << run.log();
+    const auto kids = children(run.pid);
+    ASSERT_FALSE(kids.empty());
+    ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
+    EXPECT_EQ(run.wait(), 128 + SIGKILL);
+    // Its restic ends with it: nothing of the dead run is left to race the next one.
+    for (pid_t kid : kids) EXPECT_TRUE(TestSupport::waitFor([&] { return reaped(kid); }, 500ms)) << moment;
+
+    if (moment == "backup") removeSlowFile();
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].outcome, Outcome::ok) << moment << ": " << records[0].message;
+    expectRepositorySound(DestinationID::local);
+    EXPECT_EQ(locksIn(repo), 0u) << "the lock the killed restic left is gone";
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledRun, ::testing::Values("init", "backup", "forget", "check"));
+
+TEST_F(BackupRun, HangUpAndQuitCancelTheRunLikeTerminate) {
+    useLocal();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    const std::string exe = stallingExecutable("init", mark);
+    for (int sig : {SIGHUP, SIGQUIT}) {
+        fs::remove(mark);
+        Spawned run = spawn(backupArgs(exe));
+        ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << run.log();
+        const auto kids = children(run.pid);
+        ASSERT_EQ(::kill(run.pid, sig), 0);
+        EXPECT_EQ(run.wait(), 0) << strsignal(sig) << "\n" << run.log();
+        const auto history = StatusStore::readHistory();
+        ASSERT_FALSE(history.empty());
+        EXPECT_EQ(history[0].outcome, Outcome::cancelled) << strsignal(sig);
+        EXPECT_EQ(history[0].message, "Interrotto");
+        for (pid_t kid : kids) EXPECT_FALSE(running(kid)) << strsignal(sig);
+        EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    }
+}
+
+TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
+    // The user's own patterns stay patterns.
+    for (const char* name : {"a.log", "b.log", "c.log"}) writeFile(source + "/" + name, name);
+    config.excludes = {"[ab].log"};
+    config.localEnabled = true;
+    struct Layout {
+        std::string name;
+        std::string folder;      // the folder the user chose
+        std::string repository;  // where the repository really is, inside the saved folder
+    };
+    const std::string linked = source + "/mnt/disk/Backups";
+    fs::create_directories(linked);
+    fs::create_directory_symlink(linked, TestSupport::home() + "/Backups");
+    const std::vector<Layout> layouts = {
+        {"a name that reads as a pattern", source + "/disk [1] *?\\ $HOME", source + "/disk [1] *?\\ $HOME/Quillmar.backup"},
+        {"a link into the saved disk", TestSupport::home() + "/Backups", linked + "/Quillmar.backup"},
+    };
+    for (const auto& layout : layouts) {
+        fs::create_directories(layout.folder);
+        config.localFolder = layout.folder;
+        save();
+        std::string log;
+        ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << layout.name << "\n" << log;
+        ASSERT_TRUE(fs::exists(layout.repository + "/config")) << layout.name;
+
+        const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+        ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+        std::istringstream lines(ls.output);
+        for (std::string line; std::getline(lines, line);) {
+            // At most the folder itself and its tag, reached by a route no exclusion line can name.
+            if (line == layout.repository || line == layout.repository + "/" + BackupRules::RepositoryTag::fileName)
+                continue;
+            EXPECT_FALSE(line.starts_with(layout.repository + "/")) << layout.name << ": " << line;
+        }
+        EXPECT_NE(ls.output.find(source + "/c.log\n"), std::string::npos) << ls.output;
+        EXPECT_EQ(ls.output.find(source + "/a.log"), std::string::npos) << ls.output;
+        EXPECT_EQ(ls.output.find(source + "/b.log"), std::string::npos) << ls.output;
+        if (layout.repository.starts_with(layout.folder)) {
+            EXPECT_EQ(ls.output.find(layout.repository), std::string::npos) << layout.name << ": left out whole";
+        }
+        fs::remove_all(layout.repository);
+    }
 }
 
 TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "Core/Restic.h"
+#include "SnapshotFixture.h"
 #include "TestSupport.h"
 
 using namespace ResticBrowse;
@@ -21,54 +23,6 @@ using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Leftover staging folders anywhere under `root`.
-std::vector<std::string> stagingLeftovers(const std::string& root) {
-    std::vector<std::string> found;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (it->path().filename().string().starts_with(".quillmar-restore-")) found.push_back(it->path());
-    return found;
-}
-
-class SnapshotFixture : public ::testing::Test {
-protected:
-    std::string repo, src, snapshot;
-
-    // The driver under test: the key goes to restic on standard input.
-    Restic driver() const {
-        Restic r;
-        r.dest = DestinationID::local;
-        r.repositoryOverride = repo;
-        r.password = "fixture key";
-        return r;
-    }
-
-    void backup(bool withLargeFile = false) {
-        const std::string root = TestSupport::makeTempDir("snap");
-        repo = root + "/repo";
-        src = root + "/Home Anna";
-        TestSupport::writeTree(src, {{"a*b.txt", "star"},
-                                     {"what?.txt", "question"},
-                                     {"file9", "nine"},
-                                     {"file10", "ten"},
-                                     {"Zeta", "z"},
-                                     {"alpha", "a"},
-                                     {"école ü.txt", "accents"},
-                                     {"dir [x]/in.txt", "inside"},
-                                     {"dir [x]/sub/deep", "deep"},
-                                     {"Reports 2024/annual report.txt", "annual"}});
-        for (int i = 0; i < 40; ++i) writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
-        fs::create_symlink("file9", src + "/link");
-        if (withLargeFile) {
-            ASSERT_EQ(sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
-        }
-        snapshot = TestSupport::makeRepository(repo, "fixture key", src);
-        ASSERT_FALSE(snapshot.empty());
-    }
-};
-
-}  // namespace
 
 TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
     backup();
@@ -219,45 +173,83 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     const std::string latest = snaps.back().at("id").get<std::string>();
     const std::string target = TestSupport::makeTempDir("chosen");
 
-    // Root writes into any folder, so the restore runs as an ordinary user, as it does for real.
-    uid_t uid = ::geteuid();
-    gid_t gid = ::getegid();
-    std::string cache = TestSupport::makeTempDir("cache");
-    if (uid == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        ASSERT_NE(nobody, nullptr);
-        uid = nobody->pw_uid;
-        gid = nobody->pw_gid;
-        // The user may pass through the test's own folders (nothing above the test's home).
-        for (fs::path p = fs::path(repo).parent_path();; p = p.parent_path()) {
-            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
-            if (p == fs::path(TestSupport::home()) || p == p.root_path()) break;
-        }
-        ASSERT_EQ(sh("chown -R " + std::to_string(uid) + " '" + repo + "' '" + target + "' '" + cache + "'").status, 0);
-    }
     const Node file{src + "/locked/file", "file", false, 4, std::nullopt};
     const Node inner{src + "/locked/inner", "inner", true, 0, std::nullopt};
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(10);
-        int failed = 0;
+    const int failed = asOrdinaryUser(fs::path(repo).parent_path(), {repo, target}, [&] {
+        int failures = 0;
         for (const Node& node : {file, inner}) {
             auto done = driver().restore(latest, node, target, nullptr);
             if (!done) {
                 std::fprintf(stderr, "%s: %s\n", node.path.c_str(), done.error().message.c_str());
-                ++failed;
+                ++failures;
             }
         }
-        ::_exit(failed);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+        return failures;
+    });
     ::chmod((src + "/locked").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "restores that failed";
+    EXPECT_EQ(failed, 0) << "restores that failed";
     EXPECT_EQ(readFile(target + "/file"), "kept");
     EXPECT_EQ(readFile(target + "/inner/deep"), "deeper");
     EXPECT_TRUE(stagingLeftovers(target).empty());
+}
+
+TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
+    const std::string root = TestSupport::makeTempDir("bytes");
+    repo = root + "/repo";
+    src = root + "/src";
+    // Latin-1 and stray bytes, two names that differ only in a byte that is not UTF-8, a cut-off
+    // sequence, a real U+FFFD and a line break.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"bad\xff dir/in.txt", "inside"}, {"caf\xe9.txt", "latin"},   {"x\xfe", "fe"},
+        {"x\xff", "ff"},                  {"cut\xe2\x82.txt", "cut"}, {"real\xef\xbf\xbd.txt", "real"},
+        {"two\nlines\xff", "newline"},    {"good.txt", "good"}};
+    TestSupport::writeTree(src, files);
+    snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+
+    auto top = driver().list(snapshot, src);
+    ASSERT_TRUE(top) << top.error().message;
+    const auto topNames = names(*top);
+    const std::set<std::string> listed(topNames.begin(), topNames.end());
+    EXPECT_EQ(listed, (std::set<std::string>{"bad\xff dir", "caf\xe9.txt", "x\xfe", "x\xff", "cut\xe2\x82.txt",
+                                             "real\xef\xbf\xbd.txt", "two\nlines\xff", "good.txt"}));
+    for (const Node& node : *top) EXPECT_EQ(node.path, src + "/" + node.name);
+    EXPECT_TRUE(named(*top, "bad\xff dir").isDir);
+    EXPECT_EQ(named(*top, "x\xff").size, 2);
+
+    auto inner = driver().list(snapshot, src + "/bad\xff dir");
+    ASSERT_TRUE(inner) << inner.error().message;
+    EXPECT_EQ(names(*inner), (std::vector<std::string>{"in.txt"})) << "not an empty folder";
+    EXPECT_EQ(inner->front().path, src + "/bad\xff dir/in.txt");
+    // A path that is not in the version is not an empty folder either, the shown form of a name included.
+    for (const std::string& absent : {src + "/nothing here", src + "/bad\xef\xbf\xbd dir"}) {
+        auto none = driver().list(snapshot, absent);
+        ASSERT_FALSE(none) << absent;
+        EXPECT_NE(none.error().message.find("Cartella non presente nella versione"), std::string::npos)
+            << none.error().message;
+    }
+
+    auto found = driver().find(snapshot, "in.txt");
+    ASSERT_TRUE(found && found->size() == 1) << (found ? "" : found.error().message);
+    EXPECT_EQ(found->front().path, src + "/bad\xff dir/in.txt");
+    auto lat = driver().find(snapshot, "CAF");
+    ASSERT_TRUE(lat && lat->size() == 1);
+    EXPECT_EQ(lat->front().path, src + "/caf\xe9.txt");
+
+    // Each comes back under its own bytes; the two look-alikes each with its own content.
+    const std::string target = TestSupport::makeTempDir("chosen");
+    for (const Node& node : *top) {
+        auto done = driver().restore(snapshot, node, target, nullptr);
+        EXPECT_TRUE(done) << node.path << ": " << (done ? "" : done.error().message);
+    }
+    for (const auto& [path, content] : files) EXPECT_EQ(readFile(target + "/" + path), content) << path;
+    fs::remove(src + "/bad\xff dir/in.txt");
+    ASSERT_TRUE(driver().restore(snapshot, found->front(), std::nullopt, nullptr));
+    EXPECT_EQ(readFile(src + "/bad\xff dir/in.txt"), "inside");
+
+    // A name in the form restic's JSON shows it cannot be restored, and the error says why.
+    const Node shown{src + "/caf\xef\xbf\xbd.txt", "caf\xef\xbf\xbd.txt", false, 5, std::nullopt};
+    auto refused = driver().restore(snapshot, shown, target, nullptr);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("restic non riporta esatti"), std::string::npos) << refused.error().message;
 }

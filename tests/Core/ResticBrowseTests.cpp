@@ -1,5 +1,4 @@
-// The pure parts of browsing and restoring: escaping, order, parsing restic's answers, moving a
-// staged item into place.
+// The pure parts of browsing and restoring: escaping, order, parsing restic's answers.
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -190,68 +189,4 @@ TEST(ResticBrowse, TreeSizeSumsFilesUnderThePath) {
         R"({"name":"b","type":"file","path":"/d/e/b","size":5,"struct_type":"node"})" "\n"
         R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})" "\n";
     EXPECT_EQ(parseTreeSize(output, "/d"), 15);
-}
-
-TEST(ResticBrowse, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
-    const std::string root = makeTempDir("move");
-    const std::string staged = root + "/staged/item", dest = root + "/dest/item", outside = root + "/outside";
-    fs::create_directories(staged + "/sub");
-    fs::create_directories(staged + "/linked");
-    fs::create_directories(dest + "/keep");
-    fs::create_directories(outside);
-    writeFile(staged + "/top.txt", "new top");
-    writeFile(staged + "/sub/deep.txt", "new deep");
-    writeFile(staged + "/linked/in.txt", "restored");
-    writeFile(dest + "/top.txt", "old top");
-    writeFile(dest + "/keep/mine.txt", "mine");
-    writeFile(dest + "/sub", "a file where the folder goes");
-    fs::create_directory_symlink(outside, dest + "/linked");
-    ::chmod((staged + "/sub").c_str(), 0555);  // as restored from a read-only folder
-
-    ASSERT_EQ(moveIntoPlace(staged, dest), std::nullopt);
-    EXPECT_EQ(readFile(dest + "/top.txt"), "new top");
-    EXPECT_EQ(readFile(dest + "/keep/mine.txt"), "mine") << "entries not in the snapshot stay";
-    EXPECT_EQ(readFile(dest + "/sub/deep.txt"), "new deep");
-    EXPECT_FALSE(fs::is_symlink(dest + "/linked")) << "the symlink itself is replaced";
-    EXPECT_EQ(readFile(dest + "/linked/in.txt"), "restored");
-    EXPECT_TRUE(fs::is_empty(outside)) << "nothing was written through the symlink";
-
-    // A missing destination takes a plain rename.
-    fs::create_directories(root + "/s2/f");
-    writeFile(root + "/s2/f/x", "x");
-    ASSERT_EQ(moveIntoPlace(root + "/s2/f", root + "/dest/fresh"), std::nullopt);
-    EXPECT_EQ(readFile(root + "/dest/fresh/x"), "x");
-}
-
-TEST(ResticBrowse, MoveIntoPlaceRefusesToReplaceAFolderBeforeMovingAnything) {
-    const std::string root = makeTempDir("conflict");
-    fs::create_directories(root + "/staged/a");
-    fs::create_directories(root + "/dest/b/inner");
-    writeFile(root + "/staged/a/new.txt", "new");
-    writeFile(root + "/staged/b", "a file where a folder is");
-    writeFile(root + "/dest/b/inner/mine.txt", "mine");
-
-    const auto error = moveIntoPlace(root + "/staged", root + "/dest");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find(root + "/dest/b"), std::string::npos) << *error;
-    EXPECT_FALSE(fs::exists(root + "/dest/a")) << "nothing moved";
-    EXPECT_EQ(readFile(root + "/dest/b/inner/mine.txt"), "mine");
-
-    writeFile(root + "/single", "file");
-    EXPECT_TRUE(moveIntoPlace(root + "/single", root + "/dest/b"));
-}
-
-TEST(ResticBrowse, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
-    const std::string root = makeTempDir("remove");
-    fs::create_directories(root + "/t/ro/deeper");
-    fs::create_directories(root + "/keep");
-    writeFile(root + "/keep/k", "k");
-    writeFile(root + "/t/ro/deeper/f", "f");
-    fs::create_directory_symlink(root + "/keep", root + "/t/ro/link");
-    ::chmod((root + "/t/ro/deeper").c_str(), 0500);
-    ::chmod((root + "/t/ro").c_str(), 0500);
-    EXPECT_EQ(stagedBytes(root + "/t"), 1);
-    EXPECT_TRUE(removeTree(root + "/t"));
-    EXPECT_FALSE(fs::exists(root + "/t"));
-    EXPECT_EQ(readFile(root + "/keep/k"), "k");
 }

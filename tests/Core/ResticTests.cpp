@@ -2,8 +2,14 @@
 // repository operations on a local folder and behind loopback SFTP and WebDAV servers, what children
 // can see of the secrets, and the parsers and rules on their own.
 #include <dirent.h>
+#include <fcntl.h>
+#include <future>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,8 +70,12 @@ struct ExclusiveLock {
         process.writeStdin(repoKey + "\n");
         return waitFor(
             [&] {
+                // restic creates the lock file before it writes it, and a reader that finds it still
+                // empty skips it: wait for its content.
                 std::error_code ec;
-                return !std::filesystem::is_empty(repository + "/locks", ec) && !ec;
+                for (const auto& entry : std::filesystem::directory_iterator(repository + "/locks", ec))
+                    if (entry.is_regular_file(ec) && entry.file_size(ec) > 0 && !ec) return true;
+                return false;
             },
             20s);
     }
@@ -213,6 +223,238 @@ TEST(ResticLocal, MountFolderWithoutItsDiskCountsAsNotConnected) {
         {"/srv/backups", "/srv", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isDetachedMountFolder(c.folder, c.mountPoint), c.detached) << c.folder;
+}
+
+namespace {
+
+// Starts a real restic on the driver's repository and kills it (SIGKILL) once `reached` holds, as a
+// crash or a power loss would. False when restic ended before that.
+bool killWhen(const std::vector<std::string>& args, const Restic& r, const std::function<bool()>& reached) {
+    Environment env = Restic::environment(restic(), r.repository());
+    // Where a killed check leaves its temporary cache: inside the test's home.
+    env["TMPDIR"] = makeTempDir("tmp");
+    Rclone::ConfigEnvironment ce;
+    if (r.isRemote()) {
+        ce = Rclone::configEnvironment();
+        for (const auto& [k, v] : ce.env) env[k] = v;
+    }
+    BackgroundProcess process;
+    if (!process.start(restic(), args, env, makeTempDir("killed") + "/log", true)) return false;
+    process.writeStdin(repoKey + "\n");
+    while (!reached())
+        if (!process.isRunning()) return false;
+    ::kill(process.pid(), SIGKILL);
+    process.stop();
+    return true;
+}
+
+// The names in a folder that are restic ids (not the temporary names of a write in progress).
+size_t idsIn(const std::string& folder) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string().size() == 64) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(ResticLocal, AStaleLockIsClearedButALiveOneIsBusy) {
+    const std::string folder = makeTempDir("disk");
+    const std::string repo = folder + "/Quillmar.backup";
+    const Restic r = localRestic(folder);
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.run({"backup", "-q", sourceFolder()}).status, 0);
+
+    // A check killed while it holds its exclusive lock: every later run must still get through.
+    ASSERT_TRUE(killWhen({"check", "--read-data"}, r, [&] { return idsIn(repo + "/locks") > 0; }));
+    ASSERT_EQ(idsIn(repo + "/locks"), 1u) << "the killed check left its lock";
+    const auto prepared = r.prepare();
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    EXPECT_EQ(idsIn(repo + "/locks"), 0u);
+    EXPECT_EQ(r.run({"forget", "--keep-last", "1", "--prune"}).status, 0);
+
+    // A restic that really holds the repository keeps it.
+    ExclusiveLock live;
+    ASSERT_TRUE(live.hold(repo));
+    const auto busy = r.prepare();
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().message, "Destinazione occupata da un'altra operazione");
+    EXPECT_EQ(idsIn(repo + "/locks"), 1u);
+}
+
+namespace {
+
+// A file system mounted by the test for as long as it runs; unmounted however the test ends.
+struct Mount {
+    std::string path;
+    bool mount(const std::string& command, const std::string& at) {
+        if (sh(command).status != 0) return false;
+        path = at;
+        return true;
+    }
+    ~Mount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+}  // namespace
+
+TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
+    // restic says "unable to create lock in backend" for each of these, and retries the first two
+    // for about 44 seconds before it does: the three run side by side.
+    struct Case {
+        std::string name, cause;
+        std::string folder;  // empty: the machine does not allow the setup
+    };
+    Case readOnly{"read-only file system", "read-only file system"};
+    Case unwritable{"a folder the user cannot write", "permission denied"};
+    Case full{"a full disk", "no space left on device"};
+    const std::string src = sourceFolder();
+
+    Mount readOnlyMount, fullMount;
+    {
+        const std::string disk = makeTempDir("rw");
+        ASSERT_TRUE(localRestic(disk).prepare());
+        const std::string view = makeTempDir("ro");
+        if (readOnlyMount.mount("mount --bind '" + disk + "' '" + view + "' 2>&1", view) &&
+            sh("mount -o remount,bind,ro '" + view + "' 2>&1").status == 0)
+            readOnly.folder = view;
+    }
+    {
+        const std::string disk = makeTempDir("tmpfs");
+        if (fullMount.mount("mount -t tmpfs -o size=2m tmpfs '" + disk + "' 2>&1", disk)) {
+            ASSERT_TRUE(localRestic(disk).prepare());
+            sh("cat /dev/zero > '" + disk + "/filler' 2>/dev/null");
+            full.folder = disk;
+        }
+    }
+    const std::string unwritableDisk = makeTempDir("theirs");
+    ASSERT_TRUE(localRestic(unwritableDisk).prepare());
+
+    // Root may write anywhere: the unwritable folder is tried as an ordinary user, in a process of
+    // its own (made before any thread of this test) that reports the message on a pipe.
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const bool asRoot = ::geteuid() == 0;
+    uid_t uid = ::geteuid();
+    gid_t gid = ::getegid();
+    const std::string cache = makeTempDir("cache");
+    if (asRoot) {
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+        for (std::filesystem::path p = unwritableDisk;; p = p.parent_path()) {
+            std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+            if (p == std::filesystem::path(home()) || p == p.root_path()) break;
+        }
+        ASSERT_EQ(sh("chmod -R a+rX '" + unwritableDisk + "' && chown -R " + std::to_string(uid) + " '" + cache + "'")
+                      .status,
+                  0);
+    } else {
+        ASSERT_EQ(sh("chmod -R a-w '" + unwritableDisk + "/Quillmar.backup/locks'").status, 0);
+    }
+    const pid_t user = ::fork();
+    ASSERT_GE(user, 0);
+    if (user == 0) {
+        ::close(report[0]);
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(10);
+        const auto prepared = localRestic(unwritableDisk).prepare();
+        const std::string message = prepared ? "(prepared)" : prepared.error().message;
+        (void)!::write(report[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+
+    auto prepareIn = [](const std::string& folder) {
+        if (folder.empty()) return std::string();
+        const auto prepared = localRestic(folder).prepare();
+        return prepared ? std::string("(prepared)") : prepared.error().message;
+    };
+    auto readOnlyMessage = std::async(std::launch::async, prepareIn, readOnly.folder);
+    auto fullMessage = std::async(std::launch::async, prepareIn, full.folder);
+    std::string unwritableMessage;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) unwritableMessage.append(buf, static_cast<size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(user, &status, 0);
+
+    const std::vector<std::pair<Case, std::string>> results = {
+        {readOnly, readOnlyMessage.get()}, {unwritable, unwritableMessage}, {full, fullMessage.get()}};
+    for (const auto& [c, message] : results) {
+        if (c.name != unwritable.name && c.folder.empty()) {
+            std::printf("skipped %s: this machine does not allow the mount\n", c.name.c_str());
+            continue;
+        }
+        EXPECT_NE(message, "Destinazione occupata da un'altra operazione") << c.name;
+        EXPECT_NE(message.find(c.cause), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.name << ": one line, restic's own";
+    }
+}
+
+namespace {
+
+// The three half-made states a location can be left in, each made by killing a real restic
+// (creation cut short) or by losing a file of a real repository.
+void expectNeverCreatedOver(const Restic& r, const std::string& repoFolder) {
+    // Killed while it derives the key: at most restic's empty folders exist. A new repository goes there.
+    ASSERT_TRUE(killWhen({"init"}, r, [&] { return std::filesystem::exists(repoFolder); }));
+    ASSERT_EQ(idsIn(repoFolder + "/keys"), 0u);
+    ASSERT_FALSE(std::filesystem::exists(repoFolder + "/config"));
+    auto created = r.prepare();
+    ASSERT_TRUE(created) << created.error().message;
+    EXPECT_EQ(r.run({"check"}).status, 0);
+    std::filesystem::remove_all(repoFolder);
+
+    // Killed between its key and its config: refused, and the folder is left as it was.
+    bool keyWithoutConfig = false;
+    for (int attempt = 0; attempt < 5 && !keyWithoutConfig; ++attempt) {
+        std::filesystem::remove_all(repoFolder);
+        ASSERT_TRUE(killWhen({"init"}, r, [&] { return idsIn(repoFolder + "/keys") > 0; }));
+        keyWithoutConfig = !std::filesystem::exists(repoFolder + "/config");
+    }
+    ASSERT_TRUE(keyWithoutConfig) << "restic wrote its config before it could be killed";
+    auto refused = r.prepare();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("si è interrotta a metà"), std::string::npos) << refused.error().message;
+    EXPECT_EQ(idsIn(repoFolder + "/keys"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(repoFolder + "/config"));
+    std::filesystem::remove_all(repoFolder);
+
+    // A real repository that lost its config, or its keys.
+    ASSERT_TRUE(r.prepare());
+    ASSERT_EQ(r.run({"backup", "-q", sourceFolder()}).status, 0);
+    const std::string keys = makeTempDir("keys");
+    std::filesystem::rename(repoFolder + "/keys", keys + "/keys");
+    std::filesystem::create_directory(repoFolder + "/keys");
+    auto noKey = r.prepare();
+    ASSERT_FALSE(noKey);
+    EXPECT_NE(noKey.error().message.find("incompleto o danneggiato"), std::string::npos) << noKey.error().message;
+    std::filesystem::remove(repoFolder + "/keys");
+    std::filesystem::rename(keys + "/keys", repoFolder + "/keys");
+    std::filesystem::remove(repoFolder + "/config");
+    auto noConfig = r.prepare();
+    ASSERT_FALSE(noConfig);
+    EXPECT_NE(noConfig.error().message.find("incompleto o danneggiato"), std::string::npos) << noConfig.error().message;
+    EXPECT_FALSE(std::filesystem::exists(repoFolder + "/config"));
+    EXPECT_EQ(idsIn(repoFolder + "/keys"), 1u);
+}
+
+}  // namespace
+
+TEST(ResticLocal, NeverCreatesARepositoryOverAHalfMadeOne) {
+    const std::string folder = makeTempDir("disk");
+    expectNeverCreatedOver(localRestic(folder), folder + "/Quillmar.backup");
+}
+
+TEST(ResticRemote, NeverCreatesARepositoryOverAHalfMadeOne) {
+    // A remote of rclone's own "local" kind: the same rclone backend of restic as any server.
+    const std::string served = makeTempDir("server");
+    ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n"));
+    expectNeverCreatedOver(serverRestic(served + "/repo"), served + "/repo");
 }
 
 class ResticRemote : public ::testing::TestWithParam<std::string> {};
@@ -449,12 +691,34 @@ TEST(ResticDescribe, Rules) {
         {1, "first\n{\"message_type\":\"error\",\"message\":\"from json\"}\n", "from json"},
         {1, "plain earlier\n{\"message_type\":\"error\"}\n\n", "plain earlier"},
         {1, "[1,2]\n", "[1,2]"},
+        // An unexpected error: its cause, the Go stack of the cause, then the context.
+        {1,
+         "Save(<lock/81e0d451fe>) returned error, retrying after 552ms: open /d/locks/81e0-tmp-1: read-only file system\n"
+         "open /d/locks/81e0-tmp-2: read-only file system\n"
+         "github.com/restic/restic/internal/backend/local.(*Local).Save\n"
+         "\tgithub.com/restic/restic/internal/backend/local/local.go:153\n"
+         "runtime.goexit\n"
+         "\truntime/asm_amd64.s:1594\n"
+         "unable to create lock in backend\n",
+         "open /d/locks/81e0-tmp-2: read-only file system"},
         {1, "", "Errore sconosciuto (codice 1)"},
         {-1, "restic non trovato", "restic non trovato"},
         {-2, "{\"no\":1}\n", "Errore sconosciuto (codice -2)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Restic::describe({c.status, "", c.errorOutput}).message, c.expected) << c.errorOutput;
+}
+
+TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
+    const std::string id(64, 'a'), other(64, 'b');
+    EXPECT_EQ(repositoryFiles({}), RepositoryFiles{});
+    EXPECT_EQ(repositoryFiles({"keys/" + id + "-tmp-123", "locks/" + id, "notes.txt", "data/aa/" + id + "-tmp-9",
+                               "keys/KEY", "snapshots/" + id.substr(1)}),
+              RepositoryFiles{}) << "temporary files, locks and foreign files are not a repository";
+    EXPECT_EQ(repositoryFiles({"keys/" + id, "keys/" + other}), (RepositoryFiles{false, 2, 0}));
+    EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
+                               "data/aa/sub/" + id}),
+              (RepositoryFiles{true, 1, 2})) << "packs are not listed";
 }
 
 TEST(ResticParse, JsonNumbers) {

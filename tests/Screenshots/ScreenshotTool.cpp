@@ -14,6 +14,7 @@
 #include "Core/Shell.h"
 #include "QuickScene.h"
 #include "Shots.h"
+#include "TestSupport.h"
 #include "Views/Kit/Clock.h"
 
 namespace Shots {
@@ -42,6 +43,8 @@ AppShell& Fixture::shell() {
 Fixture::~Fixture() {
     shell_.reset();
     if (model_) model_->waitForBackgroundWork();
+    model_.reset();
+    while (!held.empty()) held.pop_back();
 }
 
 QByteArray onGround(const QByteArray& body) {
@@ -83,6 +86,7 @@ Result render(const Shots::Shot& shot, const QString& dir) {
         return {false, QString::fromUtf8(e.what())};
     }
     Quick::settle(60);
+    if (shot.play && !shot.play(scene, fixture)) return {false, QStringLiteral("the state to show was not reached")};
     QQuickItem* target = nullptr;
     try {
         target = scene.find(shot.target);
@@ -139,6 +143,9 @@ int main(int argc, char** argv) {
     // command, so the tool answers that role as the product does instead of starting again.
     const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
     if (role.kind == Role::secret) OneShotSecret::deliver(role.pipePath);
+    // The fixtures a shot writes (repositories, served folders) go under the home of the session the
+    // tool runs in, which ends with it.
+    if (const char* home = std::getenv("HOME")) TestSupport::setHome(home);
     // The same moment and zone for every run, so the pictures only change when the views do.
     setenv("TZ", "Europe/Rome", 1);
     tzset();

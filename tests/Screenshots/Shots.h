@@ -18,9 +18,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppModelHarness.h"
 #include "ShellHarness.h"
+
+namespace Quick {
+class Scene;
+}
 
 namespace Shots {
 
@@ -35,6 +40,9 @@ public:
     AppShell& shell();
     bool hasModel() const { return model_ != nullptr; }
     bool hasShell() const { return shell_ != nullptr; }
+    // What a set-up needs until the picture is taken (a server, a remote connected for the shot):
+    // let go after the model, last first, so a shot leaves nothing behind for the next.
+    std::vector<std::shared_ptr<void>> held;
     ~Fixture();
 
 private:
@@ -53,6 +61,9 @@ struct Shot {
     // Or QML text whose root fills the window.
     QByteArray qml;
     std::function<void(Fixture&)> setUp;
+    // What the user does once the view is up, before the picture: clicks, typing, waiting for an
+    // answer. Returns false when the state could not be reached.
+    std::function<bool(Quick::Scene&, Fixture&)> play;
     Action action = Action::none;
     QString target = QStringLiteral("subject");
     // How long animations may run before the picture is taken; by default 350 ms after an action

@@ -44,6 +44,15 @@ TEST(ForeignWizardText, LocationRepositoryAndKey) {
     EXPECT_TRUE(isConnected(D::drive, true, false));
     EXPECT_FALSE(isConnected(D::server, true, false));
 
+    using P = LocationPart;
+    const std::vector<std::tuple<D, bool, P>> parts = {
+        {D::local, false, P::disk},           {D::local, true, P::disk},
+        {D::drive, false, P::connect},        {D::drive, true, P::remoteFolder},
+        {D::server, false, P::connect},       {D::server, true, P::remoteFolder},
+    };
+    for (const auto& [kind, connected, part] : parts)
+        EXPECT_EQ(locationPart(kind, connected), part) << Destinations::rawValue(kind) << " " << connected;
+
     auto holds = [](const QString& folder) { return folder == "/media/anna/Quillmar.backup"; };
     EXPECT_EQ(repositoryInFolder("/media/anna/Quillmar.backup", holds), "/media/anna/Quillmar.backup");
     EXPECT_EQ(repositoryInFolder("/media/anna", holds), "/media/anna/Quillmar.backup");

@@ -16,15 +16,17 @@
 
 namespace PageTest {
 
-// Gives the folder set for the next pick (none: the user cancelled) and keeps what was asked.
+// Gives the folder set for the next pick and the place set for the next save (none: the user
+// cancelled) and keeps the folder requests.
 struct FolderPanel : Dialogs {
     QStringList folders;
+    std::optional<QString> saveTo;
     std::vector<FolderRequest> requests;
     QStringList pickFolders(const FolderRequest& request) override {
         requests.push_back(request);
         return folders;
     }
-    std::optional<QString> pickSaveFile(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> pickSaveFile(const QString&, const QString&) override { return saveTo; }
     void print(const std::function<void(QPrinter&)>&) override {}
 };
 

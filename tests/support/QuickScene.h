@@ -78,9 +78,11 @@ public:
     QQmlEngine& engine() { return *engine_; }
     QQuickItem* root() const { return root_; }
 
-    // The item named `name` under the root (the root itself when it has that name); throws when none.
+    // The item named `name` under the root (the root itself when it has that name), else in a popup
+    // the root put up over the window; throws when none.
     QQuickItem* find(const QString& name) const {
         if (QQuickItem* item = root_ ? findIn(root_, name) : nullptr) return item;
+        if (QQuickItem* item = root_ ? findIn(window_->contentItem(), name) : nullptr) return item;
         throw std::runtime_error("no item named " + name.toStdString());
     }
     // Through the visual tree, where a repeater's items live, and through the object tree.

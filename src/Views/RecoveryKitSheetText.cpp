@@ -1,0 +1,49 @@
+#include "Views/RecoveryKitSheetText.h"
+
+#include "Core/Text.h"
+
+namespace RecoveryKitSheetText {
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+Sheet sheet(const Inputs& in) {
+    Sheet out;
+    out.key = in.key;
+    out.actionsEnabled = !in.key.isEmpty();
+    out.copyTitle = in.keyCopied ? q(tr("Copiata per un minuto")) : q(tr("Copia la chiave"));
+    if (in.notice) {
+        out.noticeShown = true;
+        out.noticeWarning = in.notice->warning;
+        out.noticeSymbol =
+            in.notice->warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle");
+        out.noticeText = in.notice->text;
+    }
+    if (in.keySaved) {
+        out.closing = Closing::close;
+        out.closingTitle = q(tr("Chiudi"));
+        out.closingEnabled = true;
+    } else {
+        out.confirmationShown = true;
+        out.closing = Closing::confirm;
+        out.closingTitle = q(tr("Continua"));
+        // A key that could not be read is never confirmed as kept.
+        out.closingEnabled = in.confirmed && !in.key.isEmpty();
+    }
+    return out;
+}
+
+QString title() { return q(tr("Kit di recupero")); }
+QString subtitle() { return q(tr("Da conservare fuori da questo Mac")); }
+QString explanation() {
+    return q(tr("I backup sono cifrati con questa chiave. Se il Mac si rompe o viene rubato, senza la chiave non si "
+                "recupera nulla."));
+}
+QString closeHelp() { return q(tr("Chiudi")); }
+QString saveTitle() { return q(tr("Salva il kit")); }
+QString printTitle() { return q(tr("Stampa")); }
+QString confirmationText() { return q(tr("Ho messo la chiave in un posto sicuro, fuori da questo Mac")); }
+
+}  // namespace RecoveryKitSheetText

@@ -1,0 +1,64 @@
+#pragma once
+// The folders page bound to the live model: the folders with their sizes, the measuring button,
+// the exclusion chips and field, and the cache switch. The rules are SourcesText's.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "Views/ViewPresenter.h"
+
+class SourcesPresenter : public ViewPresenter {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // One row per folder, in the user's order: {path, name, symbol, size, sized}.
+    Q_PROPERTY(QVariantList folders READ folders NOTIFY changed)
+    Q_PROPERTY(QString measureTitle READ measureTitle NOTIFY changed)
+    Q_PROPERTY(bool measureEnabled READ measureEnabled NOTIFY changed)
+    // Empty while hidden.
+    Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
+    Q_PROPERTY(bool totalShown READ totalShown NOTIFY changed)
+    Q_PROPERTY(QStringList excludes READ excludes NOTIFY changed)
+    // The exclusion field's text: view state, it starts empty with each page.
+    Q_PROPERTY(QString newExclude READ newExclude WRITE setNewExclude NOTIFY newExcludeChanged)
+    Q_PROPERTY(bool addExcludeEnabled READ addExcludeEnabled NOTIFY newExcludeChanged)
+    Q_PROPERTY(bool excludeCaches READ excludeCaches WRITE setExcludeCaches NOTIFY changed)
+
+public:
+    explicit SourcesPresenter(QObject* parent = nullptr);
+
+    QVariantMap texts() const;
+    QVariantList folders() const { return folders_; }
+    QString measureTitle() const;
+    bool measureEnabled() const;
+    QString totalText() const;
+    bool totalShown() const;
+    QStringList excludes() const;
+    QString newExclude() const { return newExclude_; }
+    void setNewExclude(const QString& text);
+    bool addExcludeEnabled() const;
+    bool excludeCaches() const;
+    void setExcludeCaches(bool on);
+
+    // "Aggiungi cartella": the model's folder panel.
+    Q_INVOKABLE void addFolders();
+    Q_INVOKABLE void removeFolder(const QString& path);
+    // The measure button; without Full Disk Access the model asks for it instead.
+    Q_INVOKABLE void measure();
+    // "Aggiungi" and Return in the field.
+    Q_INVOKABLE void addExclude();
+    Q_INVOKABLE void removeExclude(const QString& pattern);
+    // "Predefinite".
+    Q_INVOKABLE void restoreDefaultExcludes();
+
+signals:
+    void newExcludeChanged();
+
+private:
+    void recompute() override;
+
+    QVariantList folders_;
+    QString newExclude_;
+};

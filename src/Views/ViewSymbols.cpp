@@ -1,0 +1,27 @@
+#include "Views/ViewSymbols.h"
+
+namespace ViewSymbols {
+
+QString section(AppModel::Section section) {
+    using S = AppModel::Section;
+    switch (section) {
+        case S::overview: return QStringLiteral("gauge.with.needle");
+        case S::restore: return QStringLiteral("clock.arrow.circlepath");
+        case S::sources: return QStringLiteral("folder");
+        case S::destinations: return QStringLiteral("externaldrive");
+        case S::activity: return QStringLiteral("list.bullet.rectangle");
+        case S::settings: return QStringLiteral("gearshape");
+    }
+    return {};
+}
+
+QString destination(DestinationID dest) {
+    switch (dest) {
+        case DestinationID::local: return QStringLiteral("externaldrive");
+        case DestinationID::drive: return QStringLiteral("cloud");
+        case DestinationID::server: return QStringLiteral("server.rack");
+    }
+    return {};
+}
+
+}  // namespace ViewSymbols

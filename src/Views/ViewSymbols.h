@@ -1,0 +1,14 @@
+#pragma once
+// The system symbol names the window shows for each section and each destination; the kit's symbol
+// provider turns a name into an image.
+#include <QString>
+
+#include "App/AppModel.h"
+#include "Core/Config.h"
+
+namespace ViewSymbols {
+// The sidebar item's and the page watermark's symbol: "gauge.with.needle" for the overview, ...
+QString section(AppModel::Section section);
+// "externaldrive", "cloud", "server.rack".
+QString destination(DestinationID dest);
+}  // namespace ViewSymbols
