@@ -9,6 +9,7 @@ Window {
     required property AppModel app
     required property AppShell shell
 
+    title: "Quillmar"
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: panel.implicitWidth
     height: panel.implicitHeight

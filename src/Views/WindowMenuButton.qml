@@ -10,6 +10,8 @@ IconButton {
 
     symbol: "ellipsis.circle"
     help: shell.menuHelp
+    // The tooltip would cover the open menu.
+    hoverEnabled: !windowMenu.visible
     onClicked: windowMenu.visible ? windowMenu.close() : windowMenu.openBelow(root)
 
     WindowMenu {
