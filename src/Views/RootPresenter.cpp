@@ -1,5 +1,7 @@
 #include "Views/RootPresenter.h"
 
+#include "Core/Text.h"
+#include "Views/RootPages.h"
 #include "Views/ViewSymbols.h"
 
 RootPresenter::RootPresenter(QObject* parent)
@@ -7,6 +9,13 @@ RootPresenter::RootPresenter(QObject* parent)
                     parent) {
     recompute();
 }
+
+QString RootPresenter::recoveryKitSource() const { return RootPages::source(QStringLiteral("RecoveryKitSheet")); }
+QString RootPresenter::accessSource() const { return RootPages::source(QStringLiteral("AccessSheet")); }
+QString RootPresenter::windowMenuButtonSource() const {
+    return RootPages::source(QStringLiteral("WindowMenuButton"));
+}
+QString RootPresenter::closeLabel() const { return QString::fromStdString(::tr("Chiudi")); }
 
 void RootPresenter::dismiss(const QString& sheet) {
     if (!model() || sheet != RootSheets::rawValue(sheet_)) return;
@@ -19,6 +28,11 @@ void RootPresenter::recompute() {
     const auto section = m ? m->section() : AppModel::Section::overview;
     section_ = AppModel::rawValue(section);
     watermarkSymbol_ = ViewSymbols::section(section);
+    if (page_ != RootPages::page(section)) {
+        page_ = RootPages::page(section);
+        pageTitle_ = AppModel::title(section);
+        pageSource_ = RootPages::source(page_);
+    }
     sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
     accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
 }
