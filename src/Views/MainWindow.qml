@@ -14,53 +14,17 @@ Window {
     title: "Quillmar"
     width: 1060
     height: 720
-    minimumWidth: 980
-    minimumHeight: 660
+    minimumWidth: rootView.minimumWidth
+    minimumHeight: rootView.minimumHeight
     color: Theme.ground
     onClosing: root.shell.mainWindowClosed()
 
-    // The root view is loaded by name, so the window stands (on a plain page with the menu) in a
-    // build that does not carry it.
-    Loader {
-        id: content
-        objectName: "mainContent"
+    RootView {
+        id: rootView
         anchors.fill: parent
         focus: true
-        Component.onCompleted: setSource("RootView.qml", {app: root.app, shell: root.shell})
-    }
-    Item {
-        objectName: "plainPage"
-        anchors.fill: parent
-        visible: content.status === Loader.Error
-
-        Rectangle {
-            anchors.fill: parent
-            gradient: TwoStop {
-                top: Theme.groundGradient.top
-                bottom: Theme.groundGradient.bottom
-            }
-        }
-        Row {
-            x: 24
-            y: 24
-            spacing: 10
-
-            BrandMark {
-                width: 26
-                height: 26
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Quillmar"
-                font.pixelSize: 17
-                font.weight: Font.Bold
-            }
-            WindowMenuButton {
-                objectName: "menuButton"
-                anchors.verticalCenter: parent.verticalCenter
-                shell: root.shell
-            }
-        }
+        app: root.app
+        shell: root.shell
     }
 
     UpdateAlert {
