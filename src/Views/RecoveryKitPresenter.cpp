@@ -43,7 +43,7 @@ void RecoveryKitPresenter::save() {
     if (model() && sheet_.actionsEnabled) model()->saveRecoveryKit();
 }
 
-void RecoveryKitPresenter::print() {
+void RecoveryKitPresenter::printKit() {
     if (model() && sheet_.actionsEnabled) model()->printRecoveryKit();
 }
 

@@ -64,7 +64,8 @@ public:
     bool closingEnabled() const { return sheet_.closingEnabled; }
 
     Q_INVOKABLE void save();
-    Q_INVOKABLE void print();
+    // Named apart from the script global `print`, which the QML linter would take it for.
+    Q_INVOKABLE void printKit();
     Q_INVOKABLE void copy();
     // A click anywhere on the tick row.
     Q_INVOKABLE void toggleConfirmed();

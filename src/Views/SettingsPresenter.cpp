@@ -50,26 +50,28 @@ bool SettingsPresenter::autoBackup() const { return model() && model()->config()
 void SettingsPresenter::setAutoBackup(bool on) {
     editConfig([on](AppConfig& c) { c.autoBackup = on; });
 }
-qint64 SettingsPresenter::intervalHours() const { return model() ? model()->config().intervalHours : 1; }
-void SettingsPresenter::setIntervalHours(qint64 hours) {
-    editConfig([hours](AppConfig& c) { c.intervalHours = hours; });
+double SettingsPresenter::intervalHours() const { return model() ? double(model()->config().intervalHours) : 1; }
+void SettingsPresenter::setIntervalHours(double hours) {
+    editConfig([hours](AppConfig& c) { c.intervalHours = int64_t(hours); });
 }
 bool SettingsPresenter::skipOnBattery() const { return model() && model()->config().skipOnBattery; }
 void SettingsPresenter::setSkipOnBattery(bool on) {
     editConfig([on](AppConfig& c) { c.skipOnBattery = on; });
 }
-qint64 SettingsPresenter::keepDays() const { return model() ? model()->config().keepDays : 0; }
-void SettingsPresenter::setKeepDays(qint64 days) {
-    editConfig([days](AppConfig& c) { c.keepDays = days; });
+double SettingsPresenter::keepDays() const { return model() ? double(model()->config().keepDays) : 0; }
+void SettingsPresenter::setKeepDays(double days) {
+    editConfig([days](AppConfig& c) { c.keepDays = int64_t(days); });
 }
-qint64 SettingsPresenter::alertAfterHours() const { return model() ? model()->config().alertAfterHours : 0; }
-void SettingsPresenter::setAlertAfterHours(qint64 hours) {
-    editConfig([hours](AppConfig& c) { c.alertAfterHours = hours; });
+double SettingsPresenter::alertAfterHours() const {
+    return model() ? double(model()->config().alertAfterHours) : 0;
+}
+void SettingsPresenter::setAlertAfterHours(double hours) {
+    editConfig([hours](AppConfig& c) { c.alertAfterHours = int64_t(hours); });
 }
 double SettingsPresenter::intervalOpacity() const { return SettingsText::intervalOpacity(autoBackup()); }
 
 QString SettingsPresenter::retentionLabel() const {
-    return QString::fromStdString(AppConfig::retentionLabel(keepDays()));
+    return QString::fromStdString(AppConfig::retentionLabel(model() ? model()->config().keepDays : 0));
 }
 QVariantList SettingsPresenter::rules() const {
     QVariantList list;
@@ -77,7 +79,9 @@ QVariantList SettingsPresenter::rules() const {
     return list;
 }
 
-QString SettingsPresenter::alertFootnote() const { return SettingsText::alertFootnote(alertAfterHours()); }
+QString SettingsPresenter::alertFootnote() const {
+    return SettingsText::alertFootnote(model() ? model()->config().alertAfterHours : 0);
+}
 
 QString SettingsPresenter::keyText() const {
     return SettingsText::keyText(model() ? model()->password() : QString(), showKey_);

@@ -21,12 +21,13 @@ class SettingsPresenter : public ViewPresenter {
     Q_PROPERTY(QVariantList alertOptions READ alertOptions CONSTANT)
     Q_PROPERTY(QVariantList retentionStops READ retentionStops CONSTANT)
 
-    // The plan, bound both ways.
+    // The plan, bound both ways. The counts are QML numbers, exact for any whole number the settings
+    // file can hold.
     Q_PROPERTY(bool autoBackup READ autoBackup WRITE setAutoBackup NOTIFY changed)
-    Q_PROPERTY(qint64 intervalHours READ intervalHours WRITE setIntervalHours NOTIFY changed)
+    Q_PROPERTY(double intervalHours READ intervalHours WRITE setIntervalHours NOTIFY changed)
     Q_PROPERTY(bool skipOnBattery READ skipOnBattery WRITE setSkipOnBattery NOTIFY changed)
-    Q_PROPERTY(qint64 keepDays READ keepDays WRITE setKeepDays NOTIFY changed)
-    Q_PROPERTY(qint64 alertAfterHours READ alertAfterHours WRITE setAlertAfterHours NOTIFY changed)
+    Q_PROPERTY(double keepDays READ keepDays WRITE setKeepDays NOTIFY changed)
+    Q_PROPERTY(double alertAfterHours READ alertAfterHours WRITE setAlertAfterHours NOTIFY changed)
     // The interval and battery controls follow automatic backups; the slider and alerts do not.
     Q_PROPERTY(bool intervalEnabled READ intervalEnabled NOTIFY changed)
     Q_PROPERTY(double intervalOpacity READ intervalOpacity NOTIFY changed)
@@ -68,14 +69,14 @@ public:
 
     bool autoBackup() const;
     void setAutoBackup(bool on);
-    qint64 intervalHours() const;
-    void setIntervalHours(qint64 hours);
+    double intervalHours() const;
+    void setIntervalHours(double hours);
     bool skipOnBattery() const;
     void setSkipOnBattery(bool on);
-    qint64 keepDays() const;
-    void setKeepDays(qint64 days);
-    qint64 alertAfterHours() const;
-    void setAlertAfterHours(qint64 hours);
+    double keepDays() const;
+    void setKeepDays(double days);
+    double alertAfterHours() const;
+    void setAlertAfterHours(double hours);
     bool intervalEnabled() const { return autoBackup(); }
     double intervalOpacity() const;
     bool batteryEnabled() const { return autoBackup(); }

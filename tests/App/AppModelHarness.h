@@ -57,6 +57,8 @@ struct Desktop {
     std::vector<Launch> launches;
     // Stands in for the started process when set.
     std::function<bool(const Launch&)> onLaunch;
+    // Stands in for the owner check when set (screenshots reach the key this way); else the real one.
+    std::shared_ptr<OwnerAuth> ownerAuth;
 
     AppServices services() {
         AppServices s = AppServices::real();
@@ -76,6 +78,7 @@ struct Desktop {
         s.keychainRead = [](const std::string& name) { return Keychain::read(account(name)); };
         s.keychainLoadOrCreate = [](const std::string& name) { return Keychain::loadOrCreate(account(name)); };
         s.keychainWrite = [](const std::string& value, const std::string& name) { Keychain::write(value, account(name)); };
+        if (ownerAuth) s.ownerAuth = ownerAuth;
         s.pollInterval = std::chrono::hours(1);  // the tests poll themselves
         s.launchingFor = std::chrono::milliseconds(100);
         s.quitAfter = std::chrono::milliseconds(20);

@@ -73,6 +73,10 @@ struct Shot {
 
 void add(Shot shot);
 
+// A page's width beside the sidebar, in the window at its smallest and at its first size.
+inline constexpr int narrowPage = 980 - 222;
+inline constexpr int widePage = 1060 - 222;
+
 // QML for a snippet on the ground gradient: `body` holds one or more items (the one to check named
 // "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up,
 // and `root.shell` the shell when the set-up made one.

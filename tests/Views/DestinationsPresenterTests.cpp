@@ -7,6 +7,7 @@
 
 #include "App/Dialogs.h"
 #include "Core/RcloneRemotes.h"
+#include "PageTestSupport.h"
 #include "Servers.h"
 #include "Views/DestinationsPresenter.h"
 
@@ -24,11 +25,7 @@ protected:
         ConfigStore::save(config);
     }
     AppServices services() {
-        AppServices s = desktop.services();
-        s.signIn = [this](const std::string& id, const std::string& secret, ProcessHandle& handle) {
-            return Connections::signIn(id, secret, handle, oauth.endpoints());
-        };
-        return s;
+        return PageTest::signingInAt(desktop.services(), oauth);
     }
     static std::string settingsFiles() {
         return TestSupport::readFile(Paths::supportFile("config.json")) +

@@ -10,8 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "App/AppModel.h"
+#include "App/Connections.h"
 #include "App/Dialogs.h"
 #include "App/FileOpener.h"
+#include "Core/Scheduler.h"
+#include "Servers.h"
+#include "TestSupport.h"
 #include "Views/RestorePagePresenter.h"
 
 namespace PageTest {
@@ -34,6 +39,40 @@ struct Opener : FileOpener {
     QStringList revealed, opened;
     void reveal(const QString& path) override { revealed << path; }
     void open(const QString& path) override { opened << path; }
+};
+
+// `services` with the Google sign-in sent to the stand-in for Google's endpoints.
+inline AppServices signingInAt(AppServices services, TestSupport::OAuthStandIn& oauth) {
+    services.signIn = [&oauth](const std::string& id, const std::string& secret, ProcessHandle& handle) {
+        return Connections::signIn(id, secret, handle, oauth.endpoints());
+    };
+    return services;
+}
+
+// The schedule's real unit files, written in a folder of the test's own, with systemctl answered
+// from a recording: the model's syncs reach them once `install` has put them in its services.
+struct Units {
+    Scheduler::Setup setup;
+    std::vector<std::vector<std::string>> systemctl;
+    Units() {
+        setup.executable = "/opt/quillmar/quillmar";
+        setup.unitFolder = TestSupport::home() + "/units";
+        setup.support = Paths::support();
+        setup.dataHome = TestSupport::home() + "/data";
+        setup.systemctl = [this](const std::vector<std::string>& args) {
+            systemctl.push_back(args);
+            return 0;
+        };
+    }
+    Units(const Units&) = delete;
+    // Every sync still lands in `syncs` too.
+    void install(AppServices& services, std::vector<AppConfig>& syncs) {
+        services.syncSchedule = [this, &syncs](const AppConfig& c) {
+            syncs.push_back(c);
+            Scheduler::sync(c, setup);
+        };
+    }
+    std::string timer() const { return Scheduler::timerPath(setup); }
 };
 
 // Until the page's listing has arrived with at least one row.

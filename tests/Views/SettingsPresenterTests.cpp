@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Core/Scheduler.h"
+#include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/SettingsPresenter.h"
 
@@ -51,27 +52,14 @@ QStringList periods(const QVariantList& rules) {
 }  // namespace
 
 TEST_F(SettingsPresenterTest, ThePlanIsSavedAtOnceAndTheScheduleFollowsIt) {
-    // The real unit files, in a folder of the test's own; systemctl answers from a recording.
-    std::vector<std::vector<std::string>> systemctl;
-    Scheduler::Setup setup;
-    setup.executable = "/opt/quillmar/quillmar";
-    setup.unitFolder = TestSupport::home() + "/units";
-    setup.support = Paths::support();
-    setup.dataHome = TestSupport::home() + "/data";
-    setup.systemctl = [&](const std::vector<std::string>& args) {
-        systemctl.push_back(args);
-        return 0;
-    };
+    PageTest::Units units;
     AppServices s = services();
-    s.syncSchedule = [&](const AppConfig& c) {
-        desktop.syncs.push_back(c);
-        Scheduler::sync(c, setup);
-    };
+    units.install(s, desktop.syncs);
     ConfigStore::save(withLocalRepository(keyA));
     AppModel model(s);
     SettingsPresenter page;
     page.setModel(&model);
-    const std::string timer = Scheduler::timerPath(setup);
+    const std::string timer = units.timer();
     ASSERT_TRUE(std::filesystem::exists(timer));
     EXPECT_TRUE(page.intervalEnabled());
     EXPECT_EQ(page.intervalOpacity(), 1.0);

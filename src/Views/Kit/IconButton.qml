@@ -59,28 +59,9 @@ T.AbstractButton {
         }
     }
 
-    T.ToolTip {
-        id: tip
+    HelpTip {
         parent: root
-        visible: root.hovered && root.help !== ""
-        delay: 600
-        y: root.height + 6
-        x: Math.round((root.width - width) / 2)
-        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        padding: 6
-        leftPadding: 9
-        rightPadding: 9
+        shown: root.hovered
         text: root.help
-        contentItem: Text {
-            text: tip.text
-            color: "white"
-            font.pixelSize: Theme.calloutSize
-        }
-        background: Rectangle {
-            radius: 6
-            color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
-            border.color: Qt.rgba(1, 1, 1, 0.14)
-        }
     }
 }

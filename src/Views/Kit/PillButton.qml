@@ -3,11 +3,13 @@ import Quillmar.Kit
 import QtQuick.Templates as T
 
 // A capsule button: kind "primary" (amber), "outline" or "quiet"; `large` for the main action of a
-// view. Disabled it shows at 0.38 and takes no clicks. Space, Enter and Return press it.
+// view; `help`, when given, shows as its tooltip and is read as its description. Disabled it shows
+// at 0.38 and takes no clicks. Space, Enter and Return press it.
 T.AbstractButton {
     id: root
     property string kind: "primary"
     property bool large: false
+    property string help
 
     readonly property bool primary: kind === "primary"
     readonly property bool outline: kind === "outline"
@@ -32,6 +34,7 @@ T.AbstractButton {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.description: help
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
 
@@ -85,5 +88,11 @@ T.AbstractButton {
             radius: height / 2
             visible: root.visualFocus
         }
+    }
+
+    HelpTip {
+        parent: root
+        shown: root.hovered
+        text: root.help
     }
 }

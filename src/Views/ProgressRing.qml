@@ -1,0 +1,26 @@
+import QtQuick
+import Quillmar
+import Quillmar.Kit
+
+// The small turning ring that says work is under way, without saying how far it is.
+TickRing {
+    id: root
+    property string label
+
+    implicitWidth: 16
+    implicitHeight: 16
+    count: 8
+    length: 0.5
+    thickness: 0.16
+    lit: [0, 1, 2]
+    Accessible.role: Accessible.Animation
+    Accessible.name: label
+
+    RotationAnimator on rotation {
+        from: 0
+        to: 360
+        duration: 900
+        loops: Animation.Infinite
+        running: root.visible
+    }
+}

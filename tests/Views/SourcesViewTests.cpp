@@ -1,0 +1,169 @@
+// The folders page and the Full Disk Access sheet operated as the user does, by clicking and typing
+// into their items, over a real model on a fixture storage folder. The folder panel answers through
+// the harness's stand-in; the access probe is the denying stand-in.
+#include "AppModelHarness.h"
+
+#include "QuickScene.h"
+
+namespace {
+
+using List = std::vector<std::string>;
+
+class SourcesView : public ::testing::Test {
+protected:
+    void SetUp() override { Harness::storeKey("sources-view-key", Keychain::repositoryKey); }
+    AppServices services() {
+        AppServices s = desktop.services();
+        s.dialogs = dialogs;
+        return s;
+    }
+    static void type(Quick::Scene& scene, const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(&scene.window(), *c);
+        Quick::settle(10);
+    }
+    static void selectAll(Quick::Scene& scene) { scene.key(Qt::Key_A, Qt::ControlModifier); }
+    static bool shown(QQuickItem* item) { return item->isVisible(); }
+    static QString text(QQuickItem* item) { return item->property("text").toString(); }
+    // Every folder of the settings measured.
+    static void measure(AppModel& model) {
+        AppModel::Sizes sizes;
+        for (const std::string& folder : model.config().sources) sizes[QString::fromStdString(folder)] = 4096;
+        model.setSourceSizes(sizes);
+        // The rows are made anew for the sizes; let the old ones go and the new ones take their places.
+        Quick::settle(30);
+    }
+
+    Harness::Desktop desktop;
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
+};
+
+}  // namespace
+
+TEST_F(SourcesView, AddingAndRemovingAFolderRewritesTheSettingsAndClearsTheSizes) {
+    AppConfig config;
+    config.sources = {Paths::home(), "/srv/a"};
+    ConfigStore::save(config);
+    AppModel model(services());
+    measure(model);
+    Quick::Scene scene({760, 900});
+    scene.loadView("SourcesView", &model);
+    EXPECT_TRUE(shown(scene.find("folderSize1")));
+    EXPECT_TRUE(shown(scene.find("totalLine")));
+
+    // The panel gives one new folder and one the list holds already.
+    dialogs->folders = {"/srv/b", "/srv/a"};
+    scene.click(scene.find("addFolderButton"));
+    EXPECT_EQ(dialogs->asked, 1);
+    EXPECT_EQ(ConfigStore::load().sources, (List{Paths::home(), "/srv/a", "/srv/b"}));
+    EXPECT_EQ(text(scene.find("folderPath2")), "/srv/b");
+    EXPECT_FALSE(shown(scene.find("folderSize0")));
+    EXPECT_FALSE(shown(scene.find("totalLine")));
+
+    measure(model);
+    ASSERT_TRUE(shown(scene.find("folderSize2")));
+    scene.click(scene.find("removeFolder1"));
+    EXPECT_EQ(ConfigStore::load().sources, (List{Paths::home(), "/srv/b"}));
+    EXPECT_EQ(text(scene.find("folderPath1")), "/srv/b");
+    EXPECT_TRUE(model.sourceSizes().empty());
+    EXPECT_FALSE(shown(scene.find("folderSize1")));
+}
+
+TEST_F(SourcesView, AnExclusionIsAddedFromTheFieldAndRemovedFromItsChip) {
+    ConfigStore::save(AppConfig{});
+    AppModel model(services());
+    const List defaults = AppConfig::defaultExcludes();
+    measure(model);
+    Quick::Scene scene({760, 900});
+    scene.loadView("SourcesView", &model);
+    QQuickItem* field = scene.find("excludeField");
+    QQuickItem* add = scene.find("addExcludeButton");
+
+    // Blanks only: the button refuses and Return changes nothing, the blanks stay.
+    scene.click(field);
+    type(scene, "   ");
+    EXPECT_FALSE(add->isEnabled());
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(ConfigStore::load().excludes, defaults);
+    EXPECT_EQ(text(field), "   ");
+
+    // A pattern the list holds already: nothing changes and the field keeps what was typed.
+    selectAll(scene);
+    type(scene, " node_modules ");
+    ASSERT_TRUE(add->isEnabled());
+    scene.click(add);
+    EXPECT_EQ(ConfigStore::load().excludes, defaults);
+    EXPECT_EQ(text(field), " node_modules ");
+    EXPECT_FALSE(model.sourceSizes().empty());
+
+    // A new one, by Return: appended trimmed, the field emptied, the sizes gone.
+    scene.click(field);
+    selectAll(scene);
+    type(scene, "  build  ");
+    scene.key(Qt::Key_Return);
+    List withBuild = defaults;
+    withBuild.push_back("build");
+    EXPECT_EQ(ConfigStore::load().excludes, withBuild);
+    EXPECT_EQ(text(field), "");
+    EXPECT_TRUE(model.sourceSizes().empty());
+    EXPECT_NO_THROW(scene.find("excludeChip" + QString::number(defaults.size())));
+
+    measure(model);
+    scene.click(scene.find("removeExclude" + QString::number(defaults.size())));
+    EXPECT_EQ(ConfigStore::load().excludes, defaults);
+    EXPECT_TRUE(model.sourceSizes().empty());
+
+    // The cache switch and "Predefinite" on the default list keep the sizes.
+    measure(model);
+    scene.click(scene.find("cachesSwitch"));
+    EXPECT_FALSE(ConfigStore::load().excludeCaches);
+    scene.click(scene.find("defaultExcludesButton"));
+    EXPECT_FALSE(model.sourceSizes().empty());
+    EXPECT_TRUE(shown(scene.find("totalLine")));
+}
+
+TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
+    using Action = AppModel::GatedAction;
+    struct Case {
+        const char* name;
+        Action action;
+        const char* button;
+        bool measures;
+        bool launches;
+        const char* remembered;  // "pendingAction" afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"closed, nothing runs", Action::measure, "accessClose", false, false, ""},
+        {"a measurement without the permission", Action::measure, "accessContinueWithout", true, false, ""},
+        {"a backup without the permission", Action::backup, "accessContinueWithout", false, true, ""},
+        {"a backup left for the settings", Action::backup, "accessOpenSettings", false, false, "backup"},
+        {"a measurement left for the settings", Action::measure, "accessOpenSettings", false, false, "measure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness::userSettings()->remove("pendingAction");
+        Harness::Desktop denying;
+        denying.access = false;
+        AppConfig config;
+        config.keySaved = true;
+        ConfigStore::save(config);
+        AppModel model(denying.services());
+        model.setSourceSizes({});
+        // The gate as the folders page and the overview reach it.
+        if (c.action == Action::measure) model.measureSources();
+        else model.startBackup();
+        ASSERT_EQ(model.accessRequest(), c.action);
+
+        Quick::Scene scene({500, 420});
+        scene.loadView("AccessSheet", &model, {{"action", AppModel::rawValue(c.action)}});
+        scene.click(scene.find(c.button));
+        EXPECT_EQ(model.accessRequest(), std::nullopt);
+        model.waitForBackgroundWork();
+        EXPECT_EQ(QTest::qWaitFor([&] { return model.sourceSizes().count(QString::fromStdString(Paths::home())) > 0; },
+                                  c.measures ? 20000 : 100),
+                  c.measures);
+        ASSERT_EQ(denying.launches.size(), c.launches ? 1u : 0u);
+        if (c.launches) EXPECT_EQ(denying.launches[0].args, (List{"--backup", "--manual"}));
+        EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), QString(c.remembered));
+        EXPECT_EQ(denying.settingsOpened, *c.remembered ? 1 : 0);
+    }
+}
