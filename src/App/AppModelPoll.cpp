@@ -68,10 +68,13 @@ void AppModel::refresh(DestinationID dest) {
         std::expected<std::vector<Snap>, ResticError> snapshots;
         std::optional<int64_t> size;
     };
+    // A disk that stalls or a server that never answers can hold restic indefinitely: the quit ends
+    // it through the handle rather than wait for it.
     inBackground(
-        [restic] {
-            Answer answer{restic.snapshots(), std::nullopt};
-            if (answer.snapshots && !answer.snapshots->empty()) answer.size = restic.repositorySize();
+        [restic, handle = childHandle()] {
+            Answer answer{restic.snapshots(handle.get()), std::nullopt};
+            if (answer.snapshots && !answer.snapshots->empty() && !handle->isCancelled())
+                answer.size = restic.repositorySize(handle.get());
             return answer;
         },
         [this, dest, generation](Answer answer) {

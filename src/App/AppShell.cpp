@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeySequence>
 #include <QVariantMap>
 
 #include "App/AppCommands.h"
 #include "App/AppModel.h"
 #include "App/ShellWindows.h"
+#include "Core/Text.h"
 #include "Views/AboutText.h"
 #include "Views/RootSheets.h"
 
@@ -37,18 +39,27 @@ QVariantList AppShell::menuItems() const {
         list.push_back(QVariantMap{{"id", item.id},
                                    {"text", item.text},
                                    {"shortcut", item.shortcut},
+                                   {"shortcutText", QKeySequence(item.shortcut, QKeySequence::PortableText)
+                                                        .toString(QKeySequence::NativeText)},
                                    {"separator", item.separator()},
                                    {"enabled", item.enabled}});
     }
     return list;
 }
 
+QString AppShell::menuHelp() const { return QString::fromStdString(::tr("Menu")); }
+
 QString AppShell::aboutTitle() const { return AboutText::windowTitle(); }
 QString AppShell::aboutName() const { return AboutText::name(); }
 QString AppShell::aboutVersion() const { return AboutText::versionLine(Updater::appVersion()); }
 QString AppShell::aboutCredits() const { return AboutText::credits(); }
 QString AppShell::licensesTitle() const { return LicensesText::windowTitle(); }
-QStringList AppShell::licenseNames() const { return LicensesText::names(); }
+QVariantList AppShell::licenseOptions() const {
+    QVariantList options;
+    for (const QString& name : LicensesText::names()) options.push_back(QVariantMap{{"value", name}, {"label", name}});
+    return options;
+}
+QString AppShell::initialLicense() const { return LicensesText::names().value(0); }
 QString AppShell::licenseText(const QString& name) const { return LicensesText::text(name); }
 
 void AppShell::trigger(const QString& id) {

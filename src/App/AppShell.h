@@ -25,14 +25,19 @@ class AppShell : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the one shell and hands it to the views")
-    // The window's menu, in order: {id, text, shortcut, separator, enabled}; `trigger(id)` runs one.
+    // The window's menu, in order: {id, text, shortcut (portable form), shortcutText (as the desktop
+    // writes it), separator, enabled}; `trigger(id)` runs one.
     Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
+    // The accessible name and tooltip of the button that opens the menu.
+    Q_PROPERTY(QString menuHelp READ menuHelp CONSTANT)
     Q_PROPERTY(QString aboutTitle READ aboutTitle CONSTANT)
     Q_PROPERTY(QString aboutName READ aboutName CONSTANT)
     Q_PROPERTY(QString aboutVersion READ aboutVersion CONSTANT)
     Q_PROPERTY(QString aboutCredits READ aboutCredits CONSTANT)
     Q_PROPERTY(QString licensesTitle READ licensesTitle CONSTANT)
-    Q_PROPERTY(QStringList licenseNames READ licenseNames CONSTANT)
+    // The licences window's picker: [{value, label}] over the bundled tools, and its first choice.
+    Q_PROPERTY(QVariantList licenseOptions READ licenseOptions CONSTANT)
+    Q_PROPERTY(QString initialLicense READ initialLicense CONSTANT)
     // The update check's alert waiting for an answer, shown modally over the main window: its title,
     // message, action button ("Scarica", or empty for none) and closing button.
     Q_PROPERTY(bool alertShown READ alertShown NOTIFY alertChanged)
@@ -66,12 +71,14 @@ public:
     // The window's menu from the shell's link table.
     std::vector<AppCommands::MenuItem> commands() const;
     QVariantList menuItems() const;
+    QString menuHelp() const;
     QString aboutTitle() const;
     QString aboutName() const;
     QString aboutVersion() const;
     QString aboutCredits() const;
     QString licensesTitle() const;
-    QStringList licenseNames() const;
+    QVariantList licenseOptions() const;
+    QString initialLicense() const;
     Q_INVOKABLE QString licenseText(const QString& name) const;
     bool alertShown() const { return !alerts_.empty(); }
     QString alertTitle() const { return alerts_.empty() ? QString() : alerts_.front().title; }

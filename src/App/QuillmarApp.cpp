@@ -18,7 +18,7 @@
 
 #include "App/AppModel.h"
 #include "App/AppShell.h"
-#include "App/ShellWindows.h"
+#include "App/QuickShellWindows.h"
 #include "App/SingleInstance.h"
 #include "App/TrayIcon.h"
 #include "App/Updates.h"
@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
     AppModel model;
     std::unique_ptr<TrayIcon> tray;
     AppShell shell(model, AppShell::Desktop::real([&tray] { return tray && QSystemTrayIcon::isSystemTrayAvailable(); }));
-    const auto windows = ShellWindows::placeholder(shell);
-    shell.setWindows(windows.get());
+    QuickShellWindows windows(model, shell);
+    shell.setWindows(&windows);
     // Desktops without a tray get no icon, and closing the main window quits there.
     if (QSystemTrayIcon::isSystemTrayAvailable()) tray = std::make_unique<TrayIcon>(model, shell);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &AppShell::cleanUp);

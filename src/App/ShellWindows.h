@@ -1,12 +1,9 @@
 #pragma once
 // The windows the shell opens. The shell decides when; an implementation of this interface decides
-// how they look. Until the main window's QML exists, plain widget stand-ins serve.
+// how they look (QuickShellWindows: the application's Qt Quick views).
 #include <QRect>
 
-#include <memory>
 #include <optional>
-
-class AppShell;
 
 class ShellWindows {
 public:
@@ -18,8 +15,4 @@ public:
     // Opens the tray panel beside the tray icon at `icon` (when the desktop says where it is), or
     // hides it when it is open.
     virtual void togglePanel(const std::optional<QRect>& icon) = 0;
-
-    // The widget stand-ins: a main window that carries the menu, About, the licences and the update
-    // alerts as plain dialogs, and the main window in place of the panel.
-    static std::unique_ptr<ShellWindows> placeholder(AppShell& shell);
 };

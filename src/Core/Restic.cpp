@@ -268,8 +268,8 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
     return snaps;
 }
 
-std::expected<std::vector<Snap>, ResticError> Restic::snapshots() const {
-    const ProcessResult result = run({"snapshots", "--json", "-q"});
+std::expected<std::vector<Snap>, ResticError> Restic::snapshots(ProcessHandle* handle) const {
+    const ProcessResult result = run({"snapshots", "--json", "-q"}, handle);
     if (result.status == ResticStatus::noRepository) return std::vector<Snap>{};
     if (result.status != ResticStatus::ok) return std::unexpected(describe(result));
     auto snaps = parseSnapshots(result.output);
@@ -277,8 +277,8 @@ std::expected<std::vector<Snap>, ResticError> Restic::snapshots() const {
     return std::move(*snaps);
 }
 
-std::optional<int64_t> Restic::repositorySize() const {
-    const ProcessResult result = run({"stats", "--json", "--mode", "raw-data", "-q"});
+std::optional<int64_t> Restic::repositorySize(ProcessHandle* handle) const {
+    const ProcessResult result = run({"stats", "--json", "--mode", "raw-data", "-q"}, handle);
     if (result.status != ResticStatus::ok) return std::nullopt;
     const auto object = nlohmann::json::parse(result.output, nullptr, false);
     if (!object.is_object()) return std::nullopt;

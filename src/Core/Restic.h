@@ -89,9 +89,9 @@ struct Restic {
     // restic's files at the repository location but its packs, read from the disk or listed through rclone.
     std::expected<RepositoryFiles, ResticError> files() const;
     // Every snapshot, newest first; an empty list where there is no repository yet.
-    std::expected<std::vector<Snap>, ResticError> snapshots() const;
+    std::expected<std::vector<Snap>, ResticError> snapshots(ProcessHandle* handle = nullptr) const;
     // The repository's stored size in bytes; nothing when restic cannot tell.
-    std::optional<int64_t> repositorySize() const;
+    std::optional<int64_t> repositorySize(ProcessHandle* handle = nullptr) const;
 
     // The direct contents of a folder of a snapshot, in display order (ResticBrowse.cpp).
     std::expected<std::vector<Node>, ResticError> list(const std::string& snapshot, const std::string& path) const;

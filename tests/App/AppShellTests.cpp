@@ -64,10 +64,15 @@ TEST_F(AppShellTest, MenuItemsOpenTheirWindowsAndLinks) {
     shell->trigger("quit");
     EXPECT_EQ(quits, 1);
 
-    QStringList shown;
-    for (const QVariant& item : shell->menuItems()) shown << item.toMap()["text"].toString();
+    QStringList shown, keys;
+    for (const QVariant& item : shell->menuItems()) {
+        shown << item.toMap()["text"].toString();
+        keys << item.toMap()["shortcutText"].toString();
+    }
     EXPECT_EQ(shown, (QStringList{"Informazioni su Quillmar", "", "Novità", "Impostazioni...", "", "Licenze open source",
                                   "", "Esci da Quillmar"}));
+    // The keys as the desktop writes them beside the items.
+    EXPECT_EQ(keys, (QStringList{"", "", "", "Ctrl+,", "", "", "", "Ctrl+Q"}));
 }
 
 TEST_F(AppShellTest, ClosingTheMainWindowQuitsOnlyWhereThereIsNoTray) {

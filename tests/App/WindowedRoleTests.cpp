@@ -4,7 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include "Core/Scheduler.h"
 #include "Platform/UserUnits.h"
 #include "TestSupport.h"
+#include "VncViewer.h"
 #include "Views/RestoreModel.h"
 
 using namespace std::chrono_literals;
@@ -77,6 +82,26 @@ bool instanceLockIsHeld() {
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+}
+
+// The processes whose parent is `parent`, with their command names.
+std::map<pid_t, std::string> childrenOf(pid_t parent) {
+    std::map<pid_t, std::string> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z") out[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+    }
+    return out;
 }
 
 }  // namespace
@@ -185,4 +210,62 @@ TEST(WindowedRole, WithoutAGraphicalSessionItSaysSoInOneLineAndEnds) {
     }
     // Nothing of the model's start-up ran.
     EXPECT_FALSE(Keychain::read(Keychain::repositoryKey));
+}
+
+TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
+    saveSettings(false);
+    // A disk that stalls: the repository's key never reads, so the start-up's snapshot listing
+    // hangs in restic until something ends it.
+    const std::string repository = ConfigStore::load().localFolder + "/Quillmar.backup";
+    TestSupport::writeFile(repository + "/config", "stalled");
+    fs::create_directories(repository + "/keys");
+    ASSERT_EQ(::mkfifo((repository + "/keys/" + std::string(64, 'a')).c_str(), 0600), 0);
+    // Whatever the application starts and leaves running comes to this process once it is gone;
+    // it ends with the test, whatever the test found.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto before = childrenOf(::getpid());
+    struct Reaper {
+        const std::map<pid_t, std::string>& before;
+        ~Reaper() {
+            for (const auto& [pid, name] : childrenOf(::getpid()))
+                if (!before.contains(pid) && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{before};
+
+    // Qt's VNC platform is headless like the offscreen one, and serves its screen: the viewer sees
+    // what the application drew there and types as a user at that screen would.
+    const int port = TestSupport::freePort();
+    App app;
+    ASSERT_TRUE(app.start({{"QT_QPA_PLATFORM", "vnc:size=1280x800:port=" + std::to_string(port)}}));
+    ASSERT_TRUE(app.ready()) << app.log();
+    VncViewer screen;
+    ASSERT_TRUE(screen.connect(port, 30s)) << app.log();
+    // The main window at its own size in the top left corner: the ground colour in it, the black
+    // of the empty screen beside and below it.
+    const auto ground = [](uint32_t rgb) { return (rgb & 0xff) > (rgb >> 16) && (rgb & 0xff) > 0x20; };
+    ASSERT_TRUE(TestSupport::waitFor([&] { return screen.refresh() && ground(screen.pixel(530, 700)); }, 30s)) << app.log();
+    EXPECT_TRUE(ground(screen.pixel(1050, 10)));
+    EXPECT_EQ(screen.pixel(1070, 360), 0u);
+    EXPECT_EQ(screen.pixel(530, 730), 0u);
+    const auto listing = [&] {
+        for (const auto& [pid, name] : childrenOf(app.pid()))
+            if (name == "restic") return true;
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitFor(listing, 30s)) << app.log();
+    EXPECT_TRUE(app.running());
+
+    const auto preview = Preview::create("0123456789abcdef", "foto.jpg");
+    ASSERT_TRUE(preview) << preview.error();
+    ::close(preview->fd);
+    ASSERT_TRUE(screen.keys({VncViewer::control, 'q'}));
+    // At once, not once the disk answers.
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !app.running(); }, 10s)) << app.log();
+    EXPECT_EQ(app.end(), 0) << app.log();
+    EXPECT_FALSE(fs::exists(Preview::root()));
+    EXPECT_FALSE(fs::exists(App::socket()));
+    EXPECT_FALSE(instanceLockIsHeld());
+    auto after = childrenOf(::getpid());
+    for (const auto& [pid, name] : before) after.erase(pid);
+    EXPECT_TRUE(after.empty()) << after.size() << " left, the first " << after.begin()->second;
 }

@@ -40,7 +40,12 @@ AppModel& Fixture::model() {
     }
     return *model_;
 }
+AppShell& Fixture::shell() {
+    if (!shell_) shell_ = std::make_unique<AppShell>(model(), shellDesktop.desktop());
+    return *shell_;
+}
 Fixture::~Fixture() {
+    shell_.reset();
     if (model_) model_->waitForBackgroundWork();
     model_.reset();
     while (!held.empty()) held.pop_back();
@@ -54,6 +59,7 @@ import Quillmar
 Rectangle {
     id: root
     property AppModel app
+    property AppShell shell
     gradient: TwoStop { top: Theme.groundGradient.top; bottom: Theme.groundGradient.bottom }
 )") + body + "\n}\n";
 }
@@ -72,9 +78,10 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     if (shot.setUp) shot.setUp(fixture);
     Quick::Scene scene(shot.size);
     QVariantMap properties;
+    if (fixture.hasShell()) properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));
     try {
         if (!shot.view.isEmpty()) {
-            scene.loadView(shot.view, &fixture.model());
+            scene.loadView(shot.view, &fixture.model(), properties);
         } else {
             if (fixture.hasModel()) properties.insert(QStringLiteral("app"), QVariant::fromValue(&fixture.model()));
             scene.load(shot.qml, properties);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AppModelHarness.h"
+#include "ShellHarness.h"
 
 namespace Quick {
 class Scene;
@@ -29,15 +30,19 @@ class Scene;
 namespace Shots {
 
 // The one real model of a shot, over the test session's private storage folder and keyring, with
-// the desktop stand-ins of the tests. Made when first asked for.
+// the desktop stand-ins of the tests, and the application shell over it. Each is made when first
+// asked for; the shell's link table is `shellDesktop.links`.
 class Fixture {
 public:
     Harness::Desktop desktop;
     // Changes the services the model is made with (the stand-in panels, say); set it before the
     // first `model()`.
     std::function<void(AppServices&)> serve;
+    Harness::ShellDesktop shellDesktop;
     AppModel& model();
+    AppShell& shell();
     bool hasModel() const { return model_ != nullptr; }
+    bool hasShell() const { return shell_ != nullptr; }
     // What a set-up needs until the picture is taken (a server, a remote connected for the shot):
     // let go after the model, last first, so a shot leaves nothing behind for the next.
     std::vector<std::shared_ptr<void>> held;
@@ -45,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<AppModel> model_;
+    std::unique_ptr<AppShell> shell_;
 };
 
 enum class Action { none, hover, press, focus };
@@ -75,7 +81,8 @@ inline constexpr int narrowPage = 980 - 222;
 inline constexpr int widePage = 1060 - 222;
 
 // QML for a snippet on the ground gradient: `body` holds one or more items (the one to check named
-// "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up.
+// "subject"); the root is `root`, with `root.app` the fixture's model when the shot has a set-up,
+// and `root.shell` the shell when the set-up made one.
 QByteArray onGround(const QByteArray& body);
 
 struct Group {

@@ -1,0 +1,104 @@
+// The windowed role from its start to the first frame of its main window on the screen, and from
+// Ctrl+Q to the end of the process: the real executable on Qt's VNC screen, watched and typed on
+// through a VNC viewer. Run it in the test session (private home and keyring):
+//   scripts/test-session build/bench/startup_bench [RUNS]
+// The first run starts on an empty storage folder (the key is created); the others find it.
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Core/Shell.h"
+#include "VncViewer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The page's ground colour: teal, blue above red.
+bool ground(uint32_t rgb) { return (rgb & 0xff) > (rgb >> 16) && (rgb & 0xff) > 0x20; }
+
+struct Run {
+    double firstFrame = -1;
+    double quit = -1;
+};
+
+Run once(const std::string& exe) {
+    Run run;
+    const int port = freePort();
+    const auto started = Clock::now();
+    auto child = spawnChild({.path = exe, .env = {{"QT_QPA_PLATFORM", "vnc:size=1280x800:port=" + std::to_string(port)}}});
+    if (!child) return run;
+    VncViewer screen;
+    if (screen.connect(port, std::chrono::seconds(30))) {
+        while (Clock::now() - started < std::chrono::seconds(30)) {
+            if (!screen.refresh()) break;
+            if (ground(screen.pixel(530, 700))) {
+                run.firstFrame = ms(Clock::now() - started);
+                break;
+            }
+        }
+    }
+    const auto quitting = Clock::now();
+    if (run.firstFrame >= 0 && screen.keys({VncViewer::control, 'q'})) {
+        while ((*child)->isRunning() && Clock::now() - quitting < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!(*child)->isRunning()) run.quit = ms(Clock::now() - quitting);
+    }
+    if ((*child)->isRunning()) (*child)->signal(SIGKILL);
+    (*child)->wait();
+    return run;
+}
+
+void report(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-26s min %7.1f ms   median %7.1f ms   max %7.1f ms   (%zu runs)\n", what, values.front(),
+                values[values.size() / 2], values.back(), values.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
+    std::vector<double> frames, quits;
+    double cold = -1;
+    for (int i = 0; i < runs; ++i) {
+        const Run r = once(exe);
+        if (r.firstFrame < 0 || r.quit < 0) {
+            std::fprintf(stderr, "run %d: no frame or no quit\n", i + 1);
+            return 1;
+        }
+        if (i == 0) cold = r.firstFrame;
+        else frames.push_back(r.firstFrame);
+        quits.push_back(r.quit);
+    }
+    std::printf("start to first frame, empty storage folder: %.1f ms\n", cold);
+    report("start to first frame", frames);
+    report("Ctrl+Q to process end", quits);
+    return 0;
+}
