@@ -3,15 +3,23 @@
 #include <QVariantMap>
 
 #include "Core/Text.h"
+#include "Views/ViewSymbols.h"
 
 OverviewPresenter::OverviewPresenter(QObject* parent)
     : ViewPresenter({&AppModel::statusChanged, &AppModel::launchingChanged, &AppModel::configChanged,
-                     &AppModel::historyChanged, &AppModel::reposChanged, &AppModel::keyErrorChanged},
+                     &AppModel::historyChanged, &AppModel::reposChanged, &AppModel::keyErrorChanged,
+                     &AppModel::restoreNoticeChanged},
                     parent) {
     recompute();
 }
 
 QString OverviewPresenter::destinationsEyebrow() const { return QString::fromStdString(::tr("Destinazioni")); }
+
+QString OverviewPresenter::restoreNoticeSymbol() const {
+    return restoreNotice_ ? ViewSymbols::notice(restoreNotice_->warning) : QString();
+}
+
+QString OverviewPresenter::closeHelp() const { return QString::fromStdString(::tr("Chiudi")); }
 
 void OverviewPresenter::act() {
     AppModel* m = model();
@@ -34,6 +42,10 @@ void OverviewPresenter::appeared() {
     if (model()) model()->checkPermissions();
 }
 
+void OverviewPresenter::dismissRestoreNotice() {
+    if (model()) model()->setRestoreNotice(std::nullopt);
+}
+
 void OverviewPresenter::recompute() {
     const AppModel* m = model();
     tiles_.clear();
@@ -43,6 +55,7 @@ void OverviewPresenter::recompute() {
         currentFile_ = QStringLiteral(" ");
         action_ = {QString(), OverviewText::Kind::primary, false, OverviewText::Verb::start};
         notice_.clear();
+        restoreNotice_.reset();
         return;
     }
     const QDateTime now = moment();
@@ -51,6 +64,7 @@ void OverviewPresenter::recompute() {
     currentFile_ = OverviewText::currentFileLine(m->status(), Paths::home());
     action_ = OverviewText::action(m->status(), m->launching(), m->config());
     notice_ = m->keyError().value_or(QString());
+    restoreNotice_ = m->restoreNotice();
     for (DestinationID dest : Destinations::all) {
         const auto t = OverviewText::tile(dest, m->history(), m->repos(), m->config(), now, zone());
         tiles_.append(QVariantMap{{"dest", QString::fromStdString(Destinations::rawValue(dest))},

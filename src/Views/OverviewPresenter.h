@@ -21,6 +21,12 @@ class OverviewPresenter : public ViewPresenter {
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
     // The Keychain's error, shown as it is worded, under the button; "" when there is none.
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    // A restore that the app's closing cut short, found at start; "" when there is none or once the
+    // user closed it. Its mark and whether it is a warning, and the close button's help.
+    Q_PROPERTY(QString restoreNotice READ restoreNotice NOTIFY changed)
+    Q_PROPERTY(bool restoreNoticeWarning READ restoreNoticeWarning NOTIFY changed)
+    Q_PROPERTY(QString restoreNoticeSymbol READ restoreNoticeSymbol NOTIFY changed)
+    Q_PROPERTY(QString closeHelp READ closeHelp CONSTANT)
     Q_PROPERTY(QString destinationsEyebrow READ destinationsEyebrow CONSTANT)
     // Local disk, Google Drive, server, always all three: {dest (raw value), symbol, title, stateText,
     // stateColor, showsVersions, versionCount, versionLabel}.
@@ -36,6 +42,10 @@ public:
     QString actionKind() const { return OverviewText::rawValue(action_.kind); }
     bool actionEnabled() const { return action_.enabled; }
     QString notice() const { return notice_; }
+    QString restoreNotice() const { return restoreNotice_ ? restoreNotice_->text : QString(); }
+    bool restoreNoticeWarning() const { return restoreNotice_ && restoreNotice_->warning; }
+    QString restoreNoticeSymbol() const;
+    QString closeHelp() const;
     QString destinationsEyebrow() const;
     QVariantList tiles() const { return tiles_; }
 
@@ -46,6 +56,8 @@ public:
     Q_INVOKABLE void showDestinations();
     // The page came on screen: access granted meanwhile shows at once.
     Q_INVOKABLE void appeared();
+    // The restore notice's close button: the model forgets the notice.
+    Q_INVOKABLE void dismissRestoreNotice();
 
 private:
     void recompute() override;
@@ -55,5 +67,6 @@ private:
     QString currentFile_ = QStringLiteral(" ");
     OverviewText::Action action_;
     QString notice_;
+    AppModel::OptionalNotice restoreNotice_;
     QVariantList tiles_;
 };

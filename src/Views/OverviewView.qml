@@ -123,6 +123,43 @@ Item {
                         }
                     }
                 }
+                // A restore cut short by the app's closing, until the user closes the line.
+                Item {
+                    objectName: "restoreNotice"
+                    visible: presenter.restoreNotice !== ""
+                    width: hero.width
+                    height: restoreNotice.height + 12
+
+                    Row {
+                        id: restoreNotice
+                        y: 12
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 6
+
+                        Symbol {
+                            y: 1
+                            name: presenter.restoreNoticeSymbol
+                            size: Theme.calloutSize
+                            color: presenter.restoreNoticeWarning ? Theme.amber : Theme.mint
+                        }
+                        Label {
+                            objectName: "restoreNoticeText"
+                            width: Math.min(implicitWidth, hero.width - Theme.calloutSize - closeRestoreNotice.width - 18)
+                            text: presenter.restoreNotice
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.calloutSize
+                            wrapMode: Text.Wrap
+                        }
+                        IconButton {
+                            id: closeRestoreNotice
+                            objectName: "restoreNoticeClose"
+                            y: -6
+                            symbol: "xmark"
+                            help: presenter.closeHelp
+                            onClicked: presenter.dismissRestoreNotice()
+                        }
+                    }
+                }
             }
 
             ColumnLayout {

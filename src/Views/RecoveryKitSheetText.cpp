@@ -1,6 +1,7 @@
 #include "Views/RecoveryKitSheetText.h"
 
 #include "Core/Text.h"
+#include "Views/ViewSymbols.h"
 
 namespace RecoveryKitSheetText {
 namespace {
@@ -17,8 +18,7 @@ Sheet sheet(const Inputs& in) {
     if (in.notice) {
         out.noticeShown = true;
         out.noticeWarning = in.notice->warning;
-        out.noticeSymbol =
-            in.notice->warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle");
+        out.noticeSymbol = ViewSymbols::notice(in.notice->warning);
         out.noticeText = in.notice->text;
     }
     if (in.keySaved) {

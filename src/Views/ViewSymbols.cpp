@@ -24,4 +24,8 @@ QString destination(DestinationID dest) {
     return {};
 }
 
+QString notice(bool warning) {
+    return warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle");
+}
+
 }  // namespace ViewSymbols

@@ -11,4 +11,6 @@ namespace ViewSymbols {
 QString section(AppModel::Section section);
 // "externaldrive", "cloud", "server.rack".
 QString destination(DestinationID dest);
+// A notice's mark: "exclamationmark.triangle" for a warning, "checkmark.circle" otherwise.
+QString notice(bool warning);
 }  // namespace ViewSymbols

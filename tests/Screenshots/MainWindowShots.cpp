@@ -88,6 +88,16 @@ const Shots::Group mainWindow([] {
     overview("overview-never", "Panoramica: nessun backup eseguito, kit da salvare", neverBackedUp);
     overview("overview-failure", "Panoramica: backup e verifica non riusciti, errore del portachiavi", failing);
     overview("overview-none", "Panoramica: nessuna destinazione configurata", fresh);
+    Shots::add({.name = "overview-restore-notice", .title = "Panoramica: un ripristino interrotto dalla chiusura dell'app",
+                .size = window, .view = "RootView",
+                .setUp = [](Shots::Fixture& f) {
+                    upToDate(f);
+                    f.model().setRestoreNotice(AppModel::Notice{
+                        "Il ripristino di Foto non è stato completato: l'app si è chiusa prima della fine. "
+                        "Ripetilo dalla pagina Ripristina.",
+                        true});
+                },
+                .target = "restoreNotice"});
 
     Shots::add({.name = "sheet-recovery-kit", .title = "Il foglio del kit di recupero sulla finestra", .size = window,
                 .view = "RootView",

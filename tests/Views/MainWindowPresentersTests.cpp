@@ -141,6 +141,27 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGTERM);
 }
 
+TEST_F(MainWindowPresenters, AnUnfinishedRestoreShowsOnTheOverviewUntilTheUserClosesIt) {
+    AppModel model(desktop.services());
+    OverviewPresenter overview;
+    overview.setModel(&model);
+    EXPECT_EQ(overview.restoreNotice(), "");
+
+    const QString text = "Il ripristino di Foto non è stato completato: l'app si è chiusa prima della fine. "
+                         "Ripetilo dalla pagina Ripristina.";
+    model.setRestoreNotice(AppModel::Notice{text, true});
+    EXPECT_EQ(overview.restoreNotice(), text);
+    EXPECT_TRUE(overview.restoreNoticeWarning());
+    EXPECT_EQ(overview.restoreNoticeSymbol(), "exclamationmark.triangle");
+    // The key's own warning is another line and stays as it is.
+    EXPECT_EQ(overview.notice(), "");
+
+    overview.dismissRestoreNotice();
+    EXPECT_FALSE(model.restoreNotice());
+    EXPECT_EQ(overview.restoreNotice(), "");
+    EXPECT_EQ(overview.restoreNoticeSymbol(), "");
+}
+
 
 TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName) {
     desktop.access = false;

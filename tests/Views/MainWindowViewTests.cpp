@@ -179,3 +179,21 @@ TEST_F(MainWindowView, TheRunButtonTakesTheKitGateAndTheOverviewLeadsToWhereThin
     scene.click(scene.find("tile_drive"));
     EXPECT_EQ(model.section(), AppModel::Section::destinations);
 }
+
+TEST_F(MainWindowView, AnUnfinishedRestoreIsToldUnderTheButtonAndItsCrossClosesIt) {
+    AppModel model(desktop.services());
+    model.setRestoreNotice(AppModel::Notice{"2 ripristini non sono stati completati", true});
+    load(model);
+    Quick::settle(100);
+
+    QQuickItem* notice = scene.find("restoreNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(scene.find("restoreNoticeText")->property("text").toString(), "2 ripristini non sono stati completati");
+    QQuickItem* close = scene.find("restoreNoticeClose");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(close);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Name), "Chiudi");
+    scene.click(close);
+    EXPECT_FALSE(model.restoreNotice());
+    EXPECT_FALSE(notice->isVisible());
+}
