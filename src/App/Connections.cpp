@@ -30,7 +30,7 @@ std::string bucket(const std::string& serverPath) {
 
 std::optional<std::string> signIn(const std::string& clientID, const std::string& clientSecret,
                                   ProcessHandle& handle, const Environment& extraEnvironment) {
-    return Rclone::connect(Rclone::trimBlanks(clientID), Rclone::trimBlanks(clientSecret), handle, extraEnvironment);
+    return Rclone::connect(Text::trimBlanks(clientID), Text::trimBlanks(clientSecret), handle, extraEnvironment);
 }
 
 ServerConnection connectServer(const AppConfig& config, const std::string& secret) {

@@ -64,8 +64,6 @@ std::optional<std::string> checkTyped(std::string_view value, std::string_view l
 std::optional<std::string> checkServerFields(const AppConfig& config);
 // A line break as the configuration file understands it (LF, VT, FF, CR, U+0085, U+2028, U+2029).
 bool hasLineBreak(std::string_view value);
-// Spaces and tabs removed at both ends (line breaks stay).
-std::string trimBlanks(std::string_view value);
 
 // ---------------------------------------------------------------------------------------------
 // Google Drive

@@ -87,13 +87,6 @@ std::string trimLine(std::string_view line) {
 
 std::string knownHostsPath() { return Paths::supportFile("known_hosts"); }
 
-std::string trimBlanks(std::string_view value) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = value.find_last_not_of(" \t");
-    return std::string(value.substr(first, last - first + 1));
-}
-
 bool hasLineBreak(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
@@ -116,10 +109,10 @@ std::optional<std::string> checkServerFields(const AppConfig& config) {
     // Blanks at the ends are trimmed later, so only what would survive the trim is judged.
     const ServerKind kind = config.serverKind;
     std::vector<std::pair<std::string, std::string>> fields = {
-        {trimBlanks(config.serverHost), ServerKinds::addressLabel(kind)},
+        {Text::trimBlanks(config.serverHost), ServerKinds::addressLabel(kind)},
     };
-    if (ServerKinds::hasPort(kind)) fields.emplace_back(trimBlanks(config.serverPort), tr("Porta"));
-    fields.emplace_back(trimBlanks(config.serverUser), ServerKinds::userLabel(kind));
+    if (ServerKinds::hasPort(kind)) fields.emplace_back(Text::trimBlanks(config.serverPort), tr("Porta"));
+    fields.emplace_back(Text::trimBlanks(config.serverUser), ServerKinds::userLabel(kind));
     if (kind == ServerKind::sftp)
         fields.emplace_back(config.serverKeyFile, tr("Chiave SSH, al posto della password"));
     fields.emplace_back(config.serverPath, ServerKinds::pathLabel(kind));
@@ -130,9 +123,9 @@ std::optional<std::string> checkServerFields(const AppConfig& config) {
 
 Entries serverSection(const AppConfig& config, const std::optional<std::string>& pass,
                       const std::string& secretKey) {
-    const std::string host = trimBlanks(config.serverHost);
-    const std::string port = trimBlanks(config.serverPort);
-    const std::string user = trimBlanks(config.serverUser);
+    const std::string host = Text::trimBlanks(config.serverHost);
+    const std::string port = Text::trimBlanks(config.serverPort);
+    const std::string user = Text::trimBlanks(config.serverUser);
     Entries e;
     switch (config.serverKind) {
         case ServerKind::s3:
@@ -275,8 +268,8 @@ std::optional<std::string> connectServer(const AppConfig& config, const std::str
     disconnectServer();
 
     const ServerKind kind = config.serverKind;
-    const std::string host = trimBlanks(config.serverHost);
-    const std::string port = trimBlanks(config.serverPort);
+    const std::string host = Text::trimBlanks(config.serverHost);
+    const std::string port = Text::trimBlanks(config.serverPort);
 
     std::optional<std::string> pass;
     if (kind != ServerKind::s3 && !secret.empty()) {

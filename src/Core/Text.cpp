@@ -89,4 +89,11 @@ std::string format(std::string_view key, const std::vector<std::string>& args) {
     return out;
 }
 
+std::string trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 }  // namespace Text

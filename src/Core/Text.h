@@ -13,6 +13,9 @@ namespace Text {
 // Decodes bytes as UTF-8, each invalid sequence becoming U+FFFD.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
+// Spaces and tabs removed at both ends; line breaks and other white space stay.
+std::string trimBlanks(std::string_view text);
+
 // 36 characters: hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens.
 bool isUUID(std::string_view s);
 

@@ -19,9 +19,9 @@
 
 #include "App/Theme.h"
 #include "Core/StagedRestore.h"
+#include "Core/Text.h"
 #include "Views/FileRow.h"
 #include "Views/MainThread.h"
-#include "Core/Text.h"
 
 namespace {
 
@@ -30,14 +30,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string joinPath(const std::string& folder, const std::string& name) {
     const std::string clean = ResticBrowse::withoutTrailingSlash(folder);
     return clean == "/" ? "/" + name : clean + "/" + name;
-}
-
-// Spaces and tabs only: a line break typed into the field is part of the text.
-QString trimmedBlanks(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t')) ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
-    return text.mid(start, end - start);
 }
 
 bool isHexPrefix(std::string_view text) {
@@ -315,7 +307,8 @@ void RestoreModel::navigate(const QString& path) {
 }
 
 void RestoreModel::search() {
-    setActiveQuery(trimmedBlanks(searchText_));
+    // Spaces and tabs only: a line break typed into the field is part of the text.
+    setActiveQuery(q(Text::trimBlanks(searchText_.toStdString())));
     load();
 }
 

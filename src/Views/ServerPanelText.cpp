@@ -1,6 +1,5 @@
 #include "Views/ServerPanelText.h"
 
-#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace ServerPanelText {
@@ -58,7 +57,7 @@ Form form(ServerKind kind) {
 
 bool ready(ServerKind kind, const std::string& host, const std::string& user, const std::string& keyFile,
            const QString& secret) {
-    if (Rclone::trimBlanks(host).empty()) return false;
+    if (Text::trimBlanks(host).empty()) return false;
     if (kind == ServerKind::sftp) return !secret.isEmpty() || !keyFile.empty();
     return !user.empty() && !secret.isEmpty();
 }
@@ -67,7 +66,7 @@ bool unencrypted(ServerKind kind, const std::string& host) {
     if (kind != ServerKind::webdav && kind != ServerKind::s3) return false;
     // The connection trims the address, so " http://nas" goes out in plain text as much as
     // "http://nas" does.
-    return q(Rclone::trimBlanks(host)).startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
+    return q(Text::trimBlanks(host)).startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
 }
 
 QString subtitle(bool connected, ServerKind kind, const std::string& host) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace SettingsText {
@@ -135,7 +134,7 @@ QString showLabel(bool shown) { return shown ? q(tr("Nascondi")) : q(tr("Mostra"
 QString copyLabel(bool copied) { return copied ? q(tr("Copiata per un minuto")) : q(tr("Copia")); }
 
 bool canReplace(const QString& typed, bool checking) {
-    return !checking && !Rclone::trimBlanks(typed.toStdString()).empty();
+    return !checking && !Text::trimBlanks(typed.toStdString()).empty();
 }
 
 QString replaceLabel(bool checking) { return checking ? q(tr("Verifica in corso...")) : q(tr("Sostituisci chiave")); }

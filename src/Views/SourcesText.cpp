@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "App/Theme.h"
-#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace SourcesText {
@@ -62,10 +61,10 @@ std::vector<std::string> without(const std::vector<std::string>& list, const std
     return kept;
 }
 
-bool canAddExclude(const QString& typed) { return !Rclone::trimBlanks(typed.toStdString()).empty(); }
+bool canAddExclude(const QString& typed) { return !Text::trimBlanks(typed.toStdString()).empty(); }
 
 std::optional<std::vector<std::string>> addingExclude(const std::vector<std::string>& excludes, const QString& typed) {
-    const std::string pattern = Rclone::trimBlanks(typed.toStdString());
+    const std::string pattern = Text::trimBlanks(typed.toStdString());
     if (pattern.empty() || std::find(excludes.begin(), excludes.end(), pattern) != excludes.end()) return std::nullopt;
     std::vector<std::string> next = excludes;
     next.push_back(pattern);
