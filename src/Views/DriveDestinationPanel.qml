@@ -217,7 +217,7 @@ Panel {
         Layout.fillWidth: true
     }
 
-    DisconnectQuestion {
+    QuestionSheet {
         objectName: "driveQuestion"
         asked: root.presenter.disconnectAsked
         title: root.presenter.dialogTitle

@@ -98,24 +98,6 @@ Item {
         T.ScrollBar.vertical: ScrollBar {}
     }
 
-    // The small turning ring beside the primary button while the repository is being read.
-    component Working: TickRing {
-        implicitWidth: 16
-        implicitHeight: 16
-        count: 8
-        length: 0.5
-        thickness: 0.16
-        lit: [0, 1]
-        Accessible.role: Accessible.Animation
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: true
-        }
-    }
-
     Component {
         id: sheetComponent
 
@@ -406,9 +388,10 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    Working {
+                    ProgressRing {
                         objectName: "working"
                         visible: wizard.working
+                        label: qsTr("Caricamento")
                     }
                     PillButton {
                         objectName: "nextButton"

@@ -159,26 +159,13 @@ Item {
                 // qmllint enable unqualified
             }
 
-            TickRing {
+            ProgressRing {
                 objectName: "busy"
                 visible: root.page.busy
                 anchors.centerIn: parent
                 width: 26
                 height: 26
-                count: 12
-                length: 0.42
-                thickness: 0.16
-                lit: [0, 1, 2, 3]
-                Accessible.role: Accessible.Animation
-                Accessible.name: qsTr("Caricamento")
-
-                RotationAnimator on rotation {
-                    from: 0
-                    to: 360
-                    duration: 1100
-                    loops: Animation.Infinite
-                    running: root.page.busy
-                }
+                label: qsTr("Caricamento")
             }
 
             // Over rows still shown (a preview that failed) it sits on a backing of its own, so

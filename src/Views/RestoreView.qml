@@ -138,20 +138,24 @@ Item {
         page: page
     }
 
-    RestoreQuestion {
+    QuestionSheet {
         objectName: "inPlaceQuestion"
-        visible: page.confirmingInPlace
+        asked: page.confirmingInPlace
         title: qsTr("Ripristinare nella posizione originale?")
         message: qsTr("I file con lo stesso nome vengono sostituiti.")
+        cancelText: qsTr("Annulla")
+        confirmText: qsTr("Ripristina e sovrascrivi")
         onConfirmed: page.confirmRestoreInPlace()
         onCancelled: page.cancelRestoreInPlace()
     }
 
-    RestoreQuestion {
+    QuestionSheet {
         objectName: "replaceQuestion"
-        visible: page.replaceAsked
+        asked: page.replaceAsked
         title: page.replaceTitle
         message: page.replaceMessage
+        cancelText: qsTr("Annulla")
+        confirmText: qsTr("Ripristina e sovrascrivi")
         onConfirmed: page.confirmReplace()
         onCancelled: page.cancelReplace()
     }

@@ -237,7 +237,7 @@ Panel {
         }
     }
 
-    DisconnectQuestion {
+    QuestionSheet {
         objectName: "serverQuestion"
         asked: root.presenter.disconnectAsked
         title: root.presenter.dialogTitle

@@ -1,8 +1,8 @@
 import QtQuick
-import Quillmar
 import Quillmar.Kit
 
-// The small turning ring that says work is under way, without saying how far it is.
+// The small turning ring that says work is under way, without saying how far it is; 16 across
+// unless sized otherwise. `label` is what assistive tools read for it. It turns only while shown.
 TickRing {
     id: root
     property string label
