@@ -56,15 +56,16 @@ Item {
         // The native title bar stands above the window's content here, so the brand keeps only the
         // part of its top space that was never under the title bar.
         RowLayout {
-            Layout.topMargin: 32
-            Layout.bottomMargin: 34
-            Layout.leftMargin: 12
+            Layout.topMargin: 30
+            Layout.bottomMargin: 32
+            Layout.leftMargin: 10
             Layout.fillWidth: true
-            spacing: 10
+            spacing: 7
 
+            // The mark keeps a margin inside its item for its glow: 30 across shows a ring of about 24.
             BrandMark {
-                Layout.preferredWidth: 26
-                Layout.preferredHeight: 26
+                Layout.preferredWidth: 30
+                Layout.preferredHeight: 30
                 Accessible.ignored: true
             }
             Wordmark {

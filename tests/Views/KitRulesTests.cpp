@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QVariant>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 
 #include "App/Theme.h"
 #include "Views/Kit/KitRules.h"
+#include "Views/Kit/TickRing.h"
 
 namespace {
 std::vector<QSizeF> sizes(std::initializer_list<std::pair<double, double>> list) {
@@ -118,6 +121,36 @@ TEST(TickRing, SegmentsRunClockwiseFromTheTop) {
     EXPECT_NEAR(ring[24].line.y2(), 50 + 0.985 * 50, 1e-9) << "tick 24 points down";
     EXPECT_NEAR(ring[36].line.x2(), 100 - 0.985 * 50, 1e-9) << "tick 36 points left";
     EXPECT_FALSE(KitRules::tickSegments(48, 0.17, 0, 200, 200)[0].major) << "majorEvery 0: none";
+}
+
+// A painted item cannot draw past its edges, so a glow that reached them would be cut off square.
+TEST(TickRing, AFullyLitRingsGlowStaysInsideItsFrameAndReachesNearIt) {
+    struct Case {
+        TickRing::Style style;
+        QSize frame;
+    };
+    for (const Case& c : {Case{{12, 0.24, 0.13, 0}, {96, 96}},  // the mark's
+                          Case{{8, 0.5, 0.16, 0}, {16, 16}},    // the spinner's
+                          Case{{48, 0.17, 0.028, 12}, {212, 212}},
+                          Case{{12, 0.24, 0.13, 0}, {160, 90}}}) {
+        QImage image(c.frame, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        const double r = TickRing::draw(painter, c.frame.width(), c.frame.height(), c.style, [](int) { return true; });
+        painter.end();
+        const int w = image.width(), h = image.height();
+        int edgeInk = 0, nearInk = 0;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                if (qAlpha(image.pixel(x, y)) == 0) continue;
+                const int fromEdge = std::min({x, y, w - 1 - x, h - 1 - y});
+                if (fromEdge == 0) ++edgeInk;
+                if (fromEdge <= std::max(2, h / 20)) ++nearInk;
+            }
+        EXPECT_EQ(edgeInk, 0) << c.frame.width() << "x" << c.frame.height() << ": glow cut at the edge";
+        EXPECT_GT(nearInk, 0) << c.frame.width() << "x" << c.frame.height() << ": the ring shrank more than it needs";
+        EXPECT_LT(r, std::min(w, h) / 2.0);
+    }
 }
 
 TEST(TickRing, LitTicksFollowTheFillOrTheList) {

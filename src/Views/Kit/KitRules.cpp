@@ -79,6 +79,11 @@ std::vector<Tick> tickSegments(int count, double length, int majorEvery, double 
     return ticks;
 }
 
+double tickRingRadius(double frameRadius, double thickness) {
+    // A pixel short of the frame, for the antialiased fringe.
+    return std::max(0.0, frameRadius - 1) / (0.985 + thickness * tickGlowWidths / 2);
+}
+
 bool tickLit(int i, int count, double fillFraction, const std::set<int>& lit) {
     if (fillFraction >= 0) return count > 0 && double(i) / double(count) < fillFraction;
     return lit.contains(i);

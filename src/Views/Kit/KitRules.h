@@ -56,6 +56,11 @@ struct Tick {
 // at 0.985 R, inner ends `length` x R further in (1.35 times that for a major tick, one every
 // `majorEvery` from tick 0; none when `majorEvery` is below 1).
 std::vector<Tick> tickSegments(int count, double length, int majorEvery, double w, double h);
+// How wide a lit tick's glow is, in tick line widths; it reaches half that past the tick's end.
+inline constexpr double tickGlowWidths = 2.8;
+// The radius a ring of ticks `thickness` x R wide may take inside a frame of radius `frameRadius`
+// so that the glow of a lit tick stays in the frame (a painted item cannot draw past its edges).
+double tickRingRadius(double frameRadius, double thickness);
 // Whether tick `i` of `count` is lit: while a fill fraction is given (0 or more), the ticks below it
 // (i / count < fraction); otherwise the ticks listed in `lit`.
 bool tickLit(int i, int count, double fillFraction, const std::set<int>& lit);

@@ -15,9 +15,11 @@ TickRing::TickRing(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
-void TickRing::draw(QPainter& painter, double w, double h, const Style& style, const std::function<bool(int)>& lit) {
-    const double r = std::min(w, h) / 2;
-    if (r <= 0) return;
+double TickRing::draw(QPainter& painter, double w, double h, const Style& style,
+                      const std::function<bool(int)>& lit) {
+    // Room is kept for the glow whether or not a tick is lit, so a ring does not change size as it fills.
+    const double r = KitRules::tickRingRadius(std::min(w, h) / 2, style.thickness);
+    if (r <= 0) return 0;
     painter.setRenderHint(QPainter::Antialiasing);
     const double width = r * style.thickness;
     QColor glow = Theme::amber.color();
@@ -25,19 +27,21 @@ void TickRing::draw(QPainter& painter, double w, double h, const Style& style, c
     const QColor amber = Theme::amber.color();
     const QColor major(255, 255, 255, int(std::lround(0.34 * 255)));
     const QColor minor(255, 255, 255, int(std::lround(0.17 * 255)));
-    const auto ticks = KitRules::tickSegments(style.count, style.length, style.majorEvery, w, h);
+    const QPointF corner(w / 2 - r, h / 2 - r);
+    const auto ticks = KitRules::tickSegments(style.count, style.length, style.majorEvery, 2 * r, 2 * r);
     // In index order, so a later tick's glow covers an earlier tick where they overlap.
     for (size_t i = 0; i < ticks.size(); ++i) {
-        const auto& tick = ticks[i];
+        const QLineF line = ticks[i].line.translated(corner);
         if (lit(int(i))) {
-            painter.setPen(QPen(glow, width * 2.8, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(tick.line);
+            painter.setPen(QPen(glow, width * KitRules::tickGlowWidths, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(line);
             painter.setPen(QPen(amber, width, Qt::SolidLine, Qt::RoundCap));
         } else {
-            painter.setPen(QPen(tick.major ? major : minor, width, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(ticks[i].major ? major : minor, width, Qt::SolidLine, Qt::RoundCap));
         }
-        painter.drawLine(tick.line);
+        painter.drawLine(line);
     }
+    return r;
 }
 
 void TickRing::paint(QPainter* painter) {
@@ -54,8 +58,8 @@ BrandMark::BrandMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
 
 void BrandMark::paint(QPainter* painter) {
     const double w = width(), h = height();
-    TickRing::draw(*painter, w, h, {12, 0.24, 0.13, 0}, [](int i) { return i <= 8; });
-    const double r = std::min(w, h) / 2;
+    // The hands are sized to the ring as drawn, which leaves room for its glow.
+    const double r = TickRing::draw(*painter, w, h, {12, 0.24, 0.13, 0}, [](int i) { return i <= 8; });
     if (r <= 0) return;
     const double cx = w / 2, cy = h / 2;
     QPainterPath hands;

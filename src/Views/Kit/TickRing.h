@@ -37,8 +37,9 @@ public:
         double thickness = 0;
         int majorEvery = 0;
     };
-    // Draws a ring in a w x h frame; `lit` answers for each tick.
-    static void draw(QPainter& painter, double w, double h, const Style& style, const std::function<bool(int)>& lit);
+    // Draws a ring centred in a w x h frame, the lit ticks' glow included; `lit` answers for each
+    // tick. Returns the radius of the ring drawn.
+    static double draw(QPainter& painter, double w, double h, const Style& style, const std::function<bool(int)>& lit);
 
 signals:
     void changed();
