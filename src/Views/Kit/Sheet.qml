@@ -21,8 +21,9 @@ T.Popup {
 
     background: SheetSurface {}
 
+    // Dark enough that the page under the sheet reads as out of play, light enough to stay recognisable.
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Qt.rgba(0.01, 0.04, 0.05, 0.7)
     }
 
     enter: Transition {
