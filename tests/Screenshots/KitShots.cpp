@@ -22,6 +22,7 @@ const State buttonStates[] = {
     {"hover", "sotto il puntatore", Action::hover, true},
     {"pressed", "premuto", Action::press, true},
     {"disabled", "disattivato", Action::none, false},
+    {"focus", "con il fuoco della tastiera", Action::focus, true},
 };
 
 const Shots::Group kit([] {
@@ -42,8 +43,6 @@ const Shots::Group kit([] {
          R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: "outline"; text: "Interrompi" })");
     shot("pill-large-quiet", "PillButton grande quiet", {400, 130},
          R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: "quiet"; text: "Scegli una destinazione" })");
-    shot("pill-focus", "PillButton con il fuoco della tastiera", {300, 110},
-         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; text: "Continua" })", Action::focus);
 
     const QByteArray icon = R"(IconButton { objectName: "subject"; anchors.centerIn: parent; symbol: "xmark"; help: "Chiudi" })";
     shot("icon-button-normal", "IconButton a riposo", {200, 110}, icon);

@@ -9,8 +9,13 @@ T.AbstractButton {
     property string help
     property color color: "white"
 
+    // Held down it sinks: smaller, its face darker and its shadow gone.
+    property real press: down ? 1 : 0
+    Behavior on press { NumberAnimation { duration: 100; easing.type: Easing.OutQuad } }
+
     implicitWidth: 28
     implicitHeight: 28
+    scale: 1 - 0.08 * press
     padding: 0
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -36,13 +41,14 @@ T.AbstractButton {
             blur: 3
             offsetY: 2
             color: Qt.rgba(0, 0, 0, 0.2)
+            opacity: 1 - root.press
         }
         Rectangle {
             anchors.fill: parent
             radius: width / 2
             gradient: TwoStop {
-                top: Theme.brightened(Theme.panelGradient.top, root.hovered ? 0.08 : 0.02)
-                bottom: Theme.brightened(Theme.panelGradient.bottom, root.hovered ? 0.08 : 0.02)
+                top: Theme.brightened(Theme.panelGradient.top, root.down ? -0.03 : root.hovered ? 0.08 : 0.02)
+                bottom: Theme.brightened(Theme.panelGradient.bottom, root.down ? -0.03 : root.hovered ? 0.08 : 0.02)
             }
         }
         GradientStroke {

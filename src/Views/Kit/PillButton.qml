@@ -82,10 +82,12 @@ T.AbstractButton {
             bottomColor: root.primary ? Qt.rgba(1, 1, 1, 0)
                     : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.bottom
         }
+        // Amber on amber would not show: the primary button's ring is white.
         FocusRing {
             anchors.fill: parent
             anchors.margins: -3
             radius: height / 2
+            border.color: root.primary ? "white" : Theme.amber
             visible: root.visualFocus
         }
     }

@@ -66,6 +66,10 @@ T.Control {
                 readonly property bool selected: index === root.selectedIndex
                 property real lit: selected ? 1 : 0
                 Behavior on lit { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+                // Under the pointer a segment that is not lit gets a faint backing, far from the amber
+                // of the chosen one.
+                property real hover: hovered && !selected ? 1 : 0
+                Behavior on hover { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
 
                 objectName: "segment" + index
                 text: KitRules.label(modelData)
@@ -91,25 +95,35 @@ T.Control {
                     text: segment.text
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    color: Qt.tint(Qt.rgba(1, 1, 1, 0.8), Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, segment.lit))
+                    color: Qt.tint(Qt.rgba(1, 1, 1, 0.8 + 0.2 * segment.hover),
+                                   Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, segment.lit))
                     horizontalAlignment: Text.AlignHCenter
                 }
                 background: Item {
-                    opacity: segment.lit
-                    SoftShadow {
-                        anchors.fill: parent
-                        anchors.margins: -extent
-                        radius: parent.height / 2
-                        blur: 4
-                        offsetY: 2
-                        color: Qt.rgba(0, 0, 0, 0.3)
-                    }
                     Rectangle {
                         anchors.fill: parent
                         radius: height / 2
-                        gradient: TwoStop {
-                            top: Theme.amberGradient.top
-                            bottom: Theme.amberGradient.bottom
+                        color: Qt.rgba(1, 1, 1, 0.1 * segment.hover)
+                    }
+                    Item {
+                        anchors.fill: parent
+                        opacity: segment.lit
+
+                        SoftShadow {
+                            anchors.fill: parent
+                            anchors.margins: -extent
+                            radius: parent.height / 2
+                            blur: 4
+                            offsetY: 2
+                            color: Qt.rgba(0, 0, 0, 0.3)
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: height / 2
+                            gradient: TwoStop {
+                                top: Theme.amberGradient.top
+                                bottom: Theme.amberGradient.bottom
+                            }
                         }
                     }
                 }
