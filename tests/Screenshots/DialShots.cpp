@@ -29,11 +29,12 @@ void lastDay(Shots::Fixture& f) {
     f.model().setRepos(repos);
     f.model().setHistory({success(now - minutes(25))});
 }
-void runningAt(Shots::Fixture& f, double percent) {
+// The phases are the backup's own, so the pictures show the captions as long as they really come.
+void runningAt(Shots::Fixture& f, double percent, std::string phase) {
     lastDay(f);
     RunStatus s;
     s.pid = 4242;
-    s.phase = percent < 0.01 ? "Scansione delle cartelle" : "Caricamento dei file";
+    s.phase = std::move(phase);
     s.percent = percent;
     f.model().setStatus(s);
 }
@@ -48,9 +49,15 @@ void dial(std::string name, std::string title, int size, std::function<void(Shot
 const Shots::Group dials([] {
     dial("dial-idle", "Quadrante a riposo con i backup dell'ultimo giorno", 236, lastDay);
     dial("dial-idle-small", "Quadrante del pannello (86), senza didascalia", 86, lastDay);
-    dial("dial-running-0", "Quadrante durante un backup, 0 %", 236, [](Shots::Fixture& f) { runningAt(f, 0); });
-    dial("dial-running-37", "Quadrante durante un backup, 37 %", 236, [](Shots::Fixture& f) { runningAt(f, 0.37); });
-    dial("dial-running-100", "Quadrante durante un backup, 100 %", 236, [](Shots::Fixture& f) { runningAt(f, 1.0); });
+    dial("dial-running-0", "Quadrante durante un backup, 0 %", 236,
+         [](Shots::Fixture& f) { runningAt(f, 0, "Scansione dei file"); });
+    dial("dial-running-37", "Quadrante durante un backup, 37 %", 236,
+         [](Shots::Fixture& f) { runningAt(f, 0.37, "Copia dei file"); });
+    // The longest caption the dial gets.
+    dial("dial-running-cleanup", "Quadrante durante la pulizia delle versioni, 96 %", 236,
+         [](Shots::Fixture& f) { runningAt(f, 0.96, "Pulizia delle versioni vecchie"); });
+    dial("dial-running-100", "Quadrante durante un backup, 100 %", 236,
+         [](Shots::Fixture& f) { runningAt(f, 1.0, "Verifica dell'integrità"); });
     dial("dial-launching", "Quadrante subito dopo l'avvio manuale", 236, [](Shots::Fixture& f) {
         lastDay(f);
         f.model().setLaunching(true);

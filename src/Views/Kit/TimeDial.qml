@@ -129,7 +129,9 @@ Item {
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12
-            maximumLineCount: 1
+            // The longest phase takes two lines in the disc; one line would cut it short.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
     }
