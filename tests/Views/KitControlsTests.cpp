@@ -233,6 +233,33 @@ Item {
     EXPECT_TRUE(scene.find("large")->findChild<QQuickItem*>("dialCaption")->isVisible());
 }
 
+// The captions are the backup's phases and the idle texts; the longest once ended in an ellipsis.
+TEST(KitViews, TheDialsCaptionsFitWholeInsideItsDisc) {
+    Quick::Scene scene({300, 300});
+    QQuickItem* dial = scene.load(R"(
+import QtQuick
+import Quillmar.Kit
+TimeDial { size: 236; value: "96%" }
+)");
+    QQuickItem* caption = dial->findChild<QQuickItem*>("dialCaption");
+    ASSERT_TRUE(caption);
+    // The inner disc is inset by 0.17 of the size on each side.
+    const QPointF centre(118, 118);
+    const double discRadius = 118 - 0.17 * 236;
+    for (const char* text : {"Pulizia delle versioni vecchie", "Verifica dell'integrità", "Scansione dei file",
+                             "dall'ultimo backup", "nessun backup"}) {
+        dial->setProperty("caption", QString::fromUtf8(text));
+        Quick::settle(20);
+        EXPECT_FALSE(caption->property("truncated").toBool()) << text;
+        const QRectF box = caption->mapRectToItem(dial, QRectF(0, 0, caption->property("contentWidth").toDouble(),
+                                                               caption->property("contentHeight").toDouble()));
+        const double left = centre.x() - box.width() / 2, right = centre.x() + box.width() / 2;
+        for (const QPointF corner : {QPointF(left, box.top()), QPointF(right, box.top()), QPointF(left, box.bottom()),
+                                     QPointF(right, box.bottom())})
+            EXPECT_LT(QLineF(centre, corner).length(), discRadius) << text;
+    }
+}
+
 TEST(Symbols, EveryListedSymbolIsBundledAndDrawsInItsColour) {
     Quick::ensureApplication();
     const QStringList names = Symbols::names();
