@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "Core/Config.h"
+#include "Core/RcloneRemotes.h"
 #include "Shots.h"
 
 using namespace std::chrono;
@@ -242,9 +243,13 @@ const Shots::Group destinations([] {
     server("connecting", "prova del collegamento", 470, [](Fixture& f) {
         prepare(f, serverForm(ServerKind::sftp, "nas.local")).setServerConnecting(true);
     });
+    // What rclone says of a refused SFTP login, put into words as the connection does.
     server("error", "accesso rifiutato", 500, [](Fixture& f) {
         prepare(f, serverForm(ServerKind::sftp, "nas.local"))
-            .setServerError(QString("Accesso rifiutato: controlla utente e password."));
+            .setServerError(QString::fromStdString(Rclone::serverError(
+                "2026/03/02 09:41:07 CRITICAL: Failed to create file system for \"quillmar-server:backup/quillmar\": "
+                "NewFs: couldn't connect SSH: ssh: handshake failed: ssh: unable to authenticate, attempted "
+                "methods [none password], no supported methods remain")));
     });
     server("s3-versioning", "S3 collegato, versioning attivo", 355, [](Fixture& f) {
         connectedServer(f, serverForm(ServerKind::s3, "https://s3.eu-central-1.example.com"), QString("Enabled"));
