@@ -3,13 +3,15 @@
 // recording stand-ins for everything that would reach the desktop or the user manager.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPrinter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,12 +33,24 @@ inline std::string account(const std::string& name) { return "test-" + name + "-
 inline void storeKey(const std::string& value, const std::string& name) { Keychain::write(value, account(name)); }
 inline std::optional<std::string> readKey(const std::string& name) { return Keychain::read(account(name)); }
 
+// One application object per test process, made on first use. A widget application, as the app's
+// own is: the tray's menu is a widget, and a plain GUI application made first by another test of the
+// same process would leave it unable to be created.
 inline void ensureApplication() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // kept for the whole test process
+    new QApplication(argc, argv);  // kept for the whole test process
+}
+
+// Runs the event loop until `condition` holds or `timeout` passes.
+inline bool processUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < timeout.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return condition();
 }
 
 struct Launch {

@@ -9,7 +9,6 @@
 #include "App/ShellWindows.h"
 #include "App/TrayIcon.h"
 #include "Core/Keychain.h"
-#include "QtTestApp.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ struct Windows : ShellWindows {
 class AppShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QtTestApp::instance();  // the tray's menu is a widget
+        Harness::ensureApplication();  // the tray's menu is a widget
         Harness::storeKey("shell-key", Keychain::repositoryKey);
         model = std::make_unique<AppModel>(desktop.services());
         AppShell::Desktop d;

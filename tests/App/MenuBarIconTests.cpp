@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "App/MenuBarIcon.h"
-#include "QtTestApp.h"
+#include "AppModelHarness.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::pair<double, double> tickMiddle(int i) {
 }  // namespace
 
 TEST(MenuBarIcon, TheClockHasNineBrightTicksThreeDimOnesAndItsHands) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     const QImage image = MenuBarIcon::image(72, Qt::black, false);
     for (int i = 0; i < 12; ++i) {
         const auto [x, y] = tickMiddle(i);
@@ -39,7 +39,7 @@ TEST(MenuBarIcon, TheClockHasNineBrightTicksThreeDimOnesAndItsHands) {
 }
 
 TEST(MenuBarIcon, WhileBusyTheArrowsReplaceTheClock) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     const QImage busy = MenuBarIcon::image(72, Qt::black, true);
     EXPECT_EQ(alphaAt(busy, 9, 9), 0);  // no hands at the centre
     EXPECT_GT(alphaAt(busy, 9, 9 - 6.2), 200);  // the upper arc

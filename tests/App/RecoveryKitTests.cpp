@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "App/RecoveryKit.h"
-#include "QtTestApp.h"
+#include "AppModelHarness.h"
 #include "TestSupport.h"
 
 namespace {
@@ -114,7 +114,7 @@ TEST(RecoveryKit, HomeIsShortenedOnlyAtAPathBoundary) {
 }
 
 TEST(RecoveryKit, PrintsToPdfInAFixedPitchFont) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     const QString kit = RecoveryKit::text("studio", QDate(2026, 12, 18), "k3yK3yk3y", italian);
     QTextDocument document;
     RecoveryKit::fill(document, kit);
@@ -136,7 +136,7 @@ TEST(RecoveryKit, PrintsToPdfInAFixedPitchFont) {
 }
 
 TEST(RecoveryKit, AKitPrintedToAFileIsPrivate) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     const mode_t before = ::umask(022);
     const std::string fresh = TestSupport::home() + "/printed.pdf";
     const std::string existing = TestSupport::home() + "/old.pdf";

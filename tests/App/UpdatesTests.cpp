@@ -7,7 +7,7 @@
 #include <QSslConfiguration>
 
 #include "App/Updates.h"
-#include "QtTestApp.h"
+#include "AppModelHarness.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
@@ -213,14 +213,14 @@ std::optional<UpdateFeed::Alert> checkOnce(const QUrl& feed, const QString& curr
     std::optional<UpdateFeed::Alert> got;
     QObject::connect(&updater, &Updater::finished, [&](const UpdateFeed::Alert& a) { got = a; });
     updater.check();
-    QtTestApp::processUntil([&] { return got.has_value(); }, 30s);
+    Harness::processUntil([&] { return got.has_value(); }, 30s);
     return got;
 }
 
 }  // namespace
 
 TEST(Updater, ChecksTheFeedOverHttpsAndRefusesWhatItCannotTrust) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     FeedServer server;
     ASSERT_TRUE(server.start(true));
     server.serve("feed.json", R"({"version":"2.0","url":"https://quillmar.example/download"})");
@@ -259,7 +259,7 @@ TEST(Updater, ChecksTheFeedOverHttpsAndRefusesWhatItCannotTrust) {
 }
 
 TEST(Updater, ASilentServerOrNoServerIsAFailedCheck) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     FeedServer server;
     ASSERT_TRUE(server.start(false));
     server.serve("feed.json", R"({"version":"2.0"})");
@@ -277,12 +277,12 @@ TEST(Updater, ASilentServerOrNoServerIsAFailedCheck) {
 }
 
 TEST(Updater, WithoutAFeedACheckDoesNothing) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     Updater updater;
     updater.setFeed(std::nullopt);
     bool finished = false;
     QObject::connect(&updater, &Updater::finished, [&] { finished = true; });
     updater.check();
-    QtTestApp::processUntil([] { return false; }, 100ms);
+    Harness::processUntil([] { return false; }, 100ms);
     EXPECT_FALSE(finished);
 }

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "App/FileOpener.h"
-#include "QtTestApp.h"
+#include "AppModelHarness.h"
 
 namespace {
 
@@ -28,13 +28,13 @@ public slots:
 bool reveal(const QDBusConnection& bus, const QString& path, int& fallbacks) {
     bool done = false;
     FileManager::showItems(bus, path, [&] { ++fallbacks; }, [&] { done = true; });
-    return QtTestApp::processUntil([&] { return done; }, std::chrono::seconds(20));
+    return Harness::processUntil([&] { return done; }, std::chrono::seconds(20));
 }
 
 }  // namespace
 
 TEST(FileOpener, ShowsTheItemThroughTheFileManagerElseOpensItsFolder) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     const QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected()) << "the test session has a bus of its own";
     int fallbacks = 0;

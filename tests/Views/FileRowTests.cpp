@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "App/Theme.h"
-#include "QtTestApp.h"
+#include "AppModelHarness.h"
 #include "QuickScene.h"
 #include "TestSupport.h"
 #include "Views/FileIconProvider.h"
@@ -138,7 +138,7 @@ TEST(FileRow, ColumnsDetailAndPreview) {
 }
 
 TEST(FilePreview, ProgramsScriptsAndDesktopEntriesNeverReachAnOpener) {
-    QtTestApp::instance();
+    Harness::ensureApplication();
     using R = FilePreview::Route;
     const QMimeDatabase db;
     struct Case {
