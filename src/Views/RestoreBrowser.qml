@@ -163,8 +163,8 @@ Item {
                 objectName: "busy"
                 visible: root.page.busy
                 anchors.centerIn: parent
-                width: 26
-                height: 26
+                width: 32
+                height: 32
                 label: qsTr("Caricamento")
             }
 

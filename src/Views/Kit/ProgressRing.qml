@@ -1,14 +1,15 @@
 import QtQuick
 import Quillmar.Kit
 
-// The small turning ring that says work is under way, without saying how far it is; 16 across
-// unless sized otherwise. `label` is what assistive tools read for it. It turns only while shown.
+// The small turning ring that says work is under way, without saying how far it is; a ring of about
+// 15 across (the item is 20, the rest is room for the lit ticks' glow) unless sized otherwise.
+// `label` is what assistive tools read for it. It turns only while shown.
 TickRing {
     id: root
     property string label
 
-    implicitWidth: 16
-    implicitHeight: 16
+    implicitWidth: 20
+    implicitHeight: 20
     count: 8
     length: 0.5
     thickness: 0.16
