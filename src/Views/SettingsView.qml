@@ -409,11 +409,15 @@ Page {
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
+            // A secret: shown as dots, as the other machine's wizard shows its key.
             Field {
                 id: importField
                 objectName: "importField"
                 placeholderText: root.texts.importPlaceholder
                 text: importSheet.keyImport.importedKey
+                echoMode: TextInput.Password
+                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
+                                  | Qt.ImhNoAutoUppercase
                 font.family: "monospace"
                 onTextEdited: importSheet.keyImport.importedKey = text
                 Layout.fillWidth: true
