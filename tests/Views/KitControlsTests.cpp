@@ -95,6 +95,20 @@ TEST_F(KitControls, PressedPillShrinksAndALargeOneGrowsUnderThePointer) {
     EXPECT_EQ(value("clicks").toInt(), 1);
 }
 
+TEST_F(KitControls, AHeldIconButtonSinksAndComesBackOnRelease) {
+    QQuickItem* icon = item("icon");
+    scene.hover(icon);
+    Quick::settle(200);
+    EXPECT_DOUBLE_EQ(icon->scale(), 1);
+    scene.press(icon);
+    Quick::settle(200);
+    EXPECT_LT(icon->scale(), 0.95) << "held down it must look held";
+    scene.release(icon);
+    Quick::settle(200);
+    EXPECT_DOUBLE_EQ(icon->scale(), 1);
+    EXPECT_EQ(value("iconClicks").toInt(), 1);
+}
+
 TEST_F(KitControls, SwitchWritesTheOppositeThroughItsOwnerAndIgnoresClicksWhileDisabled) {
     QQuickItem* sw = item("switch");
     scene.click(sw);
