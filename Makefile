@@ -30,9 +30,10 @@ lint: build
 test: build lint
 	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html.
+# Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html
+# (ONLY=restore- renders just the pictures whose names begin so).
 screenshots: build
-	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots
+	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots $(ONLY)
 
 clean:
 	rm -rf $(BUILD)

@@ -46,6 +46,11 @@ QString bundledSymbol(const QString& key) {
     return QStringLiteral("doc");
 }
 
+QColor bundledTint(const QString& key) {
+    if (key == u"inode/directory") return Theme::amber.color();
+    return QColor::fromRgbF(1, 1, 1, 0.72f);
+}
+
 QImage themeIcon(const QString& key, int size) {
     for (const QString& name : themeIconNames(key)) {
         if (!QIcon::hasThemeIcon(name)) continue;

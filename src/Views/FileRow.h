@@ -3,6 +3,7 @@
 // columns, the holding folder under the name of a search result, and whether it can be previewed.
 // Computed per row when the list asks for it, so a folder of 100,000 entries costs only what is
 // on screen.
+#include <QColor>
 #include <QImage>
 #include <QLocale>
 #include <QString>
@@ -24,6 +25,9 @@ QStringList themeIconNames(const QString& key);
 // The bundled symbol that stands in when the icon theme has none: "folder", "link", "photo", "film",
 // "music.note", "doc.zipper", "doc.text" or "doc".
 QString bundledSymbol(const QString& key);
+// The colour of that symbol on the dark window: folders in the accent colour, the rest in a soft
+// white that stays below the names.
+QColor bundledTint(const QString& key);
 // The icon theme's picture for the key at `size` pixels; a null image when the theme has none.
 QImage themeIcon(const QString& key, int size);
 

@@ -88,7 +88,7 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> NodeListModel::roleNames() const {
     return {{PathRole, "path"},         {NameRole, "name"},         {IsDirRole, "isDir"},
             {SizeRole, "size"},         {ModifiedRole, "modified"}, {SelectedRole, "selected"},
-            {IconRole, "icon"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
+            {IconRole, "iconKey"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
             {DetailRole, "detail"},     {PreviewableRole, "previewable"}};
 }
 

@@ -27,6 +27,7 @@ RestorePagePresenter::RestorePagePresenter(QObject* parent)
                         &RestoreModel::selectionChanged, &RestoreModel::searchTextChanged,
                         &RestoreModel::activeQueryChanged})
         connect(restore_, signal, this, &RestorePagePresenter::changed);
+    connect(restore_, &RestoreModel::pathChanged, this, &RestorePagePresenter::crumbsChanged);
     connect(restore_->nodeList(), &QAbstractItemModel::modelReset, this, &RestorePagePresenter::changed);
     connect(restore_, &RestoreModel::jobChanged, this, &RestorePagePresenter::jobUpdated);
     connect(restore_, &RestoreModel::previewURLChanged, this, &RestorePagePresenter::previewArrived);
@@ -39,10 +40,12 @@ void RestorePagePresenter::setModel(AppModel* app) {
     app_ = app;
     restore_->setEngineFor(enginesOf(*app));
     connect(app, &AppModel::configChanged, this, &RestorePagePresenter::changed);
+    connect(app, &AppModel::configChanged, this, &RestorePagePresenter::destinationsChanged);
     connect(app, &AppModel::reposChanged, this, &RestorePagePresenter::versionsMaybeChanged);
     connect(app, &AppModel::foreignChanged, this, &RestorePagePresenter::foreignMaybeChanged);
     shownHost_ = app->foreign() ? std::optional(app->foreign()->host) : std::nullopt;
     emit modelChanged();
+    emit destinationsChanged();
     const DestinationID opening = RestoreViewText::openingDestination(app->config(), restore_->dest());
     if (opening != restore_->dest())
         restore_->setDest(opening);  // which chooses the version through `restart`
@@ -232,6 +235,11 @@ void RestorePagePresenter::closeForeign() {
 
 void RestorePagePresenter::chooseVersion(const QString& id) {
     restore_->setSnapshot(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
+}
+
+void RestorePagePresenter::chooseVersionAt(int row) {
+    const auto& rows = timeline_->rows();
+    if (row >= 0 && static_cast<size_t>(row) < rows.size()) chooseVersion(q(rows[static_cast<size_t>(row)].id));
 }
 
 void RestorePagePresenter::openCrumb(const QString& path) { restore_->navigate(path); }

@@ -43,9 +43,11 @@ private:
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool foreignOpen READ foreignOpen NOTIFY changed)
     // [{value, label}] for the destination picker.
-    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY changed)
+    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY destinationsChanged)
     Q_PROPERTY(int destination READ destination WRITE setDestination NOTIFY changed)
     Q_PROPERTY(PageState pageState READ pageState NOTIFY changed)
+    // The columns and the action bar are shown (the state is `listing`).
+    Q_PROPERTY(bool listing READ listing NOTIFY changed)
     Q_PROPERTY(QString stateSymbol READ stateSymbol NOTIFY changed)
     Q_PROPERTY(QString stateTitle READ stateTitle NOTIFY changed)
     Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
@@ -54,9 +56,11 @@ private:
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(QString searchHeading READ searchHeading NOTIFY changed)
     // [{name, path, last}]
-    Q_PROPERTY(QVariantList crumbs READ crumbs NOTIFY changed)
+    Q_PROPERTY(QVariantList crumbs READ crumbs NOTIFY crumbsChanged)
     Q_PROPERTY(Overlay overlay READ overlay NOTIFY changed)
     Q_PROPERTY(QString overlayText READ overlayText NOTIFY changed)
+    // The spinner covers the rows.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool clearShown READ clearShown NOTIFY changed)
 
     // Action bar.
@@ -115,6 +119,7 @@ public:
     int destination() const { return static_cast<int>(restore_->dest()); }
     void setDestination(int dest);
     PageState pageState() const { return static_cast<PageState>(page().state); }
+    bool listing() const { return pageState() == PageState::listing; }
     QString stateSymbol() const { return page().symbol; }
     QString stateTitle() const { return page().title; }
     QString stateText() const { return page().text; }
@@ -124,6 +129,7 @@ public:
     QVariantList crumbs() const;
     Overlay overlay() const { return static_cast<Overlay>(browserOverlay().kind); }
     QString overlayText() const { return browserOverlay().text; }
+    bool busy() const { return overlay() == Overlay::spinner; }
     bool clearShown() const { return !restore_->searchText().isEmpty(); }
 
     QString countText() const { return bar().count; }
@@ -162,6 +168,8 @@ public:
     Q_INVOKABLE void closeForeign();
     // Timeline: chooses a version (the listing follows).
     Q_INVOKABLE void chooseVersion(const QString& id);
+    // The version on that row of the timeline (the keyboard's row); nothing for no row.
+    Q_INVOKABLE void chooseVersionAt(int row);
     // Browser.
     Q_INVOKABLE void openCrumb(const QString& path);
     Q_INVOKABLE void submitSearch();
@@ -187,6 +195,9 @@ signals:
     void modelChanged();
     void nowChanged();
     void changed();
+    // Apart from `changed`, so that a tick does not rebuild the picker or the breadcrumbs.
+    void destinationsChanged();
+    void crumbsChanged();
 
 private:
     std::vector<Snap> versions() const;

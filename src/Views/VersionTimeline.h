@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ std::vector<Row> rows(const std::vector<Snap>& versions, const std::optional<std
 // updates the rows that changed, so the list keeps its place.
 class VersionTimelineModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "Views/FileIconProvider.h"
 #include "Views/Kit/KitSetup.h"
 
 extern void qml_register_types_Quillmar();
@@ -15,6 +16,8 @@ void prepare(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
+    if (!engine.imageProvider(QString::fromLatin1(FileIcon::providerName)))
+        engine.addImageProvider(QString::fromLatin1(FileIcon::providerName), new FileIconProvider);
 }
 
 }  // namespace ViewsSetup

@@ -1,5 +1,6 @@
 #pragma once
-// Prepares a QML engine for the application's views: the kit, the Quillmar module's types.
+// Prepares a QML engine for the application's views: the kit, the Quillmar module's types and the
+// file-type pictures of the restore browser (`image://fileicon/...`).
 //
 // The views reach the one AppModel in one way only: the root item of every loaded view declares
 // `required property AppModel app`, and whoever loads it sets that property before the view is

@@ -33,7 +33,11 @@ Group::Group(void (*define)()) { groups().push_back(define); }
 void add(Shot shot) { shots().push_back(std::move(shot)); }
 
 AppModel& Fixture::model() {
-    if (!model_) model_ = std::make_unique<AppModel>(desktop.services());
+    if (!model_) {
+        AppServices services = desktop.services();
+        if (serve) serve(services);
+        model_ = std::make_unique<AppModel>(services);
+    }
     return *model_;
 }
 AppShell& Fixture::shell() {
@@ -86,9 +90,10 @@ Result render(const Shots::Shot& shot, const QString& dir) {
         return {false, QString::fromUtf8(e.what())};
     }
     Quick::settle(60);
-    if (shot.play && !shot.play(scene, fixture)) return {false, QStringLiteral("the state to show was not reached")};
     QQuickItem* target = nullptr;
     try {
+        // A play may also say why by throwing.
+        if (shot.play && !shot.play(scene, fixture)) return {false, QStringLiteral("the state to show was not reached")};
         target = scene.find(shot.target);
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};
@@ -161,16 +166,20 @@ int main(int argc, char** argv) {
     Clock::instance().setFixed(QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(reference.now.time_since_epoch()).count()));
 
+    // A second argument renders only the pictures whose names begin with it (the index is kept).
+    const std::string only = argc > 2 ? argv[2] : "";
     int failed = 0;
+    size_t rendered = 0;
     for (const auto& shot : Shots::shots()) {
+        if (!shot.name.starts_with(only)) continue;
+        ++rendered;
         const Result outcome = render(shot, dir);
         if (!outcome.problem.isEmpty()) {
             ++failed;
             std::fprintf(stderr, "FAILED %s: %s\n", shot.name.c_str(), qPrintable(outcome.problem));
         }
     }
-    writeIndex(dir, Shots::shots());
-    std::printf("screenshots: %zu pictures in %s, %d of them missing or blank\n", Shots::shots().size(),
-                qPrintable(dir), failed);
+    if (only.empty()) writeIndex(dir, Shots::shots());
+    std::printf("screenshots: %zu pictures in %s, %d of them missing or blank\n", rendered, qPrintable(dir), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -35,6 +35,9 @@ namespace Shots {
 class Fixture {
 public:
     Harness::Desktop desktop;
+    // Changes the services the model is made with (the stand-in panels, say); set it before the
+    // first `model()`.
+    std::function<void(AppServices&)> serve;
     Harness::ShellDesktop shellDesktop;
     AppModel& model();
     AppShell& shell();

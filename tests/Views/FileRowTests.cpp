@@ -4,10 +4,17 @@
 #include <QMimeDatabase>
 #include <sys/stat.h>
 
+#include <QIcon>
+#include <filesystem>
+
+#include "App/Theme.h"
 #include "QtTestApp.h"
+#include "QuickScene.h"
 #include "TestSupport.h"
+#include "Views/FileIconProvider.h"
 #include "Views/FilePreview.h"
 #include "Views/FileRow.h"
+#include "Views/Kit/SymbolProvider.h"
 
 namespace {
 
@@ -48,10 +55,47 @@ TEST(FileRow, IconByType) {
         const QString key = FileRow::iconKey(c.node);
         EXPECT_EQ(key, c.key) << c.node.name;
         EXPECT_EQ(FileRow::bundledSymbol(key), c.symbol) << c.node.name;
+        EXPECT_TRUE(Symbols::known(c.symbol)) << c.symbol << " is not bundled";
     }
     EXPECT_EQ(FileRow::themeIconNames("text/plain"), (QStringList{"text-plain", "text-x-generic"}));
     EXPECT_EQ(FileRow::themeIconNames("inode/directory").front(), "inode-directory");
     EXPECT_EQ(FileRow::themeIconNames("no/such-type"), QStringList{"application-octet-stream"});
+}
+
+TEST(FileRow, PictureFromTheIconThemeElseTheBundledSymbol) {
+    Quick::ensureApplication();
+    const QSize size(22, 22);
+    auto bundled = [&](const QString& key) {
+        return Symbols::render(FileRow::bundledSymbol(key), size, FileRow::bundledTint(key));
+    };
+    // Without an icon theme (as under the offscreen platform): the bundled symbol, folders in amber.
+    QIcon::setThemeName(QString());
+    for (const char* key : {"inode/directory", "inode/symlink", "text/plain", "image/jpeg", "no/such-type"})
+        EXPECT_EQ(FileIcon::image(key, size), bundled(key)) << key;
+    EXPECT_EQ(FileRow::bundledTint("inode/directory"), Theme::amber.color());
+    EXPECT_NE(FileRow::bundledTint("text/plain"), Theme::amber.color());
+
+    // The rows ask the engine's provider by address.
+    {
+        Quick::Scene scene;
+        QQuickItem* image = scene.load(R"(import QtQuick
+Image { source: "image://fileicon/inode/directory"; sourceSize.width: 22; sourceSize.height: 22 })");
+        EXPECT_EQ(image->property("status").toInt(), 1) << "Image.Ready";
+        EXPECT_EQ(image->implicitWidth(), 22);
+    }
+
+    // With the desktop's icon theme: the theme's picture of the type.
+    if (!std::filesystem::exists("/usr/share/icons/Adwaita/index.theme")) GTEST_SKIP() << "no icon theme installed";
+    const QStringList paths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    for (const char* key : {"inode/directory", "text/plain"}) {
+        const QImage themed = FileIcon::image(key, size);
+        EXPECT_FALSE(themed.isNull()) << key;
+        EXPECT_NE(themed, bundled(key)) << key;
+    }
+    QIcon::setThemeName(QString());
+    QIcon::setThemeSearchPaths(paths);
 }
 
 TEST(FileRow, ColumnsDetailAndPreview) {

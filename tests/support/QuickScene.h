@@ -96,6 +96,20 @@ public:
             if (QQuickItem* found = findIn(child, name)) return found;
         return item->findChild<QQuickItem*>(name);
     }
+    // The shown item named `name` anywhere in the window, sheets included; nothing when none shows.
+    // A list keeps the rows it may reuse, hidden, under their old names: those do not count.
+    QQuickItem* shown(const QString& name) const { return shownIn(window_->contentItem(), name); }
+    QQuickItem* findShown(const QString& name) const {
+        if (QQuickItem* item = shown(name)) return item;
+        throw std::runtime_error("no item named " + name.toStdString() + " shows");
+    }
+    static QQuickItem* shownIn(QQuickItem* item, const QString& name) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = shownIn(child, name)) return found;
+        return nullptr;
+    }
     QPoint centreOf(QQuickItem* item, QPointF at = {-1, -1}) const {
         const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
         return item->mapToScene(local).toPoint();

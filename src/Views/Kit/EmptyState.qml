@@ -31,6 +31,7 @@ Item {
         }
         Text {
             text: root.title
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 17
             font.weight: Font.DemiBold
@@ -40,6 +41,7 @@ Item {
         }
         Text {
             text: root.text
+            textFormat: Text.PlainText
             visible: text !== ""
             color: Theme.secondaryText
             font.pixelSize: Theme.bodySize

@@ -1,0 +1,214 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Quillmar
+import Quillmar.Kit
+
+// The browser column: where the user stands (the breadcrumbs, or the heading of a search), the
+// search field, and the rows of the folder or of the search, with what covers them while they load
+// or when there are none. A folder of 100,000 entries scrolls as one of ten: the rows are made only
+// for what shows, reused as the list moves, and every text of a row comes ready from the model.
+//
+// Keyboard, in the list: the arrows move the row, Return does what a click does (opens a folder,
+// ticks a file), Ctrl+Space ticks or unticks any row, Space previews a file.
+Item {
+    id: root
+    required property RestorePagePresenter page
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            Layout.preferredHeight: 44
+            spacing: 10
+
+            ListView {
+                id: crumbs
+                objectName: "crumbs"
+                visible: !root.page.searching
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                // The clipping edge sits inside the panel's rounded corner, where a folder cut
+                // short reads as cut rather than as touching the edge.
+                Layout.leftMargin: 16
+                orientation: ListView.Horizontal
+                rightMargin: 6
+                spacing: 6
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentWidth > width
+                model: root.page.crumbs
+                // A path too long for the column shows its last folders.
+                onContentWidthChanged: positionViewAtEnd()
+                onWidthChanged: positionViewAtEnd()
+
+                // qmllint disable unqualified
+                delegate: Row {
+                    id: crumb
+                    required property var modelData
+                    required property int index
+                    spacing: 6
+                    height: ListView.view.height
+
+                    Symbol {
+                        visible: crumb.index > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.right"
+                        size: 8
+                        color: Theme.tertiaryText
+                    }
+                    T.AbstractButton {
+                        id: crumbButton
+                        objectName: "crumb" + crumb.index
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: crumb.modelData.name
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        padding: 2
+                        // A folder name wider than the whole bar shows its end.
+                        width: Math.min(implicitWidth, crumbs.width - 16)
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        onClicked: root.page.openCrumb(crumb.modelData.path)
+
+                        contentItem: Text {
+                            text: crumbButton.text
+                            textFormat: Text.PlainText
+                            elide: Text.ElideLeft
+                            font.pixelSize: 12
+                            font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
+                            color: crumb.modelData.last ? Theme.amber
+                                 : Qt.rgba(1, 1, 1, crumbButton.hovered ? 0.85 : 0.6)
+                        }
+                        background: FocusRing {
+                            radius: 4
+                            visible: crumbButton.visualFocus
+                        }
+                    }
+                }
+                // qmllint enable unqualified
+            }
+
+            Text {
+                objectName: "searchHeading"
+                visible: root.page.searching
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                text: root.page.searchHeading
+                textFormat: Text.PlainText
+                color: Theme.amber
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+
+            RestoreSearchField {
+                page: root.page
+                Layout.rightMargin: 10
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.line
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "nodeList"
+                anchors.fill: parent
+                topMargin: 8
+                bottomMargin: 8
+                leftMargin: 8
+                rightMargin: 8
+                spacing: 2
+                clip: true
+                reuseItems: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.page.restore.nodes
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                highlightFollowsCurrentItem: false
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("File e cartelle")
+
+                T.ScrollBar.vertical: ScrollBar {
+                    objectName: "nodeScrollBar"
+                }
+
+                // qmllint disable unqualified
+                delegate: FileRow {
+                    page: root.page
+                    width: ListView.view.width - 16
+                    current: list.activeFocus && ListView.isCurrentItem
+                }
+                // qmllint enable unqualified
+            }
+
+            TickRing {
+                objectName: "busy"
+                visible: root.page.busy
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                count: 12
+                length: 0.42
+                thickness: 0.16
+                lit: [0, 1, 2, 3]
+                Accessible.role: Accessible.Animation
+                Accessible.name: qsTr("Caricamento")
+
+                RotationAnimator on rotation {
+                    from: 0
+                    to: 360
+                    duration: 1100
+                    loops: Animation.Infinite
+                    running: root.page.busy
+                }
+            }
+
+            // Over rows still shown (a preview that failed) it sits on a backing of its own, so
+            // that it never reads as one more row.
+            Rectangle {
+                objectName: "overlay"
+                visible: !root.page.busy && root.page.overlayText !== ""
+                anchors.centerIn: parent
+                width: overlayText.width + 28
+                height: overlayText.implicitHeight + 20
+                radius: 10
+                color: list.count > 0 ? Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0.94) : "transparent"
+                border.width: list.count > 0 ? 1 : 0
+                border.color: Theme.line
+
+                Text {
+                    id: overlayText
+                    objectName: "overlayText"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, list.width - 60)
+                    text: root.page.overlayText
+                    textFormat: Text.PlainText
+                    color: Theme.secondaryText
+                    font.pixelSize: Theme.bodySize
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Quillmar
+import Quillmar.Kit
+
+// The search field of the browser: a capsule holding the glass, the text as typed and, while there
+// is any text, the button that ends the search. Return searches the whole version (a blank field
+// lists the folder again); typing alone starts nothing.
+Item {
+    id: root
+    required property RestorePagePresenter page
+
+    implicitWidth: 200
+    implicitHeight: row.implicitHeight + 12
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.22)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+    FocusRing {
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: height / 2
+        visible: input.activeFocus
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 9
+        anchors.rightMargin: 9
+        spacing: 6
+
+        Symbol {
+            name: "magnifyingglass"
+            size: 11
+            color: Theme.secondaryText
+        }
+
+        T.TextField {
+            id: input
+            objectName: "searchField"
+            Layout.fillWidth: true
+            padding: 0
+            implicitWidth: 60
+            implicitHeight: contentHeight
+            text: root.page.restore.searchText
+            placeholderText: qsTr("Cerca per nome")
+            color: "white"
+            selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+            selectedTextColor: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            verticalAlignment: TextInput.AlignVCenter
+            Accessible.name: placeholderText
+            onTextEdited: root.page.restore.searchText = text
+            onAccepted: root.page.submitSearch()
+
+            Text {
+                anchors.fill: parent
+                text: input.placeholderText
+                font: input.font
+                color: Theme.secondaryText
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                visible: input.text === "" && input.preeditText === ""
+            }
+        }
+
+        T.AbstractButton {
+            id: clear
+            objectName: "clearSearch"
+            visible: root.page.clearShown
+            implicitWidth: 14
+            implicitHeight: 14
+            padding: 0
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Annulla la ricerca")
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: root.page.clearSearch()
+
+            contentItem: Item {
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "xmark.circle.fill"
+                    size: 11
+                    color: clear.hovered ? "white" : Theme.secondaryText
+                }
+            }
+            background: FocusRing {
+                radius: width / 2
+                visible: clear.visualFocus
+            }
+
+            T.ToolTip {
+                id: tip
+                parent: clear
+                visible: clear.hovered
+                delay: 600
+                y: clear.height + 8
+                x: Math.round((clear.width - width) / 2)
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                padding: 6
+                leftPadding: 9
+                rightPadding: 9
+                text: qsTr("Annulla la ricerca")
+                contentItem: Text {
+                    text: tip.text
+                    color: "white"
+                    font.pixelSize: Theme.calloutSize
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
+                    border.color: Qt.rgba(1, 1, 1, 0.14)
+                }
+            }
+        }
+    }
+}
