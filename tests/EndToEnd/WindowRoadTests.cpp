@@ -29,6 +29,7 @@
 #include "QuickScene.h"
 #include "Servers.h"
 #include "TestSupport.h"
+#include "Views/RestorePagePresenter.h"
 #include "Views/RootPages.h"
 
 namespace fs = std::filesystem;
@@ -124,10 +125,13 @@ protected:
     }
     QQuickItem* page() const { return rootView()->property("page").value<QQuickItem*>(); }
     // The item named `name` on the page on screen, or, failing that, in a sheet over the window.
+    // Lists keep rows they no longer show for reuse, so a shown item of that name comes first.
     QQuickItem* item(const QString& name) const {
-        if (QQuickItem* p = page())
+        if (QQuickItem* p = page()) {
+            if (QQuickItem* found = Quick::Scene::shownIn(p, name)) return found;
             if (QQuickItem* found = Quick::Scene::findIn(p, name)) return found;
-        return screen->find(name);
+        }
+        return screen->findShown(name);
     }
     bool shown(const QString& name) const {
         try {
@@ -389,6 +393,38 @@ TEST_F(WindowRoad, ANewUserBacksUpTwiceAndPutsTheOlderVersionOfAFileBack) {
         ASSERT_EQ(twice.size(), 3u) << "the check is weekly";
         EXPECT_EQ(twice[0], (std::pair<std::string, std::string>{"Disco esterno", "Completato"}));
         ASSERT_EQ(app->model().repos().at(DestinationID::local).snapshots.size(), 2u);
+
+        // The first version of the letter from the restore page: looked at in the preview, then put
+        // back in place once the question is answered.
+        goTo(Section::restore);
+        auto* restore = page()->findChild<RestorePagePresenter*>();
+        ASSERT_TRUE(restore);
+        ASSERT_TRUE(PageTest::waitListed(*restore));
+        EXPECT_EQ(restore->restore()->path(), source) << "the one folder kept opens by itself";
+        click("version1");
+        ASSERT_TRUE(waitFor([&] { return restore->timeline()->rows()[1].selected; }, 10000)) << "the older version";
+        ASSERT_TRUE(PageTest::waitListed(*restore));
+        const QString letterRow = QString::number(PageTest::rowNamed(*restore, "lettera.txt"));
+        screen->hover(item("row" + letterRow));
+        click("preview" + letterRow);
+        QObject* preview = page()->findChild<QObject*>("previewWindow");
+        ASSERT_TRUE(waitFor([&] { return preview->property("visible").toBool(); }, 60000));
+        EXPECT_EQ(page()->findChild<QObject*>("previewText")->property("text").toString().toStdString(), first);
+        EXPECT_TRUE(fs::exists(Preview::root())) << "the preview's copy is on disk while it shows";
+        QTest::keyClick(&screen->window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !preview->property("visible").toBool() && !restore->previewShown(); }, 10000));
+
+        // A click on a file's name ticks it (the middle of its row may be under the eye).
+        click("name" + letterRow);
+        ASSERT_EQ(text("tickedCount"), "1");
+        click("restoreInPlace");
+        click("inPlaceQuestionConfirm");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitFor([&] { return shown("closeSheet"); }));
+        EXPECT_EQ(text("sheetMessage"), "Ripristino completato");
+        EXPECT_EQ(TestSupport::readFile(letter), first) << "the letter as the first backup kept it";
+        click("closeSheet");
+        ASSERT_TRUE(waitFor([&] { return !shown("closeSheet"); }, 10000));
 
         quit();
     });

@@ -53,7 +53,7 @@ public:
         window_->setColor(QColor(0x10, 0x3a, 0x3f));
         window_->resize(size);
         window_->show();
-        QTest::qWaitForWindowExposed(window_);
+        if (!QTest::qWaitForWindowExposed(window_)) throw std::runtime_error("the scene's window never showed");
     }
     // A window someone else made and keeps, the application's own say: found in and clicked on, but
     // never loaded into (no engine of the scene's own).
