@@ -115,15 +115,12 @@ struct Idle {
     double wakeupsPerSecond;
 };
 
-// Voluntary context switches of this process's threads: how often it wakes up.
+// Voluntary context switches of this process, threads that have ended included: how often it
+// waits for something, which an idle application should do about once a poll.
 long ownWakeups() {
-    long total = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream file(task.path() / "status");
-        for (std::string line; std::getline(file, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
-    }
-    return total;
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
 }
 
 Idle measureOwnIdle(double s) {

@@ -201,6 +201,16 @@ protected:
             << view.toStdString();
     }
 
+    // A folder on a disk as the destination, from the destinations page: choosing it switches the
+    // disk on.
+    void chooseDisk(const std::string& disk) {
+        goTo(Section::destinations);
+        panel->folders = {QString::fromStdString(disk)};
+        click("localFolderButton");
+        ASSERT_TRUE(waitFor([&] { return item("localSwitch")->property("isOn").toBool(); }, 10000));
+        EXPECT_EQ(text("localSwitchSubtitle").toStdString(), disk);
+    }
+
     // The folders page: the home folder that a first start proposes goes, `folder` comes in.
     void keepOnly(const std::string& folder) {
         goTo(Section::sources);
@@ -337,12 +347,8 @@ TEST_F(WindowRoad, ANewUserBacksUpTwiceAndPutsTheOlderVersionOfAFileBack) {
     ASSERT_FALSE(HasFatalFailure());
 
     const bool quitByItself = quitsAfter([&] {
-        // A folder on a disk as the first destination: choosing it switches the disk on.
-        goTo(Section::destinations);
-        panel->folders = {QString::fromStdString(disk)};
-        click("localFolderButton");
-        ASSERT_TRUE(waitFor([&] { return item("localSwitch")->property("isOn").toBool(); }, 10000));
-        EXPECT_EQ(text("localSwitchSubtitle").toStdString(), disk);
+        chooseDisk(disk);
+        ASSERT_FALSE(HasFatalFailure());
 
         // The recovery kit from the settings, saved to a file on a stick.
         goTo(Section::settings);
@@ -446,10 +452,8 @@ TEST_F(WindowRoad, OneRunBacksUpToTheDiskAndAnSftpServerWithARecordForEach) {
     ASSERT_FALSE(HasFatalFailure());
 
     const bool quitByItself = quitsAfter([&] {
-        goTo(Section::destinations);
-        panel->folders = {QString::fromStdString(disk)};
-        click("localFolderButton");
-        ASSERT_TRUE(waitFor([&] { return item("localSwitch")->property("isOn").toBool(); }, 10000));
+        chooseDisk(disk);
+        ASSERT_FALSE(HasFatalFailure());
 
         // The server from the panel's fields: the connection switches it on.
         type("serverHostField", "127.0.0.1");
