@@ -32,14 +32,14 @@ test: build lint
 
 # Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html
 # (ONLY=restore- renders just the pictures whose names begin so). The README's pictures are kept in
-# docs/pictures and refreshed from each rendering that made them.
+# docs/pictures and refreshed from the rendering.
 README_PICTURES = window-large restore-in-window panel-running
 
 screenshots: build
 	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots $(ONLY)
 	@mkdir -p docs/pictures
 	@for p in $(README_PICTURES); do \
-		if [ $(BUILD)/screenshots/$$p.png -nt docs/pictures/$$p.png ]; then cp $(BUILD)/screenshots/$$p.png docs/pictures/; fi; \
+		if [ -f $(BUILD)/screenshots/$$p.png ]; then cp $(BUILD)/screenshots/$$p.png docs/pictures/; fi; \
 	done
 
 clean:
