@@ -31,9 +31,16 @@ test: build lint
 	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html
-# (ONLY=restore- renders just the pictures whose names begin so).
+# (ONLY=restore- renders just the pictures whose names begin so). The README's pictures are kept in
+# docs/pictures and refreshed from the rendering.
+README_PICTURES = window-large restore-in-window panel-running
+
 screenshots: build
 	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots $(ONLY)
+	@mkdir -p docs/pictures
+	@for p in $(README_PICTURES); do \
+		if [ -f $(BUILD)/screenshots/$$p.png ]; then cp $(BUILD)/screenshots/$$p.png docs/pictures/; fi; \
+	done
 
 clean:
 	rm -rf $(BUILD)

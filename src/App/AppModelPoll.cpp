@@ -30,9 +30,12 @@ void AppModel::poll() {
 
     History read = readHistory();
     const auto newestID = [](const History& h) { return h.empty() ? std::optional<std::string>() : h.front().id; };
-    if (newestID(read) != newestID(history_)) setHistory(read);
+    const bool recorded = newestID(read) != newestID(history_);
+    if (recorded) setHistory(read);
 
-    if (wasVisible && !live) {
+    // A run has ended: the poll saw it go, or it began and ended between two polls (a small folder on
+    // a fast disk takes less than a second) and left only its record.
+    if (!live && (wasVisible || recorded)) {
         for (DestinationID dest : Destinations::all) refresh(dest);
     }
 }

@@ -16,9 +16,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "App/AppModel.h"
-#include "App/AppShell.h"
-#include "App/QuickShellWindows.h"
 #include "App/SingleInstance.h"
 #include "App/TrayIcon.h"
 #include "App/Updates.h"
@@ -72,6 +69,29 @@ void quitOnSignals(QApplication& app) {
 
 namespace QuillmarApp {
 
+void prepare(QApplication& app) {
+    QApplication::setOrganizationName("Quillmar");
+    QApplication::setApplicationName("Quillmar");
+    QApplication::setApplicationVersion(Updater::appVersion());
+    QApplication::setDesktopFileName("org.quillmar.Quillmar");
+    QApplication::setWindowIcon(QIcon(":/quillmar/org.quillmar.Quillmar.svg"));
+    // The tray decides whether closing the main window quits (AppShell::mainWindowClosed).
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnSignals(app);
+}
+
+Windowed::Windowed(AppServices services)
+    : model_(std::move(services)),
+      shell_(model_, AppShell::Desktop::real([this] { return tray_ && QSystemTrayIcon::isSystemTrayAvailable(); })),
+      windows_(model_, shell_) {
+    shell_.setWindows(&windows_);
+    // Desktops without a tray get no icon, and closing the main window quits there.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) tray_ = std::make_unique<TrayIcon>(model_, shell_);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &shell_, &AppShell::cleanUp);
+}
+
+Windowed::~Windowed() = default;
+
 int main(int argc, char** argv) {
     // Writes to a child that has gone must fail as errors, not end the application.
     std::signal(SIGPIPE, SIG_IGN);
@@ -92,30 +112,12 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(standard);
     heldMessages = nullptr;
     for (const QString& line : held) say(line.toStdString());
+    prepare(app);
 
-    QApplication::setOrganizationName("Quillmar");
-    QApplication::setApplicationName("Quillmar");
-    QApplication::setApplicationVersion(Updater::appVersion());
-    QApplication::setDesktopFileName("org.quillmar.Quillmar");
-    QApplication::setWindowIcon(QIcon(":/quillmar/org.quillmar.Quillmar.svg"));
-    // The tray decides whether closing the main window quits (AppShell::mainWindowClosed).
-    QApplication::setQuitOnLastWindowClosed(false);
-    quitOnSignals(app);
-
-    AppModel model;
-    std::unique_ptr<TrayIcon> tray;
-    AppShell shell(model, AppShell::Desktop::real([&tray] { return tray && QSystemTrayIcon::isSystemTrayAvailable(); }));
-    QuickShellWindows windows(model, shell);
-    shell.setWindows(&windows);
-    // Desktops without a tray get no icon, and closing the main window quits there.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) tray = std::make_unique<TrayIcon>(model, shell);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &shell, &AppShell::cleanUp);
-    instance.listen([&shell] { shell.openMain(); });
-
-    shell.openMain();
-    const int status = app.exec();
-    tray.reset();
-    return status;
+    Windowed windowed(AppServices::real());
+    instance.listen([&windowed] { windowed.shell().openMain(); });
+    windowed.shell().openMain();
+    return app.exec();
 }
 
 }  // namespace QuillmarApp

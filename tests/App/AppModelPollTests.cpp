@@ -111,21 +111,39 @@ TEST_F(AppModelPollTest, ARunStartedThroughTheModelIsFollowedCancelledAndRecorde
 }
 
 TEST_F(AppModelPollTest, HistoryIsPublishedOnlyWhenItsNewestRecordChanges) {
+    // A disk with a repository, so that listing it again shows.
+    const std::string disk = TestSupport::makeTempDir("disk");
+    const std::string repo = disk + "/Quillmar.backup";
+    ASSERT_EQ(TestSupport::restic(repo, "poll-test-key", {"init"}).status, 0);
+    AppConfig config = ConfigStore::load();
+    config.localEnabled = true;
+    config.localFolder = disk;
+    ConfigStore::save(config);
     AppModel model(services());
+    const auto local = [&] { return model.repos().at(DestinationID::local); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !local().loading; }, 60000));
     QSignalSpy history(&model, &AppModel::historyChanged);
     QSignalSpy repos(&model, &AppModel::reposChanged);
 
     model.poll();
     EXPECT_EQ(history.count(), 0);
+    EXPECT_EQ(repos.count(), 0);
 
-    // A run that started and ended between two polls: its record shows, nothing is refreshed.
+    // A run that started and ended between two polls: its record shows, and the destinations are
+    // listed again, once, as after a run the poll saw.
+    const std::string data = TestSupport::makeTempDir("data");
+    TestSupport::writeFile(data + "/a.txt", "a");
+    const auto backup = TestSupport::restic(repo, "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
+    ASSERT_EQ(backup.status, 0) << backup.errorOutput;
     StatusStore::append(okRecord("aaaaaaaa-0000-0000-0000-000000000001"));
     model.poll();
     EXPECT_EQ(history.count(), 1);
     ASSERT_EQ(model.history().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !local().loading && local().snapshots.size() == 1; }, 60000));
+    const auto listed = repos.count();
     model.poll();
     EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(repos.count(), 0);
+    EXPECT_EQ(repos.count(), listed);
 
     // Only the newest id is compared.
     auto list = StatusStore::readHistory();

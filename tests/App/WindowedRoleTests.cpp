@@ -84,26 +84,6 @@ bool instanceLockIsHeld() {
     return held;
 }
 
-// The processes whose parent is `parent`, with their command names.
-std::map<pid_t, std::string> childrenOf(pid_t parent) {
-    std::map<pid_t, std::string> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        std::getline(file, stat);
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != "Z") out[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(WindowedRole, AFirstStartCreatesTheKeyAndWritesNoScheduleBeforeTheKitIsConfirmed) {
@@ -223,11 +203,11 @@ TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
     // Whatever the application starts and leaves running comes to this process once it is gone;
     // it ends with the test, whatever the test found.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const auto before = childrenOf(::getpid());
+    const auto before = TestSupport::childrenOf(::getpid());
     struct Reaper {
         const std::map<pid_t, std::string>& before;
         ~Reaper() {
-            for (const auto& [pid, name] : childrenOf(::getpid()))
+            for (const auto& [pid, name] : TestSupport::childrenOf(::getpid()))
                 if (!before.contains(pid) && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
         }
     } reaper{before};
@@ -248,7 +228,7 @@ TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
     EXPECT_EQ(screen.pixel(1070, 360), 0u);
     EXPECT_EQ(screen.pixel(530, 730), 0u);
     const auto listing = [&] {
-        for (const auto& [pid, name] : childrenOf(app.pid()))
+        for (const auto& [pid, name] : TestSupport::childrenOf(app.pid()))
             if (name == "restic") return true;
         return false;
     };
@@ -265,7 +245,7 @@ TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
     EXPECT_FALSE(fs::exists(Preview::root()));
     EXPECT_FALSE(fs::exists(App::socket()));
     EXPECT_FALSE(instanceLockIsHeld());
-    auto after = childrenOf(::getpid());
+    auto after = TestSupport::childrenOf(::getpid());
     for (const auto& [pid, name] : before) after.erase(pid);
     EXPECT_TRUE(after.empty()) << after.size() << " left, the first " << after.begin()->second;
 }

@@ -48,15 +48,19 @@ public:
         ensureApplication();
         engine_ = std::make_unique<QQmlEngine>();
         ViewsSetup::prepare(*engine_);
-        window_ = std::make_unique<QQuickWindow>();
+        ownWindow_ = std::make_unique<QQuickWindow>();
+        window_ = ownWindow_.get();
         window_->setColor(QColor(0x10, 0x3a, 0x3f));
         window_->resize(size);
         window_->show();
-        QTest::qWaitForWindowExposed(window_.get());
+        if (!QTest::qWaitForWindowExposed(window_)) throw std::runtime_error("the scene's window never showed");
     }
+    // A window someone else made and keeps, the application's own say: found in and clicked on, but
+    // never loaded into (no engine of the scene's own).
+    explicit Scene(QQuickWindow& window) : window_(&window) {}
     ~Scene() {
         delete root_;
-        window_.reset();
+        ownWindow_.reset();
         engine_.reset();
     }
     Scene(const Scene&) = delete;
@@ -82,7 +86,7 @@ public:
     // the root put up over the window; throws when none.
     QQuickItem* find(const QString& name) const {
         if (QQuickItem* item = root_ ? findIn(root_, name) : nullptr) return item;
-        if (QQuickItem* item = root_ ? findIn(window_->contentItem(), name) : nullptr) return item;
+        if (QQuickItem* item = root_ || !ownWindow_ ? findIn(window_->contentItem(), name) : nullptr) return item;
         throw std::runtime_error("no item named " + name.toStdString());
     }
     // Through the visual tree, where a repeater's items live, and through the object tree.
@@ -112,34 +116,34 @@ public:
     }
 
     void click(QQuickItem* item, QPointF at = {-1, -1}) {
-        QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centreOf(item, at));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(item, at));
         settle(10);
     }
     void hover(QQuickItem* item, QPointF at = {-1, -1}) {
         // From a point beside the target: a move to where the pointer already is may not be sent.
-        QTest::mouseMove(window_.get(), centreOf(item, at) + QPoint(1, 1));
-        QTest::mouseMove(window_.get(), centreOf(item, at));
+        QTest::mouseMove(window_, centreOf(item, at) + QPoint(1, 1));
+        QTest::mouseMove(window_, centreOf(item, at));
         settle(10);
     }
     void press(QQuickItem* item, QPointF at = {-1, -1}) {
-        QTest::mousePress(window_.get(), Qt::LeftButton, {}, centreOf(item, at));
+        QTest::mousePress(window_, Qt::LeftButton, {}, centreOf(item, at));
         settle(10);
     }
     // Moves the pointer with the left button held, after `press`.
     void dragTo(QQuickItem* item, QPointF at) {
         const QPointF pos = item->mapToScene(at);
         QMouseEvent move(QEvent::MouseMove, pos, window_->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(window_.get(), &move);
+        QCoreApplication::sendEvent(window_, &move);
         settle(10);
     }
     void release(QQuickItem* item, QPointF at = {-1, -1}) {
         const QPointF pos = at.x() < 0 ? QPointF(centreOf(item)) : item->mapToScene(at);
         QMouseEvent up(QEvent::MouseButtonRelease, pos, window_->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton, {});
-        QCoreApplication::sendEvent(window_.get(), &up);
+        QCoreApplication::sendEvent(window_, &up);
         settle(10);
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window_.get(), key, modifiers);
+        QTest::keyClick(window_, key, modifiers);
         settle(10);
     }
     // Moves the keyboard focus as Tab does.
@@ -160,14 +164,15 @@ private:
         }
         root_->setParentItem(window_->contentItem());
         root_->setSize(window_->size());
-        QObject::connect(window_.get(), &QWindow::widthChanged, root_, [this] { root_->setWidth(window_->width()); });
-        QObject::connect(window_.get(), &QWindow::heightChanged, root_, [this] { root_->setHeight(window_->height()); });
+        QObject::connect(window_, &QWindow::widthChanged, root_, [this] { root_->setWidth(window_->width()); });
+        QObject::connect(window_, &QWindow::heightChanged, root_, [this] { root_->setHeight(window_->height()); });
         settle(20);
         return root_;
     }
 
     std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<QQuickWindow> ownWindow_;
+    QQuickWindow* window_ = nullptr;
     QQuickItem* root_ = nullptr;
 };
 

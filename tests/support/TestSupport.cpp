@@ -93,6 +93,25 @@ ProcessResult sh(const std::string& script, const Environment& env) {
     return runProcess("/bin/sh", {"-c", script}, env);
 }
 
+std::map<pid_t, std::string> childrenOf(pid_t parent) {
+    std::map<pid_t, std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state != "Z") out[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+    }
+    return out;
+}
+
 std::string restic() {
     auto p = Tools::find("restic");
     if (!p) ADD_FAILURE() << "restic not installed";

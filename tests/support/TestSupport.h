@@ -3,11 +3,13 @@
 // any test), so the storage folder of each test is private and empty at the start.
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include "Core/Shell.h"
 
@@ -32,6 +34,9 @@ int closedPort();
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 // Runs a shell snippet through /bin/sh, for fixtures.
 ProcessResult sh(const std::string& script, const Environment& env = {});
+// The running processes whose parent is `parent` (zombies left out), with their command names. With
+// this process made a subreaper, what a program under test starts and leaves behind comes here.
+std::map<pid_t, std::string> childrenOf(pid_t parent);
 // Full path of restic / rclone, failing the test when absent.
 std::string restic();
 std::string rclone();
