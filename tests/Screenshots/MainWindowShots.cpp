@@ -42,7 +42,7 @@ void upToDate(Shots::Fixture& f) {
 
 void running(Shots::Fixture& f) {
     upToDate(f);
-    RunStatus s = ViewFixtures::running(DestinationID::drive, "Caricamento dei file", 5678);
+    RunStatus s = ViewFixtures::running(DestinationID::drive, "Copia dei file", 5678);
     s.percent = 0.42;
     s.filesDone = 1234;
     s.bytesDone = 1'200'000'000;

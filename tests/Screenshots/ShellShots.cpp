@@ -61,7 +61,7 @@ const Shots::Group shell([] {
                     RunStatus s;
                     s.pid = 4242;
                     s.destination = DestinationID::local;
-                    s.phase = "Caricamento dei file";
+                    s.phase = "Copia dei file";
                     s.percent = 0.42;
                     f.model().setStatus(s);
                 }, .settleMs = 600});
