@@ -234,6 +234,8 @@ void add(std::string name, std::string title, std::function<void(Shots::Fixture&
 
 const Shots::Group restore([] {
     add("restore-no-destination", "Ripristina, nessuna destinazione attiva", [](Shots::Fixture& f) {
+        // The pictures before this one may have left a destination enabled in the settings.
+        forgetSettings();
         standIns(f);
         f.model();
     });
