@@ -158,7 +158,7 @@ RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
     return found;
 }
 
-std::expected<RepositoryFiles, ResticError> Restic::files() const {
+std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle* handle) const {
     // The packs are left out: there may be very many, and none is ever written without keys, an
     // index and the config.
     std::vector<std::string> paths;
@@ -180,7 +180,8 @@ std::expected<RepositoryFiles, ResticError> Restic::files() const {
     // "rclone:<remote>:<folder>" is "<remote>:<folder>" to rclone itself.
     const std::string remotePath = location.substr(location.find(':') + 1);
     const ProcessResult listed = Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**",
-                                              "--retries", "1", remotePath});
+                                              "--retries", "1", remotePath},
+                                             handle);
     constexpr int folderNotFound = 3;
     if (listed.status == folderNotFound) return RepositoryFiles{};
     if (listed.status != 0) {
@@ -226,7 +227,8 @@ std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
     // opens the one that does not match the config more often than not. Anything else of restic's
     // without a config, or a config without any key, is a repository restic can no longer open.
     // Neither is ever created over.
-    const auto found = files();
+    // Through the run's handle: a cancelled start must not wait on a stalled server's listing.
+    const auto found = files(handle);
     if (!found) return std::unexpected(found.error());
     const std::string folder = folderText(repository());
     const ResticError unusable{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)};

@@ -87,7 +87,7 @@ struct Restic {
     // repository where one was left half-made or can no longer be opened: that is an error.
     std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
     // restic's files at the repository location but its packs, read from the disk or listed through rclone.
-    std::expected<RepositoryFiles, ResticError> files() const;
+    std::expected<RepositoryFiles, ResticError> files(ProcessHandle* handle = nullptr) const;
     // Every snapshot, newest first; an empty list where there is no repository yet.
     std::expected<std::vector<Snap>, ResticError> snapshots(ProcessHandle* handle = nullptr) const;
     // The repository's stored size in bytes; nothing when restic cannot tell.
