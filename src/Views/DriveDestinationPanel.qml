@@ -99,11 +99,7 @@ Panel {
         Layout.fillWidth: true
     }
 
-    Rectangle {
-        color: Theme.line
-        implicitHeight: 1
-        Layout.fillWidth: true
-    }
+    Divider {}
     RowLayout {
         spacing: 12
         Layout.fillWidth: true

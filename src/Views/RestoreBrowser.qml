@@ -117,11 +117,7 @@ Item {
             }
         }
 
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.line
-        }
+        Divider {}
 
         Item {
             Layout.fillWidth: true

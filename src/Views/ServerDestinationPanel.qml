@@ -212,11 +212,7 @@ Panel {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    Rectangle {
-        color: Theme.line
-        implicitHeight: 1
-        Layout.fillWidth: true
-    }
+    Divider {}
     RowLayout {
         spacing: 12
         Layout.fillWidth: true

@@ -22,12 +22,6 @@ Page {
         model: root.app
     }
 
-    component Divider: Rectangle {
-        implicitHeight: 1
-        color: Theme.line
-        Layout.fillWidth: true
-    }
-
     Panel {
         objectName: "planPanel"
         title: root.texts.planTitle
