@@ -73,6 +73,7 @@ Item {
 
         T.AbstractButton {
             id: clear
+            readonly property string help: qsTr("Annulla la ricerca")
             objectName: "clearSearch"
             visible: root.page.clearShown
             implicitWidth: 14
@@ -81,7 +82,7 @@ Item {
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Annulla la ricerca")
+            Accessible.name: help
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: root.page.clearSearch()
@@ -99,29 +100,10 @@ Item {
                 visible: clear.visualFocus
             }
 
-            T.ToolTip {
-                id: tip
+            HelpTip {
                 parent: clear
-                visible: clear.hovered
-                delay: 600
-                y: clear.height + 8
-                x: Math.round((clear.width - width) / 2)
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                padding: 6
-                leftPadding: 9
-                rightPadding: 9
-                text: qsTr("Annulla la ricerca")
-                contentItem: Text {
-                    text: tip.text
-                    color: "white"
-                    font.pixelSize: Theme.calloutSize
-                }
-                background: Rectangle {
-                    radius: 6
-                    color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
-                    border.color: Qt.rgba(1, 1, 1, 0.14)
-                }
+                shown: clear.hovered
+                text: clear.help
             }
         }
     }
