@@ -254,16 +254,9 @@ Page {
                     size: 14
                     color: Theme.amber
                 }
-                TextEdit {
+                SelectableText {
                     objectName: "keyText"
                     text: settings.keyText
-                    readOnly: true
-                    selectByMouse: true
-                    color: "white"
-                    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-                    selectedTextColor: "white"
-                    font.family: "monospace"
-                    font.pixelSize: Theme.bodySize
                     wrapMode: TextEdit.WrapAnywhere
                     Accessible.name: root.texts.keyTitle
                     Layout.fillWidth: true
