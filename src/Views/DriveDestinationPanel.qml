@@ -196,8 +196,7 @@ Panel {
             Field {
                 objectName: "driveClientSecretField"
                 placeholderText: root.presenter.clientSecretPlaceholder
-                echoMode: TextInput.Password
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                secret: true
                 text: root.presenter.clientSecret
                 onTextEdited: root.presenter.clientSecret = text
                 Layout.fillWidth: true

@@ -38,9 +38,8 @@ Panel {
             objectName: labeled.fieldName
             text: labeled.text
             placeholderText: labeled.placeholderText
-            echoMode: labeled.secret ? TextInput.Password : TextInput.Normal
-            inputMethodHints: labeled.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                                             : Qt.ImhNoAutoUppercase
+            secret: labeled.secret
+            plainHints: Qt.ImhNoAutoUppercase
             Accessible.name: labeled.label
             onTextEdited: labeled.edited(text)
             Layout.fillWidth: true

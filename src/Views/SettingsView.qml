@@ -402,9 +402,7 @@ Page {
                 objectName: "importField"
                 placeholderText: root.texts.importPlaceholder
                 text: importSheet.keyImport.importedKey
-                echoMode: TextInput.Password
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
-                                  | Qt.ImhNoAutoUppercase
+                secret: true
                 font.family: "monospace"
                 onTextEdited: importSheet.keyImport.importedKey = text
                 Layout.fillWidth: true
