@@ -95,7 +95,8 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: rowContent.implicitHeight + 18
                 Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.title + ", " + modelData.stateText
+                Accessible.name: modelData.title
+                Accessible.description: modelData.stateText
 
                 Raised {
                     anchors.fill: parent
