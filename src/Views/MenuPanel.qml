@@ -123,7 +123,7 @@ Rectangle {
                         Label {
                             Layout.fillWidth: true
                             text: row.modelData.title
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.calloutSize
                             font.weight: Font.DemiBold
                             maximumLineCount: 1
                             elide: Text.ElideRight

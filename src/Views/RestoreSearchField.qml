@@ -54,7 +54,7 @@ Item {
             selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
             selectedTextColor: "white"
             font.family: Theme.fontFamily
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             verticalAlignment: TextInput.AlignVCenter
             Accessible.name: placeholderText
             onTextEdited: root.page.restore.searchText = text

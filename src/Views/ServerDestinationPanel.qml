@@ -30,7 +30,7 @@ Panel {
         Text {
             text: labeled.label
             color: Theme.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
