@@ -108,25 +108,10 @@ Page {
                 Eyebrow {
                     text: root.texts.retentionEyebrow
                 }
-                RowLayout {
+                Caution {
                     objectName: "lastOnlyWarning"
                     visible: settings.retentionLastOnly
-                    spacing: 10
-                    Layout.fillWidth: true
-
-                    Symbol {
-                        name: "exclamationmark.triangle"
-                        size: 14
-                        color: Theme.amber
-                        Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 1
-                    }
-                    Label {
-                        text: root.texts.lastOnlyWarning
-                        font.pixelSize: Theme.calloutSize
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
+                    text: root.texts.lastOnlyWarning
                 }
                 ColumnLayout {
                     objectName: "retentionRules"
