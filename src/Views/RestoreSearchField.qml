@@ -41,34 +41,22 @@ Item {
             color: Theme.secondaryText
         }
 
-        T.TextField {
+        // The kit's field without its own surface: the pill around it is the surface.
+        Field {
             id: input
             objectName: "searchField"
             Layout.fillWidth: true
-            padding: 0
+            leftPadding: 0
+            rightPadding: 0
+            topPadding: 0
+            bottomPadding: 0
             implicitWidth: 60
-            implicitHeight: contentHeight
+            background: null
             text: root.page.restore.searchText
             placeholderText: qsTr("Cerca per nome")
-            color: "white"
-            selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-            selectedTextColor: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: Theme.calloutSize
-            verticalAlignment: TextInput.AlignVCenter
-            Accessible.name: placeholderText
             onTextEdited: root.page.restore.searchText = text
             onAccepted: root.page.submitSearch()
-
-            Text {
-                anchors.fill: parent
-                text: input.placeholderText
-                font: input.font
-                color: Theme.secondaryText
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                visible: input.text === "" && input.preeditText === ""
-            }
         }
 
         T.AbstractButton {
