@@ -91,7 +91,7 @@ ColumnLayout {
                         anchors.centerIn: parent
                         text: step.modelData.badge
                         color: Theme.ink
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.calloutSize
                         font.weight: Font.Bold
                     }
                 }

@@ -38,7 +38,7 @@ RowLayout {
                 objectName: "recordOutcome"
                 text: root.record.outcome
                 color: root.record.color
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutSize
             }
             Item {
                 Layout.fillWidth: true

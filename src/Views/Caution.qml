@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Quillmar
 import Quillmar.Kit
 
-// An amber warning line of a destination panel; the text wraps as far as it needs, never cut.
+// An amber warning line of a panel; the text wraps as far as it needs, never cut.
 RowLayout {
     id: root
     property string text

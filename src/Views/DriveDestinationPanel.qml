@@ -99,11 +99,7 @@ Panel {
         Layout.fillWidth: true
     }
 
-    Rectangle {
-        color: Theme.line
-        implicitHeight: 1
-        Layout.fillWidth: true
-    }
+    Divider {}
     RowLayout {
         spacing: 12
         Layout.fillWidth: true
@@ -200,8 +196,7 @@ Panel {
             Field {
                 objectName: "driveClientSecretField"
                 placeholderText: root.presenter.clientSecretPlaceholder
-                echoMode: TextInput.Password
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                secret: true
                 text: root.presenter.clientSecret
                 onTextEdited: root.presenter.clientSecret = text
                 Layout.fillWidth: true

@@ -87,22 +87,14 @@ Sheet {
 
                 T.ScrollBar.vertical: ScrollBar {}
 
-                TextEdit {
+                SelectableText {
                     id: textView
                     objectName: "previewText"
                     width: scroller.width
                     padding: 12
                     text: root.page.previewKind === "text" ? root.page.previewText : ""
-                    readOnly: true
-                    selectByMouse: true
-                    textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    color: "white"
-                    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-                    selectedTextColor: "white"
-                    font.family: "monospace"
                     font.pixelSize: 12
-                    Accessible.role: Accessible.EditableText
                     Accessible.name: root.page.previewTitle
                 }
             }

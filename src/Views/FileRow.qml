@@ -126,7 +126,7 @@ T.AbstractButton {
             text: row.sizeText
             textFormat: Text.PlainText
             color: Theme.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideLeft
             Layout.preferredWidth: 76
@@ -137,7 +137,7 @@ T.AbstractButton {
             text: row.dateText
             textFormat: Text.PlainText
             color: Theme.tertiaryText
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideLeft
             Layout.preferredWidth: 128

@@ -318,9 +318,7 @@ Item {
                         visible: !wizard.useOwnKey
                         placeholderText: qsTr("Chiave di cifratura")
                         text: wizard.key
-                        echoMode: TextInput.Password
-                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
-                                          | Qt.ImhNoAutoUppercase
+                        secret: true
                         font.family: "monospace"
                         Layout.fillWidth: true
                         onTextEdited: wizard.key = text

@@ -95,7 +95,8 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: rowContent.implicitHeight + 18
                 Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.title + ", " + modelData.stateText
+                Accessible.name: modelData.title
+                Accessible.description: modelData.stateText
 
                 Raised {
                     anchors.fill: parent
@@ -122,7 +123,7 @@ Rectangle {
                         Label {
                             Layout.fillWidth: true
                             text: row.modelData.title
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.calloutSize
                             font.weight: Font.DemiBold
                             maximumLineCount: 1
                             elide: Text.ElideRight

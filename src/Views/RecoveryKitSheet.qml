@@ -75,24 +75,15 @@ ColumnLayout {
         implicitHeight: key.implicitHeight + 24
         Layout.fillWidth: true
 
-        TextEdit {
+        SelectableText {
             id: key
             objectName: "kitKey"
             x: 14
             y: 12
             width: parent.width - 28
             text: kit.key
-            readOnly: true
-            selectByMouse: true
             wrapMode: TextEdit.WrapAnywhere
-            color: "white"
-            selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-            selectedTextColor: "white"
-            font.family: "monospace"
-            font.pixelSize: Theme.bodySize
-            Accessible.role: Accessible.EditableText
             Accessible.name: kit.title
-            Accessible.readOnly: true
         }
     }
 

@@ -56,13 +56,13 @@ Item {
             Text {
                 text: root.page.countFirst
                 color: "white"
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium
             }
             Text {
                 text: root.page.countSecond
                 color: "white"
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium
             }
         }
@@ -84,7 +84,7 @@ Item {
                 objectName: "versionDate"
                 text: root.page.versionDate
                 color: "white"
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium
             }
         }

@@ -82,7 +82,7 @@ Item {
                             text: crumbButton.text
                             textFormat: Text.PlainText
                             elide: Text.ElideLeft
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.calloutSize
                             font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
                             color: crumb.modelData.last ? Theme.amber
                                  : Qt.rgba(1, 1, 1, crumbButton.hovered ? 0.85 : 0.6)
@@ -104,7 +104,7 @@ Item {
                 text: root.page.searchHeading
                 textFormat: Text.PlainText
                 color: Theme.amber
-                font.pixelSize: 12
+                font.pixelSize: Theme.calloutSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
@@ -117,11 +117,7 @@ Item {
             }
         }
 
-        Rectangle {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.line
-        }
+        Divider {}
 
         Item {
             Layout.fillWidth: true

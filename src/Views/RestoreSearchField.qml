@@ -41,38 +41,27 @@ Item {
             color: Theme.secondaryText
         }
 
-        T.TextField {
+        // The kit's field without its own surface: the pill around it is the surface.
+        Field {
             id: input
             objectName: "searchField"
             Layout.fillWidth: true
-            padding: 0
+            leftPadding: 0
+            rightPadding: 0
+            topPadding: 0
+            bottomPadding: 0
             implicitWidth: 60
-            implicitHeight: contentHeight
+            background: null
             text: root.page.restore.searchText
             placeholderText: qsTr("Cerca per nome")
-            color: "white"
-            selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-            selectedTextColor: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            verticalAlignment: TextInput.AlignVCenter
-            Accessible.name: placeholderText
+            font.pixelSize: Theme.calloutSize
             onTextEdited: root.page.restore.searchText = text
             onAccepted: root.page.submitSearch()
-
-            Text {
-                anchors.fill: parent
-                text: input.placeholderText
-                font: input.font
-                color: Theme.secondaryText
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                visible: input.text === "" && input.preeditText === ""
-            }
         }
 
         T.AbstractButton {
             id: clear
+            readonly property string help: qsTr("Annulla la ricerca")
             objectName: "clearSearch"
             visible: root.page.clearShown
             implicitWidth: 14
@@ -81,7 +70,7 @@ Item {
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Annulla la ricerca")
+            Accessible.name: help
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: root.page.clearSearch()
@@ -99,29 +88,10 @@ Item {
                 visible: clear.visualFocus
             }
 
-            T.ToolTip {
-                id: tip
+            HelpTip {
                 parent: clear
-                visible: clear.hovered
-                delay: 600
-                y: clear.height + 8
-                x: Math.round((clear.width - width) / 2)
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                padding: 6
-                leftPadding: 9
-                rightPadding: 9
-                text: qsTr("Annulla la ricerca")
-                contentItem: Text {
-                    text: tip.text
-                    color: "white"
-                    font.pixelSize: Theme.calloutSize
-                }
-                background: Rectangle {
-                    radius: 6
-                    color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
-                    border.color: Qt.rgba(1, 1, 1, 0.14)
-                }
+                shown: clear.hovered
+                text: clear.help
             }
         }
     }

@@ -30,7 +30,7 @@ Panel {
         Text {
             text: labeled.label
             color: Theme.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
@@ -38,9 +38,8 @@ Panel {
             objectName: labeled.fieldName
             text: labeled.text
             placeholderText: labeled.placeholderText
-            echoMode: labeled.secret ? TextInput.Password : TextInput.Normal
-            inputMethodHints: labeled.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-                                             : Qt.ImhNoAutoUppercase
+            secret: labeled.secret
+            plainHints: Qt.ImhNoAutoUppercase
             Accessible.name: labeled.label
             onTextEdited: labeled.edited(text)
             Layout.fillWidth: true
@@ -212,11 +211,7 @@ Panel {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    Rectangle {
-        color: Theme.line
-        implicitHeight: 1
-        Layout.fillWidth: true
-    }
+    Divider {}
     RowLayout {
         spacing: 12
         Layout.fillWidth: true

@@ -22,12 +22,6 @@ Page {
         model: root.app
     }
 
-    component Divider: Rectangle {
-        implicitHeight: 1
-        color: Theme.line
-        Layout.fillWidth: true
-    }
-
     Panel {
         objectName: "planPanel"
         title: root.texts.planTitle
@@ -114,25 +108,10 @@ Page {
                 Eyebrow {
                     text: root.texts.retentionEyebrow
                 }
-                RowLayout {
+                Caution {
                     objectName: "lastOnlyWarning"
                     visible: settings.retentionLastOnly
-                    spacing: 10
-                    Layout.fillWidth: true
-
-                    Symbol {
-                        name: "exclamationmark.triangle"
-                        size: 14
-                        color: Theme.amber
-                        Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 1
-                    }
-                    Label {
-                        text: root.texts.lastOnlyWarning
-                        font.pixelSize: Theme.calloutSize
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
+                    text: root.texts.lastOnlyWarning
                 }
                 ColumnLayout {
                     objectName: "retentionRules"
@@ -260,16 +239,9 @@ Page {
                     size: 14
                     color: Theme.amber
                 }
-                TextEdit {
+                SelectableText {
                     objectName: "keyText"
                     text: settings.keyText
-                    readOnly: true
-                    selectByMouse: true
-                    color: "white"
-                    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
-                    selectedTextColor: "white"
-                    font.family: "monospace"
-                    font.pixelSize: Theme.bodySize
                     wrapMode: TextEdit.WrapAnywhere
                     Accessible.name: root.texts.keyTitle
                     Layout.fillWidth: true
@@ -415,9 +387,7 @@ Page {
                 objectName: "importField"
                 placeholderText: root.texts.importPlaceholder
                 text: importSheet.keyImport.importedKey
-                echoMode: TextInput.Password
-                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText
-                                  | Qt.ImhNoAutoUppercase
+                secret: true
                 font.family: "monospace"
                 onTextEdited: importSheet.keyImport.importedKey = text
                 Layout.fillWidth: true

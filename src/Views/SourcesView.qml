@@ -167,7 +167,7 @@ Page {
                             text: chip.modelData
                             color: "white"
                             font.family: "monospace"
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.calloutSize
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }

@@ -28,7 +28,7 @@ Panel {
         Label {
             text: figure.label
             color: Theme.secondaryText
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             font.weight: Font.Medium
             elide: Text.ElideRight
             Layout.fillWidth: true

@@ -2,9 +2,13 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A text field on the field surface. For a secret, set `echoMode: TextInput.Password`.
+// A text field on the field surface. A `secret` one masks what is typed and asks input methods
+// neither to show, predict nor keep it.
 T.TextField {
     id: root
+    property bool secret: false
+    // The hints of a field that is not secret.
+    property int plainHints: Qt.ImhNone
 
     implicitWidth: Math.max(160, contentWidth + leftPadding + rightPadding)
     implicitHeight: contentHeight + topPadding + bottomPadding
@@ -19,6 +23,9 @@ T.TextField {
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize
     verticalAlignment: TextInput.AlignVCenter
+    echoMode: secret ? TextInput.Password : TextInput.Normal
+    inputMethodHints: secret ? Qt.ImhSensitiveData | Qt.ImhHiddenText | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                             : plainHints
     Accessible.name: placeholderText
 
     background: FieldSurface {

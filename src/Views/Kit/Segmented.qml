@@ -93,7 +93,7 @@ T.Control {
 
                 contentItem: Text {
                     text: segment.text
-                    font.pixelSize: 12
+                    font.pixelSize: Theme.calloutSize
                     font.weight: Font.DemiBold
                     color: Qt.tint(Qt.rgba(1, 1, 1, 0.8 + 0.2 * segment.hover),
                                    Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, segment.lit))

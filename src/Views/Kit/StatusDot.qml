@@ -28,7 +28,7 @@ Item {
         width: Math.max(0, Math.min(implicitWidth, root.width - x))
         text: root.text
         color: Theme.secondaryText
-        font.pixelSize: 12
+        font.pixelSize: Theme.calloutSize
         maximumLineCount: 1
         elide: Text.ElideRight
     }

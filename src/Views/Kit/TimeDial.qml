@@ -128,7 +128,7 @@ Item {
             text: root.caption
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: 12
+            font.pixelSize: Theme.calloutSize
             // The longest phase takes two lines in the disc; one line would cut it short.
             wrapMode: Text.WordWrap
             maximumLineCount: 2
