@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "Core/Config.h"
 #include "Core/RcloneRemotes.h"
@@ -94,7 +95,7 @@ void add(std::string name, std::string title, std::function<bool(Quick::Scene&, 
 // picture; the settings and the remote as they were afterwards.
 void connectServer(Shots::Fixture& f, const std::vector<std::string>& machines) {
     auto server = std::make_shared<TestSupport::SftpServer>();
-    if (!server->start()) return;
+    if (!server->start()) throw std::runtime_error("the SFTP server did not start");
     for (const auto& machine : machines) std::filesystem::create_directories(server->root + "/Quillmar/" + machine);
     const AppConfig before = ConfigStore::load();
     AppConfig config = before;
