@@ -294,7 +294,7 @@ protected:
         return after;
     }
 
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::shared_ptr<Harness::FakeOwnerAuth> owner = std::make_shared<Harness::FakeOwnerAuth>();
     std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
     PageTest::Units units;

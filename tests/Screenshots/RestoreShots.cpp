@@ -76,8 +76,8 @@ RestoreDisk& archive() {
 }
 
 // The panel answers with this folder; the opener records.
-const std::shared_ptr<PageTest::FolderPanel>& panel() {
-    static auto p = std::make_shared<PageTest::FolderPanel>();
+const std::shared_ptr<Harness::FakeDialogs>& panel() {
+    static auto p = std::make_shared<Harness::FakeDialogs>();
     return p;
 }
 

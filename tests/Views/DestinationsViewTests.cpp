@@ -68,7 +68,7 @@ protected:
     Quick::Scene scene{{980 - 222, 1500}};
     Harness::Desktop desktop;
     TestSupport::OAuthStandIn oauth;
-    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
 };
 
 }  // namespace

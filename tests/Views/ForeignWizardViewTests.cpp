@@ -20,7 +20,7 @@ const std::string oldKey = "chiave-del-vecchio-mac-0123456789";
 class ForeignWizardView : public ::testing::Test {
 protected:
     Harness::Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::string source, disk;
 
     void SetUp() override {
