@@ -162,7 +162,9 @@ TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
                                   c.measures ? 20000 : 100),
                   c.measures);
         ASSERT_EQ(denying.launches.size(), c.launches ? 1u : 0u);
-        if (c.launches) EXPECT_EQ(denying.launches[0].args, (List{"--backup", "--manual"}));
+        if (c.launches) {
+            EXPECT_EQ(denying.launches[0].args, (List{"--backup", "--manual"}));
+        }
         EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), QString(c.remembered));
         EXPECT_EQ(denying.settingsOpened, *c.remembered ? 1 : 0);
     }
