@@ -179,7 +179,7 @@ protected:
         click(field);
         QTest::keyClick(&screen->window(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&screen->window(), Qt::Key_Delete);
-        for (const QChar c : value) QTest::keyClick(&screen->window(), c.toLatin1());
+        screen->type(value.toStdString());
     }
 
     // The sidebar's item for `section`; back once the section's own page has risen into place and

@@ -47,11 +47,6 @@ const Repositories& repositories() {
 
 QObject* wizard(Quick::Scene& scene) { return scene.root()->findChild<QObject*>("foreignWizardPresenter"); }
 
-void type(Quick::Scene& scene, const std::string& keys) {
-    for (char c : keys) QTest::keyClick(&scene.window(), c);
-    Quick::settle(10);
-}
-
 // The sheet faded in, over the fixture's model.
 bool up(Quick::Scene& scene) {
     Quick::settle(250);
@@ -68,7 +63,7 @@ bool atKey(Quick::Scene& scene, const std::string& folder) {
 
 // "Apri il backup" with `key` typed, until the listing has answered.
 bool opened(Quick::Scene& scene, const std::string& key) {
-    type(scene, key);
+    scene.type(key);
     scene.click(scene.find("nextButton"));
     QObject* w = wizard(scene);
     return QTest::qWaitFor([&] { return !w->property("working").toBool(); }, 60000);
@@ -156,7 +151,7 @@ const Shots::Group foreignWizard([] {
 
     add("foreign-wizard-key", "Altro Mac, passo 2: chiave digitata", [](Quick::Scene& scene, auto&) {
         if (!atKey(scene, repositories().oneMachine)) return false;
-        type(scene, oldKey);
+        scene.type(oldKey);
         return true;
     });
     add("foreign-wizard-key-own", "Altro Mac, passo 2: la chiave di questo Mac", [](Quick::Scene& scene, auto&) {
@@ -166,7 +161,7 @@ const Shots::Group foreignWizard([] {
     });
     add("foreign-wizard-key-working", "Altro Mac, passo 2: lettura del backup in corso", [](Quick::Scene& scene, auto&) {
         if (!atKey(scene, repositories().oneMachine)) return false;
-        type(scene, "chiave sbagliata");
+        scene.type("chiave sbagliata");
         scene.click(scene.find("nextButton"));
         return wizard(scene)->property("working").toBool();
     });

@@ -176,7 +176,7 @@ void tick(Quick::Scene& scene, const std::string& name) {
 
 void search(Quick::Scene& scene, const std::string& term) {
     click(scene, "searchField");
-    for (char c : term) QTest::keyClick(&scene.window(), c);
+    scene.type(term);
     scene.key(Qt::Key_Return);
     answered(scene);
 }

@@ -115,7 +115,7 @@ TEST_F(RestoreViewTest, ChooseAVersionOpenAFolderSearchTickTwoAndRestoreIntoACho
 
     // A search over the whole version from the field: the heading replaces the breadcrumbs.
     click("searchField");
-    for (char c : std::string(" nota ")) QTest::keyClick(&scene->window(), c);
+    scene->type(" nota ");
     EXPECT_TRUE(isShown("clearSearch"));
     scene->key(Qt::Key_Return);
     ASSERT_TRUE(listed());
