@@ -99,6 +99,7 @@ TEST_F(SettingsView, TheKeyShowsOnlyAfterTheOwnerCheckAndHidesWhenTheAppIsLeft) 
     auth->passes = false;
     scene.click(scene.find("showKeyButton"));
     QTest::qWait(50);
+    EXPECT_EQ(auth->reasons.size(), 1u) << "the owner was asked, and refused";
     EXPECT_EQ(text(key), masked);
 
     auth->passes = true;
