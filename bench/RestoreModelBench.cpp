@@ -18,18 +18,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSupport.h"
 #include "Views/RestoreModel.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using Bench::median;
+using Bench::ms;
 
 }  // namespace
 
@@ -47,16 +44,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(work.data())) return 2;
     const std::string folder = work + "/big folder", repo = work + "/repo";
     ::mkdir(folder.c_str(), 0755);
-    for (long i = 0; i < entries; ++i) {
-        // A tenth are folders, as in a real home; names with numbers exercise the numeric order.
-        const std::string path = folder + "/entry " + std::to_string(i) + (i % 10 ? ".txt" : "");
-        if (i % 10 == 0) {
-            ::mkdir(path.c_str(), 0755);
-        } else {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0) ::close(fd);
-        }
-    }
+    Bench::fillFolder(folder, entries, "entry");
     const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}, {"RESTIC_CACHE_DIR", work + "/cache"}};
     if (runProcess(*restic, {"init", "-q"}, env).status != 0 || runProcess(*restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "restic init/backup failed\n");

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/AppModel.h"
+#include "BenchSupport.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/RestorePagePresenter.h"
@@ -30,12 +31,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-double ms(SteadyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using Bench::median;
+using Bench::ms;
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -94,16 +91,7 @@ int main(int argc, char** argv) {
     const std::string repo = disk + "/Quillmar.backup", key = "bench-key-0123456789abcdefghijkl";
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(disk);
-    for (long i = 0; i < entries; ++i) {
-        // A tenth are folders, as in a real home; names with numbers exercise the numeric order.
-        const std::string path = folder + "/elemento " + std::to_string(i) + (i % 10 ? ".txt" : "");
-        if (i % 10 == 0) {
-            ::mkdir(path.c_str(), 0755);
-        } else {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd >= 0) ::close(fd);
-        }
-    }
+    Bench::fillFolder(folder, entries, "elemento");
     const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}, {"RESTIC_CACHE_DIR", home + "/.cache/restic"}};
     if (runProcess(*restic, {"init", "-q"}, env).status != 0 ||
         runProcess(*restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)

@@ -116,16 +116,19 @@ inline AppConfig withLocalRepository(const std::string& key) {
     return config;
 }
 
-// The platform panels: answers set by the test, a count of the panels opened.
+// The platform panels: answers set by the test (none: the user cancelled), a count of the panels
+// opened and the folder requests.
 struct FakeDialogs : Dialogs {
     std::optional<QString> saveTo;
     QString pdf;
     QStringList folders;
     int asked = 0;
+    std::vector<FolderRequest> requests;
     // Runs while the panel is open, as the main loop does under a real modal panel.
     std::function<void()> whilePanelOpen;
-    QStringList pickFolders(const FolderRequest&) override {
+    QStringList pickFolders(const FolderRequest& request) override {
         ++asked;
+        requests.push_back(request);
         return folders;
     }
     std::optional<QString> pickSaveFile(const QString&, const QString&) override {

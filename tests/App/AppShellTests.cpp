@@ -9,16 +9,9 @@
 #include "App/ShellWindows.h"
 #include "App/TrayIcon.h"
 #include "Core/Keychain.h"
+#include "ShellHarness.h"
 
 namespace {
-
-struct Windows : ShellWindows {
-    int mains = 0, abouts = 0, licences = 0, panels = 0;
-    void showMain() override { ++mains; }
-    void showAbout() override { ++abouts; }
-    void showLicenses() override { ++licences; }
-    void togglePanel(const std::optional<QRect>&) override { ++panels; }
-};
 
 class AppShellTest : public ::testing::Test {
 protected:
@@ -26,22 +19,16 @@ protected:
         Harness::ensureApplication();  // the tray's menu is a widget
         Harness::storeKey("shell-key", Keychain::repositoryKey);
         model = std::make_unique<AppModel>(desktop.services());
-        AppShell::Desktop d;
-        d.trayAvailable = [this] { return tray; };
-        d.openUrl = [this](const QUrl& url) { opened.push_back(url); };
-        d.quit = [this] { ++quits; };
-        d.links = {{"QMChangelogURL", "https://quillmar.example/novita"}, {"QMTermsURL", "http://quillmar.example/t"}};
-        shell = std::make_unique<AppShell>(*model, d);
+        recorder.links = {{"QMChangelogURL", "https://quillmar.example/novita"}, {"QMTermsURL", "http://quillmar.example/t"}};
+        shell = std::make_unique<AppShell>(*model, recorder.desktop());
         shell->setWindows(&windows);
     }
 
     Harness::Desktop desktop;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<AppShell> shell;
-    Windows windows;
-    bool tray = true;
-    int quits = 0;
-    std::vector<QUrl> opened;
+    Harness::Windows windows;
+    Harness::ShellDesktop recorder;
 };
 
 }  // namespace
@@ -56,12 +43,12 @@ TEST_F(AppShellTest, MenuItemsOpenTheirWindowsAndLinks) {
     EXPECT_EQ(windows.abouts, 1);
     EXPECT_EQ(windows.licences, 1);
     shell->trigger("changelog");
-    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://quillmar.example/novita")}));
+    EXPECT_EQ(recorder.opened, (std::vector<QUrl>{QUrl("https://quillmar.example/novita")}));
     // The http terms link has no item, and asking for it by name opens nothing either.
     shell->trigger("terms");
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(recorder.opened.size(), 1u);
     shell->trigger("quit");
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(recorder.quits, 1);
 
     QStringList shown, keys;
     for (const QVariant& item : shell->menuItems()) {
@@ -76,10 +63,10 @@ TEST_F(AppShellTest, MenuItemsOpenTheirWindowsAndLinks) {
 
 TEST_F(AppShellTest, ClosingTheMainWindowQuitsOnlyWhereThereIsNoTray) {
     shell->mainWindowClosed();
-    EXPECT_EQ(quits, 0);
-    tray = false;
+    EXPECT_EQ(recorder.quits, 0);
+    recorder.tray = false;
     shell->mainWindowClosed();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(recorder.quits, 1);
 }
 
 TEST_F(AppShellTest, ASheetAskedForWhileTheWindowIsClosedBringsTheWindowBack) {
@@ -110,16 +97,16 @@ TEST_F(AppShellTest, EachUpdateAlertIsShownInTurnAndOnlyItsActionOpensItsLink) {
     EXPECT_EQ(shell->alertDismiss(), "Più tardi");
 
     shell->answerAlert(false);  // "Più tardi"
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(recorder.opened.empty());
     EXPECT_EQ(shell->alertTitle(), "È disponibile Quillmar 9.1");
     EXPECT_EQ(shell->alertAction(), "");
     shell->answerAlert(true);  // no action to choose: nothing opens
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(recorder.opened.empty());
     shell->answerAlert(true);
-    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://quillmar.example/get")}));
+    EXPECT_EQ(recorder.opened, (std::vector<QUrl>{QUrl("https://quillmar.example/get")}));
     EXPECT_FALSE(shell->alertShown());
     shell->answerAlert(true);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(recorder.opened.size(), 1u);
 }
 
 TEST_F(AppShellTest, TheTrayMenuFollowsTheRun) {
@@ -141,5 +128,5 @@ TEST_F(AppShellTest, TheTrayMenuFollowsTheRun) {
     trayIcon.menu().actions()[0]->trigger();
     EXPECT_EQ(windows.mains, 1);
     trayIcon.menu().actions()[3]->trigger();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(recorder.quits, 1);
 }

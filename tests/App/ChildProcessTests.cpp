@@ -16,19 +16,13 @@
 
 using namespace std::chrono_literals;
 using TestSupport::readFile;
+using TestSupport::running;
 
 namespace {
 
 pid_t pidIn(const std::string& file) {
     const std::string text = readFile(file);
     return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
-}
-
-// Alive and not merely a zombie waiting for its new parent to reap it.
-bool running(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 }  // namespace

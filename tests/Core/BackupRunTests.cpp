@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using TestSupport::makeTempDir;
 using TestSupport::readFile;
+using TestSupport::running;
 using TestSupport::writeFile;
 
 namespace {
@@ -116,12 +117,6 @@ std::vector<pid_t> children(pid_t pid) {
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 && !readFile("/proc/" + std::to_string(pid) + "/stat").empty(); }
 
-// Alive and not merely a zombie waiting for its new parent to reap it.
-bool running(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
 
 // The subcommand of each restic that `pid` runs now ("init", "backup", ...).
 std::vector<std::string> resticCommands(pid_t pid) {

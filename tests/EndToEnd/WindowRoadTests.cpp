@@ -179,7 +179,7 @@ protected:
         click(field);
         QTest::keyClick(&screen->window(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&screen->window(), Qt::Key_Delete);
-        for (const QChar c : value) QTest::keyClick(&screen->window(), c.toLatin1());
+        screen->type(value.toStdString());
     }
 
     // The sidebar's item for `section`; back once the section's own page has risen into place and
@@ -294,7 +294,7 @@ protected:
         return after;
     }
 
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::shared_ptr<Harness::FakeOwnerAuth> owner = std::make_shared<Harness::FakeOwnerAuth>();
     std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
     PageTest::Units units;

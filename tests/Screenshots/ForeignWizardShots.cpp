@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "Core/Config.h"
 #include "Core/RcloneRemotes.h"
@@ -46,11 +47,6 @@ const Repositories& repositories() {
 
 QObject* wizard(Quick::Scene& scene) { return scene.root()->findChild<QObject*>("foreignWizardPresenter"); }
 
-void type(Quick::Scene& scene, const std::string& keys) {
-    for (char c : keys) QTest::keyClick(&scene.window(), c);
-    Quick::settle(10);
-}
-
 // The sheet faded in, over the fixture's model.
 bool up(Quick::Scene& scene) {
     Quick::settle(250);
@@ -67,7 +63,7 @@ bool atKey(Quick::Scene& scene, const std::string& folder) {
 
 // "Apri il backup" with `key` typed, until the listing has answered.
 bool opened(Quick::Scene& scene, const std::string& key) {
-    type(scene, key);
+    scene.type(key);
     scene.click(scene.find("nextButton"));
     QObject* w = wizard(scene);
     return QTest::qWaitFor([&] { return !w->property("working").toBool(); }, 60000);
@@ -94,7 +90,7 @@ void add(std::string name, std::string title, std::function<bool(Quick::Scene&, 
 // picture; the settings and the remote as they were afterwards.
 void connectServer(Shots::Fixture& f, const std::vector<std::string>& machines) {
     auto server = std::make_shared<TestSupport::SftpServer>();
-    if (!server->start()) return;
+    if (!server->start()) throw std::runtime_error("the SFTP server did not start");
     for (const auto& machine : machines) std::filesystem::create_directories(server->root + "/Quillmar/" + machine);
     const AppConfig before = ConfigStore::load();
     AppConfig config = before;
@@ -155,7 +151,7 @@ const Shots::Group foreignWizard([] {
 
     add("foreign-wizard-key", "Altro Mac, passo 2: chiave digitata", [](Quick::Scene& scene, auto&) {
         if (!atKey(scene, repositories().oneMachine)) return false;
-        type(scene, oldKey);
+        scene.type(oldKey);
         return true;
     });
     add("foreign-wizard-key-own", "Altro Mac, passo 2: la chiave di questo Mac", [](Quick::Scene& scene, auto&) {
@@ -165,7 +161,7 @@ const Shots::Group foreignWizard([] {
     });
     add("foreign-wizard-key-working", "Altro Mac, passo 2: lettura del backup in corso", [](Quick::Scene& scene, auto&) {
         if (!atKey(scene, repositories().oneMachine)) return false;
-        type(scene, "chiave sbagliata");
+        scene.type("chiave sbagliata");
         scene.click(scene.find("nextButton"));
         return wizard(scene)->property("working").toBool();
     });

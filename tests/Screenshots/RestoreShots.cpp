@@ -76,8 +76,8 @@ RestoreDisk& archive() {
 }
 
 // The panel answers with this folder; the opener records.
-const std::shared_ptr<PageTest::FolderPanel>& panel() {
-    static auto p = std::make_shared<PageTest::FolderPanel>();
+const std::shared_ptr<Harness::FakeDialogs>& panel() {
+    static auto p = std::make_shared<Harness::FakeDialogs>();
     return p;
 }
 
@@ -96,14 +96,19 @@ void standIns(Shots::Fixture& f) {
     f.held.push_back(std::shared_ptr<void>(nullptr, [](void*) { forgetSettings(); }));
 }
 
+// The picture is not taken when the state it should show was not reached.
+void require(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
 // The archive's settings, with its versions read before the page is made.
 void onArchive(Shots::Fixture& f) {
     archive().configure();
     standIns(f);
     AppModel& model = f.model();
-    QTest::qWaitFor([&] {
+    require(QTest::qWaitFor([&] {
         return model.repos().contains(DestinationID::local) && !model.repos().at(DestinationID::local).snapshots.empty();
-    }, 60000);
+    }, 60000), "the archive's versions did not load");
 }
 
 // Settings with the disk enabled at `folder`.
@@ -115,9 +120,9 @@ void onDisk(Shots::Fixture& f, const std::string& folder) {
     ConfigStore::save(config);
     standIns(f);
     AppModel& model = f.model();
-    QTest::qWaitFor([&] {
+    require(QTest::qWaitFor([&] {
         return model.repos().contains(DestinationID::local) && !model.repos().at(DestinationID::local).loading;
-    }, 60000);
+    }, 60000), "the disk's versions did not load");
 }
 
 // --- Playing the page -------------------------------------------------------------------------
@@ -126,10 +131,6 @@ RestorePagePresenter& presenter(Quick::Scene& scene) {
     auto* p = scene.root()->findChild<RestorePagePresenter*>();
     if (!p) throw std::runtime_error("no restore page");
     return *p;
-}
-
-void require(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(what);
 }
 
 QQuickItem* item(Quick::Scene& scene, const QString& name) { return scene.findShown(name); }
@@ -175,7 +176,7 @@ void tick(Quick::Scene& scene, const std::string& name) {
 
 void search(Quick::Scene& scene, const std::string& term) {
     click(scene, "searchField");
-    for (char c : term) QTest::keyClick(&scene.window(), c);
+    scene.type(term);
     scene.key(Qt::Key_Return);
     answered(scene);
 }

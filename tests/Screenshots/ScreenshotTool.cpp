@@ -75,7 +75,12 @@ struct Result {
 
 Result render(const Shots::Shot& shot, const QString& dir) {
     Shots::Fixture fixture;
-    if (shot.setUp) shot.setUp(fixture);
+    // A set-up says by throwing that it could not make the state to show.
+    try {
+        if (shot.setUp) shot.setUp(fixture);
+    } catch (const std::exception& e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
     Quick::Scene scene(shot.size);
     QVariantMap properties;
     if (fixture.hasShell()) properties.insert(QStringLiteral("shell"), QVariant::fromValue(&fixture.shell()));

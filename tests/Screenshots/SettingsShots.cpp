@@ -55,11 +55,6 @@ void page(std::string name, std::string title, int width, std::function<void(Fix
                 .settleMs = 400});
 }
 
-void type(Quick::Scene& scene, const std::string& keys) {
-    for (char c : keys) QTest::keyClick(&scene.window(), c);
-    Quick::settle(10);
-}
-
 QObject* keyImport(Quick::Scene& scene) {
     QObject* settings = scene.root()->findChild<QObject*>("settingsPresenter");
     return settings ? qvariant_cast<QObject*>(settings->property("keyImport")) : nullptr;
@@ -87,7 +82,7 @@ bool sheetUp(Quick::Scene& scene) {
 // The sheet up, `key` typed and "Sostituisci chiave" pressed.
 bool triedKey(Quick::Scene& scene, const std::string& key) {
     if (!sheetUp(scene)) return false;
-    type(scene, key);
+    scene.type(key);
     scene.click(scene.find("importReplace"));
     return true;
 }

@@ -40,8 +40,7 @@ protected:
         scene.click(item(field));
         QTest::keyClick(&scene.window(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&scene.window(), Qt::Key_Delete);
-        for (const QChar c : value) QTest::keyClick(&scene.window(), c.toLatin1());
-        Quick::settle(10);
+        scene.type(value.toStdString());
     }
     bool waitUntil(AppModel& model, const std::function<bool()>& done) {
         const bool ok = QTest::qWaitFor(done, 30000);
@@ -68,7 +67,7 @@ protected:
     Quick::Scene scene{{980 - 222, 1500}};
     Harness::Desktop desktop;
     TestSupport::OAuthStandIn oauth;
-    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ class ForeignWizardTest : public ::testing::Test {
 protected:
     const std::string thisKey = "chiave-di-questo-mac-abcdefghijkl";
     Harness::Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
     std::string source;
 

@@ -20,7 +20,7 @@ const std::string oldKey = "chiave-del-vecchio-mac-0123456789";
 class ForeignWizardView : public ::testing::Test {
 protected:
     Harness::Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::string source, disk;
 
     void SetUp() override {
@@ -55,11 +55,6 @@ protected:
         return root;
     }
 
-    // Typed one key after the other into what has the keyboard.
-    static void type(Quick::Scene& scene, const std::string& keys) {
-        for (char c : keys) QTest::keyClick(&scene.window(), c);
-        Quick::settle(10);
-    }
     static QString text(QQuickItem* item) { return item->property("text").toString(); }
     static bool shown(QQuickItem* item) { return item->isVisible(); }
     // Until the listing that the primary button started has answered.
@@ -98,7 +93,7 @@ TEST_F(ForeignWizardView, OpensAnotherMachinesBackupFromAFolderAndBrowsesIt) {
     EXPECT_EQ(scene.window().activeFocusItem(), keyField);
     EXPECT_EQ(text(next), "Apri il backup");
     EXPECT_FALSE(next->isEnabled());
-    type(scene, "chiave sbagliata");
+    scene.type("chiave sbagliata");
     ASSERT_TRUE(next->isEnabled());
     scene.click(next);
     EXPECT_TRUE(shown(scene.find("working")));
@@ -112,7 +107,7 @@ TEST_F(ForeignWizardView, OpensAnotherMachinesBackupFromAFolderAndBrowsesIt) {
     // The right one, in place of the wrong one; Return opens it.
     keyField->forceActiveFocus();
     scene.key(Qt::Key_A, Qt::ControlModifier);
-    type(scene, oldKey);
+    scene.type(oldKey);
     scene.key(Qt::Key_Return);
     ASSERT_TRUE(waitAnswered(scene));
     ASSERT_EQ(text(stepLine), "Passo 3 di 3") << text(error).toStdString();
@@ -170,7 +165,7 @@ TEST_F(ForeignWizardView, WorksByKeyboardAloneAndEscapeHandsNothingOver) {
     ASSERT_EQ(text(stepLine), "Passo 2 di 3");
 
     // The key is a secret: assistive tools are told it is a password field.
-    type(scene, oldKey);
+    scene.type(oldKey);
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(scene.find("keyField"));
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->state().passwordEdit);

@@ -29,16 +29,12 @@ protected:
     Harness::Desktop desktop;
 };
 
-// The section's own page, or, while the module has none, the stand-in with its title.
+// The section's own page, from the module.
 void expectPageOf(QQuickItem* page, AppModel::Section section) {
     ASSERT_TRUE(page);
     const QString name = RootPages::page(section);
-    if (!RootPages::source(name).isEmpty()) {
-        EXPECT_TRUE(QString(page->metaObject()->className()).startsWith(name)) << page->metaObject()->className();
-    } else {
-        EXPECT_EQ(page->objectName(), "pendingPage") << name.toStdString();
-        EXPECT_EQ(page->property("title").toString(), AppModel::title(section));
-    }
+    EXPECT_FALSE(RootPages::source(name).isEmpty()) << name.toStdString();
+    EXPECT_TRUE(QString(page->metaObject()->className()).startsWith(name)) << page->metaObject()->className();
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ TEST_F(MainWindowView, TheSheetsFollowTheModelOneAtATimeTheKitFirst) {
     ASSERT_TRUE(opened("accessSheet"));
     QQuickItem* access = content("accessSheet");
     ASSERT_TRUE(access);
-    if (!RootPages::source("AccessSheet").isEmpty()) EXPECT_EQ(access->property("action").toString(), "measure");
+    EXPECT_EQ(access->property("action").toString(), "measure");
 
     // Escape dismisses it and clears the member behind it.
     scene.key(Qt::Key_Escape);

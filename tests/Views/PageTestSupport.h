@@ -1,18 +1,16 @@
 #pragma once
-// Stand-ins for the desktop pieces the pages reach (the folder panel, the file opener) and the
-// waits of page tests over a real restore model.
-#include <QPrinter>
+// Stand-ins for the desktop pieces the pages reach (the file opener, the schedule's units; the
+// panels are the harness's) and the waits of page tests over a real restore model.
 #include <QTest>
 #include <QStringList>
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 #include <vector>
 
+#include "AppModelHarness.h"
 #include "App/AppModel.h"
 #include "App/Connections.h"
-#include "App/Dialogs.h"
 #include "App/FileOpener.h"
 #include "Core/Scheduler.h"
 #include "Servers.h"
@@ -20,20 +18,6 @@
 #include "Views/RestorePagePresenter.h"
 
 namespace PageTest {
-
-// Gives the folder set for the next pick and the place set for the next save (none: the user
-// cancelled) and keeps the folder requests.
-struct FolderPanel : Dialogs {
-    QStringList folders;
-    std::optional<QString> saveTo;
-    std::vector<FolderRequest> requests;
-    QStringList pickFolders(const FolderRequest& request) override {
-        requests.push_back(request);
-        return folders;
-    }
-    std::optional<QString> pickSaveFile(const QString&, const QString&) override { return saveTo; }
-    void print(const std::function<void(QPrinter&)>&) override {}
-};
 
 struct Opener : FileOpener {
     QStringList revealed, opened;

@@ -27,7 +27,7 @@ protected:
     }
     const std::string key = "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk";
     Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
 };
 
 const std::vector<std::string> manual = {"--backup", "--manual"};

@@ -23,7 +23,7 @@ protected:
     std::string disk, source;
     std::vector<std::string> versionIds;  // oldest first
     Harness::Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
 
     void SetUp() override {

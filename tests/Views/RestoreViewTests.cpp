@@ -25,7 +25,7 @@ class RestoreViewTest : public ::testing::Test {
 protected:
     RestoreDisk disk;
     Harness::Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> panel = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::shared_ptr<PageTest::Opener> opener = std::make_shared<PageTest::Opener>();
     std::unique_ptr<AppModel> app;
     std::unique_ptr<Quick::Scene> scene;
@@ -115,7 +115,7 @@ TEST_F(RestoreViewTest, ChooseAVersionOpenAFolderSearchTickTwoAndRestoreIntoACho
 
     // A search over the whole version from the field: the heading replaces the breadcrumbs.
     click("searchField");
-    for (char c : std::string(" nota ")) QTest::keyClick(&scene->window(), c);
+    scene->type(" nota ");
     EXPECT_TRUE(isShown("clearSearch"));
     scene->key(Qt::Key_Return);
     ASSERT_TRUE(listed());

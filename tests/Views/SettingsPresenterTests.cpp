@@ -111,6 +111,7 @@ TEST_F(SettingsPresenterTest, TheKeyShowsAndCopiesOnlyAfterTheOwnerCheckAndHides
     auth->passes = false;
     page.toggleShowKey();
     QTest::qWait(50);
+    EXPECT_EQ(auth->reasons.size(), 1u) << "the owner was asked, and refused";
     EXPECT_FALSE(page.showKey());
     EXPECT_EQ(page.keyText(), masked);
 

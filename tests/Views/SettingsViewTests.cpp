@@ -29,10 +29,6 @@ protected:
         config.keySaved = true;
         ConfigStore::save(config);
     }
-    static void type(Quick::Scene& scene, const std::string& text) {
-        for (char c : text) QTest::keyClick(&scene.window(), c);
-        Quick::settle(10);
-    }
     static bool shown(QQuickItem* item) { return item->isVisible(); }
     static QString text(QQuickItem* item) { return item->property("text").toString(); }
     // The item named `name` inside the one named `within` (segments and stops repeat their names).
@@ -103,6 +99,7 @@ TEST_F(SettingsView, TheKeyShowsOnlyAfterTheOwnerCheckAndHidesWhenTheAppIsLeft) 
     auth->passes = false;
     scene.click(scene.find("showKeyButton"));
     QTest::qWait(50);
+    EXPECT_EQ(auth->reasons.size(), 1u) << "the owner was asked, and refused";
     EXPECT_EQ(text(key), masked);
 
     auth->passes = true;
@@ -131,7 +128,7 @@ TEST_F(SettingsView, AReplacementKeyIsTriedOnTheRepositoryAndTheSheetStaysWhileI
 
     // Outside a trial Escape ends the sheet, and what was typed goes with it.
     ASSERT_TRUE(open());
-    type(scene, "abc");
+    scene.type("abc");
     scene.key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(field); }, 2000));
     ASSERT_TRUE(open());
@@ -140,7 +137,7 @@ TEST_F(SettingsView, AReplacementKeyIsTriedOnTheRepositoryAndTheSheetStaysWhileI
     // A wrong key: neither Escape nor "Annulla" ends the sheet while it is tried, and the refusal
     // names the destination.
     EXPECT_FALSE(replace->isEnabled());
-    type(scene, keyB);
+    scene.type(keyB);
     scene.click(replace);
     ASSERT_TRUE(model.keyChecking());
     EXPECT_TRUE(shown(progress));
@@ -158,7 +155,7 @@ TEST_F(SettingsView, AReplacementKeyIsTriedOnTheRepositoryAndTheSheetStaysWhileI
     // The right key is installed and the sheet goes; the previous key can be put back.
     scene.click(field);
     scene.key(Qt::Key_A, Qt::ControlModifier);
-    type(scene, keyC);
+    scene.type(keyC);
     scene.click(replace);
     scene.key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(field); }, 60000));

@@ -19,15 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The windows the shell asks for, counted.
-struct Windows : ShellWindows {
-    int mains = 0, abouts = 0, licences = 0;
-    void showMain() override { ++mains; }
-    void showAbout() override { ++abouts; }
-    void showLicenses() override { ++licences; }
-    void togglePanel(const std::optional<QRect>&) override {}
-};
-
 AppConfig withLocalDisk(AppConfig c) {
     c.localEnabled = true;
     c.localFolder = TestSupport::makeTempDir("disk");
@@ -63,7 +54,7 @@ struct Shell {
     Harness::ShellDesktop recorder;
     AppModel model;
     AppShell shell;
-    Windows windows;
+    Harness::Windows windows;
 };
 
 // The panel over a fresh model and shell; the scene goes before them, as the views bind to both.

@@ -29,7 +29,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.measuring(); }, 20000));
     }
     Desktop desktop;
-    std::shared_ptr<PageTest::FolderPanel> dialogs = std::make_shared<PageTest::FolderPanel>();
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
 };
 
 QStringList names(const QVariantList& rows) {

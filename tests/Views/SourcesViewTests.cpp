@@ -17,10 +17,6 @@ protected:
         s.dialogs = dialogs;
         return s;
     }
-    static void type(Quick::Scene& scene, const char* text) {
-        for (const char* c = text; *c; ++c) QTest::keyClick(&scene.window(), *c);
-        Quick::settle(10);
-    }
     static void selectAll(Quick::Scene& scene) { scene.key(Qt::Key_A, Qt::ControlModifier); }
     static bool shown(QQuickItem* item) { return item->isVisible(); }
     static QString text(QQuickItem* item) { return item->property("text").toString(); }
@@ -80,7 +76,7 @@ TEST_F(SourcesView, AnExclusionIsAddedFromTheFieldAndRemovedFromItsChip) {
 
     // Blanks only: the button refuses and Return changes nothing, the blanks stay.
     scene.click(field);
-    type(scene, "   ");
+    scene.type("   ");
     EXPECT_FALSE(add->isEnabled());
     scene.key(Qt::Key_Return);
     EXPECT_EQ(ConfigStore::load().excludes, defaults);
@@ -88,7 +84,7 @@ TEST_F(SourcesView, AnExclusionIsAddedFromTheFieldAndRemovedFromItsChip) {
 
     // A pattern the list holds already: nothing changes and the field keeps what was typed.
     selectAll(scene);
-    type(scene, " node_modules ");
+    scene.type(" node_modules ");
     ASSERT_TRUE(add->isEnabled());
     scene.click(add);
     EXPECT_EQ(ConfigStore::load().excludes, defaults);
@@ -98,7 +94,7 @@ TEST_F(SourcesView, AnExclusionIsAddedFromTheFieldAndRemovedFromItsChip) {
     // A new one, by Return: appended trimmed, the field emptied, the sizes gone.
     scene.click(field);
     selectAll(scene);
-    type(scene, "  build  ");
+    scene.type("  build  ");
     scene.key(Qt::Key_Return);
     List withBuild = defaults;
     withBuild.push_back("build");
@@ -162,7 +158,9 @@ TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
                                   c.measures ? 20000 : 100),
                   c.measures);
         ASSERT_EQ(denying.launches.size(), c.launches ? 1u : 0u);
-        if (c.launches) EXPECT_EQ(denying.launches[0].args, (List{"--backup", "--manual"}));
+        if (c.launches) {
+            EXPECT_EQ(denying.launches[0].args, (List{"--backup", "--manual"}));
+        }
         EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), QString(c.remembered));
         EXPECT_EQ(denying.settingsOpened, *c.remembered ? 1 : 0);
     }

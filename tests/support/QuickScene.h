@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "App/AppModel.h"
 #include "Views/ViewsSetup.h"
@@ -144,6 +145,11 @@ public:
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(window_, key, modifiers);
+        settle(10);
+    }
+    // Typed one key after the other into what has the keyboard.
+    void type(const std::string& keys) {
+        for (char c : keys) QTest::keyClick(window_, c);
         settle(10);
     }
     // Moves the keyboard focus as Tab does.

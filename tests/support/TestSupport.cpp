@@ -112,6 +112,12 @@ std::map<pid_t, std::string> childrenOf(pid_t parent) {
     return out;
 }
 
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 std::string restic() {
     auto p = Tools::find("restic");
     if (!p) ADD_FAILURE() << "restic not installed";

@@ -37,6 +37,8 @@ ProcessResult sh(const std::string& script, const Environment& env = {});
 // The running processes whose parent is `parent` (zombies left out), with their command names. With
 // this process made a subreaper, what a program under test starts and leaves behind comes here.
 std::map<pid_t, std::string> childrenOf(pid_t parent);
+// Alive and not merely a zombie waiting for its new parent to reap it.
+bool running(pid_t pid);
 // Full path of restic / rclone, failing the test when absent.
 std::string restic();
 std::string rclone();

@@ -1,0 +1,35 @@
+#pragma once
+// What the benchmarks share: a steady-clock span in milliseconds, the median of the runs, and the
+// big flat folder that the restore benchmarks list.
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Bench {
+
+inline double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// `entries` empty entries "<stem> <n>" in `folder`, which must exist. A tenth are folders, as in a
+// real home; names with numbers exercise the numeric order.
+inline void fillFolder(const std::string& folder, long entries, const std::string& stem) {
+    for (long i = 0; i < entries; ++i) {
+        const std::string path = folder + "/" + stem + " " + std::to_string(i) + (i % 10 ? ".txt" : "");
+        if (i % 10 == 0) {
+            ::mkdir(path.c_str(), 0755);
+        } else {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+}
+
+}  // namespace Bench
