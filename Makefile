@@ -32,14 +32,15 @@ test: build lint
 
 # Every view and state rendered offscreen to $(BUILD)/screenshots/*.png, with index.html
 # (ONLY=restore- renders just the pictures whose names begin so). The README's pictures are kept in
-# docs/pictures and refreshed from the rendering.
+# docs/pictures and refreshed by a rendering that drew them (an ONLY= rendering leaves the others).
 README_PICTURES = window-large restore-in-window panel-running
 
 screenshots: build
+	@mkdir -p $(BUILD)/screenshots docs/pictures
+	@touch $(BUILD)/screenshots/.started
 	scripts/test-session $(BUILD)/screenshot_tool $(BUILD)/screenshots $(ONLY)
-	@mkdir -p docs/pictures
 	@for p in $(README_PICTURES); do \
-		if [ -f $(BUILD)/screenshots/$$p.png ]; then cp $(BUILD)/screenshots/$$p.png docs/pictures/; fi; \
+		if [ $(BUILD)/screenshots/$$p.png -nt $(BUILD)/screenshots/.started ]; then cp $(BUILD)/screenshots/$$p.png docs/pictures/; fi; \
 	done
 
 clean:
