@@ -69,6 +69,11 @@ TEST_F(MainWindowPresenters, SidebarSelectsSectionsAndItsFooterFollowsTheRunAndT
     model.setLaunching(true);
     EXPECT_EQ(sidebar.footerText(), "Backup in corso");
     EXPECT_EQ(sidebar.footerColor(), Theme::amber.color());
+    // The model announces every assignment, as the poll does each second of a run; one that changes
+    // nothing shown is not passed on.
+    const int announced = changed.count();
+    model.setLaunching(true);
+    EXPECT_EQ(changed.count(), announced);
     model.setLaunching(false);
     model.setHistory({record(DestinationID::local, Outcome::ok, ViewFixtures::now - 1h)});
     EXPECT_EQ(sidebar.footerText(), "Backup aggiornato");
