@@ -116,7 +116,9 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
 
     AppModel::Repos repos;
     repos[DestinationID::local].snapshots.resize(1);
+    QSignalSpy tilesChanged(&overview, &OverviewPresenter::tilesChanged);
     model.setRepos(repos);
+    EXPECT_EQ(tilesChanged.count(), 1);
     const auto local = item(overview.tiles(), "dest", "local");
     EXPECT_TRUE(local.value("showsVersions").toBool());
     EXPECT_EQ(local.value("versionCount").toString(), "1");
@@ -135,8 +137,10 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     RunStatus s = ViewFixtures::running(DestinationID::local, "Copia", 10);
     s.pid = child;
     s.currentFile = Paths::home() + "/Documenti/tesi.pdf";
+    tilesChanged.clear();
     model.setStatus(s);
     EXPECT_EQ(overview.title(), "Backup su Disco esterno");
+    EXPECT_EQ(tilesChanged.count(), 0) << "the run's progress leaves the tiles as they are";
     EXPECT_EQ(overview.currentFile(), "~/Documenti/tesi.pdf");
     EXPECT_EQ(overview.actionLabel(), "Interrompi");
     EXPECT_EQ(overview.actionKind(), "outline");
