@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test lint screenshots bench clean
+.PHONY: all deps build run test lint screenshots clean
 
 all: build
 

@@ -100,6 +100,7 @@ void AppModel::waitForBackgroundWork() { pool_.waitForDone(); }
 
 void AppModel::startUp() {
     // 1. Initial values, without the observers.
+    historyStamp_ = StatusStore::historyStamp();  // before the read: see poll()
     history_ = readHistory();
     driveConnected_ = services_.driveConfigured();
     serverConnected_ = services_.serverConfigured();

@@ -401,6 +401,8 @@ private:
     OptionalStatus status_;
     bool launching_ = false;
     History history_;
+    // The history file as the poll last read it.
+    Files::Stamp historyStamp_;
     Repos repos_;
     bool driveConnected_ = false;
     bool driveConnecting_ = false;

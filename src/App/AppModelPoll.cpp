@@ -28,10 +28,16 @@ void AppModel::poll() {
     if (status_ != live) setStatus(live);
     if (live) setLaunching(false);
 
-    History read = readHistory();
-    const auto newestID = [](const History& h) { return h.empty() ? std::optional<std::string>() : h.front().id; };
-    const bool recorded = newestID(read) != newestID(history_);
-    if (recorded) setHistory(read);
+    // Read only once it has changed: most polls find it as it was. Stamped before it is read, so that
+    // a newer file replacing it in between is read again by the next poll.
+    bool recorded = false;
+    if (const Files::Stamp stamp = StatusStore::historyStamp(); stamp != historyStamp_) {
+        historyStamp_ = stamp;
+        History read = readHistory();
+        const auto newestID = [](const History& h) { return h.empty() ? std::optional<std::string>() : h.front().id; };
+        recorded = newestID(read) != newestID(history_);
+        if (recorded) setHistory(read);
+    }
 
     // A run has ended: the poll saw it go, or it began and ended between two polls (a small folder on
     // a fast disk takes less than a second) and left only its record.

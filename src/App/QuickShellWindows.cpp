@@ -21,13 +21,7 @@ QuickShellWindows::QuickShellWindows(AppModel& model, AppShell& shell, QObject* 
     ViewsSetup::prepare(engine_);
 }
 
-QuickShellWindows::~QuickShellWindows() {
-    // The views bind to the model and the shell, which outlive them.
-    panel_.reset();
-    licenses_.reset();
-    about_.reset();
-    main_.reset();
-}
+QuickShellWindows::~QuickShellWindows() = default;
 
 std::unique_ptr<QQuickWindow> QuickShellWindows::make(const char* file, bool withModel) {
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/") + QLatin1String(file)));

@@ -41,6 +41,7 @@ private:
     AppModel& model_;
     AppShell& shell_;
     QQmlApplicationEngine engine_;
+    // After the engine, so that the windows go before it (the model and the shell outlive both).
     std::unique_ptr<QQuickWindow> main_, about_, licenses_, panel_;
     // Since the panel last went away: a click on the tray icon takes the focus from the panel first,
     // and that same click must not bring it back.

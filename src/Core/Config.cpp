@@ -329,6 +329,13 @@ std::optional<std::string> read(const std::string& path) {
     return out;
 }
 
+Stamp stamp(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return Stamp{true, static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                 static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino)};
+}
+
 }  // namespace Files
 
 // ---------------------------------------------------------------------------------------------

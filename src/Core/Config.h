@@ -134,6 +134,19 @@ namespace Files {
 // new content, never a part. The file has `mode` from its creation on.
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 std::optional<std::string> read(const std::string& path);
+
+// What identifies one version of a file that is only ever replaced whole (writeAtomic). Besides the
+// modification time, the inode (every rewrite renames a new file over the old) and the size catch
+// two writes within one clock tick.
+struct Stamp {
+    bool exists = false;
+    long long mtimeNanos = 0;
+    long long size = 0;
+    unsigned long long inode = 0;
+    bool operator==(const Stamp&) const = default;
+};
+// The default stamp where there is no file.
+Stamp stamp(const std::string& path);
 }  // namespace Files
 
 namespace ConfigStore {

@@ -16,25 +16,9 @@ namespace Rclone {
 
 namespace {
 
-// What identifies one version of rclone.conf. Besides the modification time, the inode (every
-// rewrite renames a new file over the old) and the size catch two writes within one clock tick.
-struct Stamp {
-    bool exists = false;
-    long long mtimeNanos = 0;
-    long long size = 0;
-    unsigned long long inode = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-Stamp stampOf(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return {};  // no file: the most distant past
-    return Stamp{true, static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
-                 static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino)};
-}
-
+// One version of rclone.conf, known by its stamp (no file: the most distant past).
 struct Cache {
-    Stamp stamp;
+    Files::Stamp stamp;
     Remotes remotes;
 };
 
@@ -218,7 +202,7 @@ ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle,
 
 Remotes remotes() {
     std::lock_guard guard(cacheLock);
-    const Stamp stamp = stampOf(configPath());
+    const Files::Stamp stamp = Files::stamp(configPath());
     if (cache && cache->stamp == stamp) return cache->remotes;
     if (!Tools::find("rclone")) return {};
     const ProcessResult result = run({"config", "dump"});

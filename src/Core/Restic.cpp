@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "Core/Rclone.h"
@@ -23,6 +22,18 @@ ProcessResult notFound(std::string_view key) {
     r.status = -1;
     r.errorOutput = tr(key);
     return r;
+}
+
+// The lines of a tool's output, without their line feeds; empty ones kept.
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) nl = text.size();
+        out.emplace_back(text.substr(pos, nl - pos));
+        pos = nl + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -176,9 +187,8 @@ std::expected<RepositoryFiles, ResticError> Restic::files() const {
         const auto reason = Rclone::lastError(listed.errorOutput);
         return std::unexpected(ResticError{reason ? *reason : tr("Errore sconosciuto (codice %d)", listed.status)});
     }
-    std::istringstream lines(listed.output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) paths.push_back(line);
+    for (std::string& line : splitLines(listed.output))
+        if (!line.empty()) paths.push_back(std::move(line));
     return repositoryFiles(paths);
 }
 
@@ -294,13 +304,7 @@ ResticError Restic::describe(const ProcessResult& result) {
     }
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
-    std::vector<std::string> lines;
-    for (size_t pos = 0; pos < result.errorOutput.size();) {
-        size_t nl = result.errorOutput.find('\n', pos);
-        if (nl == std::string::npos) nl = result.errorOutput.size();
-        lines.push_back(result.errorOutput.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
+    const std::vector<std::string> lines = splitLines(result.errorOutput);
     // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
     // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
     static const std::regex frame("\t.+\\.go:[0-9]+");

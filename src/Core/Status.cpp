@@ -309,6 +309,8 @@ std::vector<RunRecord> readHistory() {
     return decodeHistory(*value).value_or(std::vector<RunRecord>{});
 }
 
+Files::Stamp historyStamp() { return Files::stamp(Paths::supportFile("history.json")); }
+
 EngineState readState() {
     auto value = readJSON("state.json");
     if (!value) return {};

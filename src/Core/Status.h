@@ -100,5 +100,8 @@ void save(const EngineState& state);
 // Readers: a missing or undecodable file is no status, an empty history, an empty state.
 std::optional<RunStatus> readStatus();
 std::vector<RunRecord> readHistory();
+// The history file changes only through `append`, which replaces it whole: while its stamp stays the
+// same, so does what `readHistory` returns.
+Files::Stamp historyStamp();
 EngineState readState();
 }  // namespace StatusStore

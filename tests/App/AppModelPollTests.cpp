@@ -182,6 +182,26 @@ TEST_F(AppModelPollTest, AStatusLeftByAProcessThatIsNoBackupIsIgnoredAndNeverSig
     ::kill(pid, SIGKILL);
 }
 
+TEST_F(AppModelPollTest, ALiveRunsFractionEntersTheModelWithinZeroAndOne) {
+    AppServices s = services();
+    s.isAlive = [](const RunStatus&) { return true; };
+    AppModel model(std::move(s));
+    struct Case {
+        double written, seen;
+    };
+    for (const Case& c : {Case{0.4, 0.4}, Case{1.7, 1.0}, Case{-0.3, 0.0}, Case{1e300, 1.0}, Case{1.0, 1.0}}) {
+        RunStatus status;
+        status.pid = ::getpid();
+        status.phase = "Copia dei file";
+        status.percent = c.written;
+        StatusStore::write(status);
+        model.poll();
+        ASSERT_TRUE(model.status()) << c.written;
+        EXPECT_EQ(model.status()->percent, c.seen) << c.written;
+    }
+    StatusStore::clear();
+}
+
 // ---- refresh against the real restic.
 
 namespace {
