@@ -391,6 +391,8 @@ bool AppConfig::enabled(DestinationID id) const {
     return false;
 }
 
+bool AppConfig::anyEnabled() const { return localEnabled || driveEnabled || serverEnabled; }
+
 // ---------------------------------------------------------------------------------------------
 // config.json
 

@@ -76,6 +76,8 @@ struct AppConfig {
     static std::string retentionLabel(int64_t keepDays);
     std::string repository(DestinationID id) const;
     bool enabled(DestinationID id) const;
+    // At least one destination is switched on.
+    bool anyEnabled() const;
 
     bool operator==(const AppConfig&) const = default;
 };

@@ -32,7 +32,7 @@ void DestinationPanelPresenter::settingsChanged() {
 
 void DestinationPanelPresenter::setDestinationEnabled(bool value) {
     if (!model() || !common_.canEnable || value == destinationEnabled()) return;
-    edit([&](AppConfig& c) {
+    editConfig([&](AppConfig& c) {
         switch (dest_) {
             case DestinationID::local: c.localEnabled = value; break;
             case DestinationID::drive: c.driveEnabled = value; break;
@@ -45,14 +45,6 @@ void DestinationPanelPresenter::recompute() {
     common_ = compute();
     forecast_ = common_.forecastShown && model() ? DestinationsText::forecastLine(model()->forecast(dest_))
                                                  : DestinationsText::Line{};
-}
-
-void DestinationPanelPresenter::edit(const std::function<void(AppConfig&)>& change) {
-    AppModel* m = model();
-    if (!m) return;
-    AppConfig config = m->config();
-    change(config);
-    m->setConfig(config);
 }
 
 std::optional<AppModel::RepoInfo> DestinationPanelPresenter::repo() const {

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 
 #include "App/AppModel.h"
 #include "Views/DestinationsText.h"
@@ -81,8 +80,6 @@ protected:
     virtual Common compute() = 0;
     // Called once a model is set, before the first compute.
     virtual void attached() {}
-    // Writes the settings through the model, which saves them at once.
-    void edit(const std::function<void(AppConfig&)>& change);
     std::optional<AppModel::RepoInfo> repo() const;
 
 private:

@@ -48,7 +48,7 @@ QString DriveDestinationPresenter::driveFolder() const {
 }
 
 void DriveDestinationPresenter::setDriveFolder(const QString& value) {
-    edit([&](AppConfig& c) { c.driveFolder = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.driveFolder = value.toStdString(); });
 }
 
 void DriveDestinationPresenter::setCredentialsShown(bool value) {
@@ -64,7 +64,7 @@ QString DriveDestinationPresenter::clientID() const {
 }
 
 void DriveDestinationPresenter::setClientID(const QString& value) {
-    edit([&](AppConfig& c) { c.driveClientID = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.driveClientID = value.toStdString(); });
 }
 
 void DriveDestinationPresenter::setClientSecret(const QString& value) {
@@ -76,7 +76,7 @@ void DriveDestinationPresenter::setClientSecret(const QString& value) {
 void DriveDestinationPresenter::signIn() {
     if (!model() || model()->driveConnecting()) return;
     // The model's settings keep the secret in memory only, for this one sign-in; the field empties.
-    edit([&](AppConfig& c) { c.driveClientSecret = clientSecret_.toStdString(); });
+    editConfig([&](AppConfig& c) { c.driveClientSecret = clientSecret_.toStdString(); });
     clientSecret_.clear();
     model()->connectDrive();
     refresh();

@@ -11,8 +11,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-bool anyEnabled(const AppConfig& c) { return c.localEnabled || c.driveEnabled || c.serverEnabled; }
-
 }  // namespace
 
 int wholePercent(double fraction) {
@@ -34,7 +32,7 @@ QString headline(const std::optional<RunStatus>& status, const std::optional<Run
 
 QString detail(const std::optional<RunStatus>& status, const AppConfig& config) {
     if (status) return q(status->phase);  // as the backup process wrote it
-    if (!anyEnabled(config)) return q(::tr("Nessuna destinazione configurata."));
+    if (!config.anyEnabled()) return q(::tr("Nessuna destinazione configurata."));
     if (!config.keySaved) return q(::tr("Salva il kit di recupero per avviare i backup."));
     if (!config.autoBackup) return q(::tr("Backup automatico disattivato."));
     if (config.intervalHours == 1) return q(::tr("Backup automatico ogni ora."));
@@ -42,7 +40,7 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config) 
 }
 
 std::vector<DestinationID> shownDestinations(const AppConfig& config) {
-    if (!anyEnabled(config)) return {DestinationID::local, DestinationID::drive};
+    if (!config.anyEnabled()) return {DestinationID::local, DestinationID::drive};
     std::vector<DestinationID> shown;
     if (config.localEnabled) shown.push_back(DestinationID::local);
     if (config.driveEnabled) shown.push_back(DestinationID::drive);
@@ -52,7 +50,7 @@ std::vector<DestinationID> shownDestinations(const AppConfig& config) {
 
 Action primaryAction(const std::optional<RunStatus>& status, bool busy, const AppConfig& config) {
     if (status) return {Action::Kind::stop, q(::tr("Interrompi")), true};
-    return {Action::Kind::run, q(::tr("Esegui backup")), anyEnabled(config) && !busy};
+    return {Action::Kind::run, q(::tr("Esegui backup")), config.anyEnabled() && !busy};
 }
 
 QPoint placement(const std::optional<QRect>& icon, QPoint cursor, QSize size, const QRect& screen) {

@@ -48,7 +48,6 @@ void OverviewPresenter::dismissRestoreNotice() {
 
 void OverviewPresenter::recompute() {
     const AppModel* m = model();
-    tiles_.clear();
     if (!m) {
         title_.clear();
         detail_.clear();
@@ -56,6 +55,7 @@ void OverviewPresenter::recompute() {
         action_ = {QString(), OverviewText::Kind::primary, false, OverviewText::Verb::start};
         notice_.clear();
         restoreNotice_.reset();
+        showTiles({});
         return;
     }
     const QDateTime now = moment();
@@ -65,15 +65,23 @@ void OverviewPresenter::recompute() {
     action_ = OverviewText::action(m->status(), m->launching(), m->config());
     notice_ = m->keyError().value_or(QString());
     restoreNotice_ = m->restoreNotice();
+    QVariantList tiles;
     for (DestinationID dest : Destinations::all) {
         const auto t = OverviewText::tile(dest, m->history(), m->repos(), m->config(), now, zone());
-        tiles_.append(QVariantMap{{"dest", QString::fromStdString(Destinations::rawValue(dest))},
-                                  {"symbol", t.symbol},
-                                  {"title", t.title},
-                                  {"stateText", t.stateText},
-                                  {"stateColor", t.stateColor.color()},
-                                  {"showsVersions", t.versions.has_value()},
-                                  {"versionCount", t.versionCount},
-                                  {"versionLabel", t.versionLabel}});
+        tiles.append(QVariantMap{{"dest", QString::fromStdString(Destinations::rawValue(dest))},
+                                 {"symbol", t.symbol},
+                                 {"title", t.title},
+                                 {"stateText", t.stateText},
+                                 {"stateColor", t.stateColor.color()},
+                                 {"showsVersions", t.versions.has_value()},
+                                 {"versionCount", t.versionCount},
+                                 {"versionLabel", t.versionLabel}});
     }
+    showTiles(tiles);
+}
+
+void OverviewPresenter::showTiles(const QVariantList& tiles) {
+    if (tiles == tiles_) return;
+    tiles_ = tiles;
+    emit tilesChanged();
 }

@@ -29,8 +29,9 @@ class OverviewPresenter : public ViewPresenter {
     Q_PROPERTY(QString closeHelp READ closeHelp CONSTANT)
     Q_PROPERTY(QString destinationsEyebrow READ destinationsEyebrow CONSTANT)
     // Local disk, Google Drive, server, always all three: {dest (raw value), symbol, title, stateText,
-    // stateColor, showsVersions, versionCount, versionLabel}.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    // stateColor, showsVersions, versionCount, versionLabel}. Announced apart, and only when a tile
+    // differs: the run's progress changes the rest each second, and a new list rebuilds the tiles.
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
 
 public:
     explicit OverviewPresenter(QObject* parent = nullptr);
@@ -59,8 +60,12 @@ public:
     // The restore notice's close button: the model forgets the notice.
     Q_INVOKABLE void dismissRestoreNotice();
 
+signals:
+    void tilesChanged();
+
 private:
     void recompute() override;
+    void showTiles(const QVariantList& tiles);
 
     QString title_;
     QString detail_;

@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 #include "App/RecoveryKit.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
@@ -14,16 +12,12 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-bool anyEnabled(const AppConfig& config) {
-    return std::ranges::any_of(Destinations::all, [&](DestinationID d) { return config.enabled(d); });
-}
-
 }  // namespace
 
 QString title(const std::optional<RunStatus>& status, const AppConfig& config, const AppModel::History& history,
               const QDateTime& now) {
     if (status) return q(tr("Backup su %@", Destinations::title(status->destination)));
-    if (!anyEnabled(config)) return q(tr("Nessuna destinazione configurata"));
+    if (!config.anyEnabled()) return q(tr("Nessuna destinazione configurata"));
     if (const auto stale = Summaries::staleText(history, config, ViewTime::timePoint(now)))
         return q(tr("Nessun backup da %@", stale->toStdString()));
     if (!Summaries::lastSuccess(history)) return q(tr("Nessun backup eseguito"));
@@ -43,7 +37,7 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config, 
             parts << q(tr("circa %@", Fmt::duration(double(*status->secondsRemaining)).toStdString()));
         return parts.join(QStringLiteral(" \u00B7 "));
     }
-    if (!anyEnabled(config)) return q(tr("Collega un disco esterno, Google Drive o un server privato."));
+    if (!config.anyEnabled()) return q(tr("Collega un disco esterno, Google Drive o un server privato."));
     if (!config.keySaved) return q(tr("I backup automatici partono dopo aver salvato il kit di recupero."));
     if (!config.autoBackup) return q(tr("Backup automatico disattivato."));
     if (config.intervalHours == 1) return q(tr("Prossimo backup automatico entro un'ora."));
@@ -57,7 +51,7 @@ QString currentFileLine(const std::optional<RunStatus>& status, const std::strin
 
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config) {
     if (status) return {q(tr("Interrompi")), Kind::outline, true, Verb::cancel};
-    if (!anyEnabled(config)) return {q(tr("Scegli una destinazione")), Kind::primary, true, Verb::chooseDestination};
+    if (!config.anyEnabled()) return {q(tr("Scegli una destinazione")), Kind::primary, true, Verb::chooseDestination};
     if (launching) return {q(tr("Avvio in corso...")), Kind::primary, false, Verb::start};
     return {q(tr("Esegui backup ora")), Kind::primary, true, Verb::start};
 }

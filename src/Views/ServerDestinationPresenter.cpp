@@ -73,28 +73,28 @@ QString ServerDestinationPresenter::kind() const {
 void ServerDestinationPresenter::setKind(const QString& value) {
     // Fields the new kind hides keep what was typed into them.
     const auto kind = ServerKinds::fromRaw(value.toStdString());
-    if (kind) edit([&](AppConfig& c) { c.serverKind = *kind; });
+    if (kind) editConfig([&](AppConfig& c) { c.serverKind = *kind; });
 }
 
 QString ServerDestinationPresenter::host() const { return model() ? q(model()->config().serverHost) : QString(); }
 void ServerDestinationPresenter::setHost(const QString& value) {
-    edit([&](AppConfig& c) { c.serverHost = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.serverHost = value.toStdString(); });
 }
 QString ServerDestinationPresenter::port() const { return model() ? q(model()->config().serverPort) : QString(); }
 void ServerDestinationPresenter::setPort(const QString& value) {
-    edit([&](AppConfig& c) { c.serverPort = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.serverPort = value.toStdString(); });
 }
 QString ServerDestinationPresenter::user() const { return model() ? q(model()->config().serverUser) : QString(); }
 void ServerDestinationPresenter::setUser(const QString& value) {
-    edit([&](AppConfig& c) { c.serverUser = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.serverUser = value.toStdString(); });
 }
 QString ServerDestinationPresenter::keyFile() const { return model() ? q(model()->config().serverKeyFile) : QString(); }
 void ServerDestinationPresenter::setKeyFile(const QString& value) {
-    edit([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
 }
 QString ServerDestinationPresenter::path() const { return model() ? q(model()->config().serverPath) : QString(); }
 void ServerDestinationPresenter::setPath(const QString& value) {
-    edit([&](AppConfig& c) { c.serverPath = value.toStdString(); });
+    editConfig([&](AppConfig& c) { c.serverPath = value.toStdString(); });
 }
 
 void ServerDestinationPresenter::setSecret(const QString& value) {

@@ -1,7 +1,5 @@
 #include "Views/SidebarText.h"
 
-#include <algorithm>
-
 #include "Core/Text.h"
 #include "Views/ViewTime.h"
 
@@ -13,7 +11,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 Footer footer(const std::optional<RunStatus>& status, bool launching, const AppConfig& config,
               const AppModel::History& history, const QDateTime& now) {
     if (status || launching) return {q(tr("Backup in corso")), Theme::amber};
-    if (std::ranges::none_of(Destinations::all, [&](DestinationID d) { return config.enabled(d); }))
+    if (!config.anyEnabled())
         return {q(tr("Da configurare")), Theme::coral};
     if (const auto stale = Summaries::staleText(history, config, ViewTime::timePoint(now)))
         return {q(tr("Fermo da %@", stale->toStdString())), Theme::coral};

@@ -1,11 +1,15 @@
 #pragma once
 // What every presenter of a page shares: the one model it reads, the minute clock's time its texts
 // are composed for, and the time zone of the dates it shows. A presenter recomputes whenever one of
-// the model's members it follows announces itself, or the time moves, and then emits `changed`.
+// the model's members it follows announces itself, or the time moves, and emits `changed` only when
+// a property bound to it now reads differently: the model announces every assignment, equal or not
+// (the poll does so each second during a run), and each `changed` makes QML re-read every binding
+// and rebuild every repeated list.
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QTimeZone>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -52,5 +56,9 @@ private:
     QPointer<AppModel> model_;
     QDateTime now_;
     QTimeZone zone_ = QTimeZone::systemTimeZone();
+    // What the properties notified by `changed` read when it was last emitted.
+    QVariantList shown() const;
+
     std::vector<Member> follows_;
+    QVariantList shown_;
 };

@@ -69,6 +69,11 @@ TEST_F(MainWindowPresenters, SidebarSelectsSectionsAndItsFooterFollowsTheRunAndT
     model.setLaunching(true);
     EXPECT_EQ(sidebar.footerText(), "Backup in corso");
     EXPECT_EQ(sidebar.footerColor(), Theme::amber.color());
+    // The model announces every assignment, as the poll does each second of a run; one that changes
+    // nothing shown is not passed on.
+    const int announced = changed.count();
+    model.setLaunching(true);
+    EXPECT_EQ(changed.count(), announced);
     model.setLaunching(false);
     model.setHistory({record(DestinationID::local, Outcome::ok, ViewFixtures::now - 1h)});
     EXPECT_EQ(sidebar.footerText(), "Backup aggiornato");
@@ -111,7 +116,9 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
 
     AppModel::Repos repos;
     repos[DestinationID::local].snapshots.resize(1);
+    QSignalSpy tilesChanged(&overview, &OverviewPresenter::tilesChanged);
     model.setRepos(repos);
+    EXPECT_EQ(tilesChanged.count(), 1);
     const auto local = item(overview.tiles(), "dest", "local");
     EXPECT_TRUE(local.value("showsVersions").toBool());
     EXPECT_EQ(local.value("versionCount").toString(), "1");
@@ -130,8 +137,10 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     RunStatus s = ViewFixtures::running(DestinationID::local, "Copia", 10);
     s.pid = child;
     s.currentFile = Paths::home() + "/Documenti/tesi.pdf";
+    tilesChanged.clear();
     model.setStatus(s);
     EXPECT_EQ(overview.title(), "Backup su Disco esterno");
+    EXPECT_EQ(tilesChanged.count(), 0) << "the run's progress leaves the tiles as they are";
     EXPECT_EQ(overview.currentFile(), "~/Documenti/tesi.pdf");
     EXPECT_EQ(overview.actionLabel(), "Interrompi");
     EXPECT_EQ(overview.actionKind(), "outline");

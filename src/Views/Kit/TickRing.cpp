@@ -44,6 +44,22 @@ double TickRing::draw(QPainter& painter, double w, double h, const Style& style,
     return r;
 }
 
+void TickRing::setFillFraction(double v) {
+    if (fillFraction_ == v) return;
+    // The dial eases its fraction frame by frame; most frames light the same ticks as the one before.
+    const bool looksTheSame = filled(fillFraction_) == filled(v);
+    fillFraction_ = v;
+    emit changed();
+    if (!looksTheSame) update();
+}
+
+int TickRing::filled(double fraction) const {
+    if (fraction < 0) return -1;
+    int n = 0;
+    while (n < count_ && KitRules::tickLit(n, count_, fraction, {})) ++n;
+    return n;
+}
+
 void TickRing::paint(QPainter* painter) {
     const std::set<int> lit(lit_.begin(), lit_.end());
     draw(*painter, width(), height(), {count_, length_, thickness_, majorEvery_},

@@ -29,7 +29,7 @@ public:
     void setThickness(double v) { set(thickness_, v); }
     void setMajorEvery(int v) { set(majorEvery_, v); }
     void setLit(const QList<int>& v) { set(lit_, v); }
-    void setFillFraction(double v) { set(fillFraction_, v); }
+    void setFillFraction(double v);
 
     struct Style {
         int count = 0;
@@ -52,6 +52,9 @@ private:
         emit changed();
         update();
     }
+    // How many ticks a fill fraction lights; -1 for none given.
+    int filled(double fraction) const;
+
     int count_ = 0;
     double length_ = 0.17;
     double thickness_ = 0.028;
