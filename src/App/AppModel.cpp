@@ -246,9 +246,8 @@ void AppModel::setConfig(const AppConfig& value) {
     QM_ASSIGN(config_, configChanged)
     if (old == config_) return;
     ConfigStore::save(config_);
-    const auto anyEnabled = [](const AppConfig& c) { return c.localEnabled || c.driveEnabled || c.serverEnabled; };
     if (old.autoBackup != config_.autoBackup || old.intervalHours != config_.intervalHours ||
-        anyEnabled(old) != anyEnabled(config_) || old.keySaved != config_.keySaved) {
+        old.anyEnabled() != config_.anyEnabled() || old.keySaved != config_.keySaved) {
         services_.syncSchedule(config_);
     }
     // Sizes measured for other folders or other exclusions no longer hold.

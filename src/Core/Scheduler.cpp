@@ -33,8 +33,7 @@ Setup current() {
 }
 
 bool wanted(const AppConfig& config, const std::string& executable) {
-    return config.autoBackup && (config.localEnabled || config.driveEnabled || config.serverEnabled) &&
-           config.keySaved && !executable.empty();
+    return config.autoBackup && config.anyEnabled() && config.keySaved && !executable.empty();
 }
 
 std::string servicePath(const Setup& setup) { return setup.unitFolder + "/" + label + ".service"; }
