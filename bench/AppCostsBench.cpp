@@ -204,8 +204,7 @@ std::string backupRecord(const AppModel& model) {
 int main(int argc, char** argv) {
     // The code measured hands secrets to rclone with this very executable as the password command,
     // so the bench takes that role as the program does instead of running itself again.
-    if (const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc)); role.kind == Role::secret)
-        OneShotSecret::deliver(role.pipePath);
+    Roles::enter(argc, argv);
     if (!std::getenv("QUILLMAR_TEST_SESSION")) fail("run it inside scripts/test-session");
     const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 60;
     const long entries = argc > 2 ? std::atol(argv[2]) : 100000;
