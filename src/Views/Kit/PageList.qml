@@ -150,6 +150,7 @@ Item {
     Item {
         id: startMark
         activeFocusOnTab: root.keyboardRows && list.count > 0
+        Accessible.ignored: true
         onActiveFocusChanged: if (activeFocus) root.focusFrom(0, true)
     }
     ListView {
@@ -167,6 +168,7 @@ Item {
     Item {
         id: endMark
         activeFocusOnTab: root.keyboardRows && list.count > 0
+        Accessible.ignored: true
         onActiveFocusChanged: if (activeFocus) root.focusFrom(list.count - 1, false)
     }
 }
