@@ -39,10 +39,12 @@
 
 #include "App/QuillmarApp.h"
 #include "App/SingleInstance.h"
+#include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "EventLoopSupport.h"
 #include "QuickScene.h"
 #include "Views/RestorePagePresenter.h"
 #include "Views/RootPages.h"
@@ -77,14 +79,7 @@ double cpuOf(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// "VmRSS" or "VmHWM" of a process, in MB.
-double memoryOf(pid_t pid, const std::string& key) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    }
-    return -1;
-}
+double memoryOf(pid_t pid, const std::string& key) { return Bench::memoryOf(std::to_string(pid), key); }
 
 double ownCpu() {
     rusage u{};
@@ -93,22 +88,8 @@ double ownCpu() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop for `s` seconds without adding work of its own, as an idle session does.
-void idle(double s) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// The event loop until `done` holds, looked at ten times a second; false after `limit`.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = SteadyClock::now() + limit;
-    while (!done()) {
-        if (SteadyClock::now() > until) return false;
-        idle(0.1);
-    }
-    return true;
-}
+using Bench::idle;
+using Bench::runUntil;
 
 struct Idle {
     double percent;

@@ -13,10 +13,8 @@
 //   scripts/test-session build/bench/long_pages_bench [RUNS]
 // RUNS of each case (5); the medians are printed.
 #include <QApplication>
-#include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -26,10 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +35,7 @@
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"
+#include "EventLoopSupport.h"
 #include "QuickScene.h"
 
 namespace fs = std::filesystem;
@@ -53,27 +49,12 @@ namespace {
 }
 
 // "VmRSS" or "VmHWM" of this process, in MB.
-double memory(const std::string& key) {
-    std::ifstream file("/proc/self/status");
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    }
-    return -1;
-}
+double memory(const std::string& key) { return Bench::memoryOf("self", key); }
 
-void idle(double s) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
+using Bench::idle;
+// Looked at often: the first frame is timed by it.
 bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = SteadyClock::now() + limit;
-    while (!done()) {
-        if (SteadyClock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return Bench::runUntil(done, limit, 0.002);
 }
 
 QQuickItem* find(Quick::Scene& screen, const QString& name) {

@@ -1,10 +1,8 @@
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,23 +98,11 @@ struct AloneRun {
     bool stopped = false;             // still running at the limit
 };
 
-// The command name of each process of the group `group` but its leader, from /proc.
+// The command name of each process of the group `group` but its leader.
 std::vector<std::string> othersInGroup(pid_t group) {
     std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos || std::stol(name) == group) continue;
-        std::ifstream file(entry.path() / "stat");
-        std::string stat;
-        std::getline(file, stat);
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state, parent, pgrp;
-        if (fields >> state >> parent >> pgrp && std::stol(pgrp) == group)
-            found.push_back(stat.substr(open + 1, close - open - 1));
-    }
+    for (const auto& process : TestSupport::processes())
+        if (process.group == group && process.pid != group) found.push_back(process.name);
     return found;
 }
 

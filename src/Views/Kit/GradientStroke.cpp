@@ -2,7 +2,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +39,7 @@ QImage picture(const Look& look, QSizeF size, QSize pixels, double dpr) {
     return out;
 }
 
-Drawing drawing(const Look& look, QSizeF size, double dpr) {
+NinePatch::Drawing drawing(const Look& look, QSizeF size, double dpr) {
     const QSize full(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     if (full.isEmpty() || look.lineWidth <= 0) return {};
     // Past the corners the top and bottom lines are the same in every column, and the sides
@@ -72,28 +71,4 @@ Drawing drawing(const Look& look, QSizeF size, double dpr) {
 
 }  // namespace Strokes
 
-GradientStroke::GradientStroke(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
-
-void GradientStroke::geometryChange(const QRectF& now, const QRectF& before) {
-    QQuickItem::geometryChange(now, before);
-    if (now.size() != before.size()) update();
-}
-
-void GradientStroke::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged) update();
-}
-
-QSGNode* GradientStroke::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<NinePatch::Node*>(old);
-    const QRectF bounds = boundingRect();
-    if (bounds.isEmpty() || look_.lineWidth <= 0 || !window()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) node = new NinePatch::Node;
-    const double dpr = window()->effectiveDevicePixelRatio();
-    const Strokes::Drawing drawing = Strokes::drawing(look_, bounds.size(), dpr);
-    node->update(window(), drawing.copy, drawing.pieces, dpr);
-    return node;
-}
+GradientStroke::GradientStroke(QQuickItem* parent) : NinePatchItem(parent) {}

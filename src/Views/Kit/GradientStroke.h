@@ -7,7 +7,6 @@
 // corners, not on the size of what it borders.
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -26,16 +25,12 @@ struct Look {
 // The whole rim of an item of `size`, `pixels` large.
 QImage picture(const Look& look, QSizeF size, QSize pixels, double dpr);
 
-struct Drawing {
-    QImage copy;
-    std::vector<NinePatch::Piece> pieces;
-};
 // The cut-down copy for an item of `size` and where its pieces go.
-Drawing drawing(const Look& look, QSizeF size, double dpr);
+NinePatch::Drawing drawing(const Look& look, QSizeF size, double dpr);
 
 }  // namespace Strokes
 
-class GradientStroke : public QQuickItem {
+class GradientStroke : public NinePatchItem {
     Q_OBJECT
     QML_ELEMENT
     // Corner radius of the shape; half the height or more gives a capsule (a circle when square).
@@ -60,9 +55,7 @@ signals:
     void changed();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    NinePatch::Drawing drawing(QSizeF size, double dpr) const override { return Strokes::drawing(look_, size, dpr); }
 
 private:
     template <typename T>

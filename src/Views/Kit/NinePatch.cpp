@@ -109,3 +109,29 @@ void Node::update(QQuickWindow* window, const QImage& copy, const std::vector<Pi
 }
 
 }  // namespace NinePatch
+
+NinePatchItem::NinePatchItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void NinePatchItem::geometryChange(const QRectF& now, const QRectF& before) {
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size()) update();
+}
+
+void NinePatchItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) update();
+}
+
+QSGNode* NinePatchItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<NinePatch::Node*>(old);
+    const QRectF bounds = boundingRect();
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const NinePatch::Drawing made = bounds.isEmpty() || !window() ? NinePatch::Drawing{} : drawing(bounds.size(), dpr);
+    if (made.copy.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) node = new NinePatch::Node;
+    node->update(window(), made.copy, made.pieces, dpr);
+    return node;
+}

@@ -4,11 +4,13 @@
 // keeps the edges and two neighbouring middle rows and columns, and the scene graph stretches
 // those over the rest. What a surface costs then depends on its corners and blur, not on its size.
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
 #include <QSGNode>
 #include <QSGTexture>
 #include <QSize>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -41,6 +43,12 @@ struct Piece {
 // that the two kept middle pixels land on their places in the whole picture.
 std::vector<Piece> pieces(const Axis& x, const Axis& y);
 
+// A cut-down copy and where its pieces go in the whole picture.
+struct Drawing {
+    QImage copy;
+    std::vector<Piece> pieces;
+};
+
 // The scene-graph nodes that draw `pieces` of `copy` (its device pixel ratio set), one texture
 // for all of them; pieces of the copy that are wholly transparent get no node.
 class Node : public QSGNode {
@@ -59,3 +67,20 @@ private:
 };
 
 }  // namespace NinePatch
+
+// An item drawn from the pieces of a copy, which a subclass makes for the item's size; it is drawn
+// again when its size or its screen's pixel ratio changes, or when the subclass calls update().
+class NinePatchItem : public QQuickItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit NinePatchItem(QQuickItem* parent = nullptr);
+
+protected:
+    // Nothing to draw: an empty copy.
+    virtual NinePatch::Drawing drawing(QSizeF size, double dpr) const = 0;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& now, const QRectF& before) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+};

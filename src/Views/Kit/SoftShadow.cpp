@@ -119,7 +119,7 @@ Copies& copies() {
 
 }  // namespace
 
-Drawing drawing(const Look& look, QSizeF size, double dpr) {
+NinePatch::Drawing drawing(const Look& look, QSizeF size, double dpr) {
     const QSize full(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     if (full.isEmpty()) return {};
     // Beyond the shape's corner and the blur's reach around it, every row (column) of the picture
@@ -154,28 +154,9 @@ Drawing drawing(const Look& look, QSizeF size, double dpr) {
 
 }  // namespace Shadows
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+SoftShadow::SoftShadow(QQuickItem* parent) : NinePatchItem(parent) {}
 
-void SoftShadow::geometryChange(const QRectF& now, const QRectF& before) {
-    QQuickItem::geometryChange(now, before);
-    if (now.size() != before.size()) update();
-}
-
-void SoftShadow::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickItem::itemChange(change, value);
-    if (change == ItemDevicePixelRatioHasChanged) update();
-}
-
-QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-    auto* node = static_cast<NinePatch::Node*>(old);
-    const QRectF bounds = boundingRect();
-    if (bounds.isEmpty() || look_.color.alpha() == 0 || !window()) {
-        delete node;
-        return nullptr;
-    }
-    if (!node) node = new NinePatch::Node;
-    const double dpr = window()->effectiveDevicePixelRatio();
-    const Shadows::Drawing drawing = Shadows::drawing(look_, bounds.size(), dpr);
-    node->update(window(), drawing.copy, drawing.pieces, dpr);
-    return node;
+NinePatch::Drawing SoftShadow::drawing(QSizeF size, double dpr) const {
+    if (look_.color.alpha() == 0) return {};
+    return Shadows::drawing(look_, size, dpr);
 }

@@ -8,7 +8,6 @@
 // alike are blurred once and shared.
 #include <QColor>
 #include <QImage>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
@@ -31,17 +30,13 @@ double extent(const Look& look);
 // The whole picture for an item of `size` (the shape plus the extent all round), `pixels` large.
 QImage picture(const Look& look, QSizeF size, QSize pixels, double dpr);
 
-struct Drawing {
-    QImage copy;
-    std::vector<NinePatch::Piece> pieces;
-};
 // The cut-down copy for an item of `size` and where its pieces go; the copies are kept in a small
 // cache shared by every shadow.
-Drawing drawing(const Look& look, QSizeF size, double dpr);
+NinePatch::Drawing drawing(const Look& look, QSizeF size, double dpr);
 
 }  // namespace Shadows
 
-class SoftShadow : public QQuickItem {
+class SoftShadow : public NinePatchItem {
     Q_OBJECT
     QML_ELEMENT
     // Corner radius of the shape that casts the shadow (half its height or more: a capsule).
@@ -78,9 +73,7 @@ signals:
     void extentChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    void geometryChange(const QRectF& now, const QRectF& before) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    NinePatch::Drawing drawing(QSizeF size, double dpr) const override;
 
 private:
     template <typename T>
