@@ -57,14 +57,6 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
     return Bench::runUntil(done, limit, 0.002);
 }
 
-QQuickItem* find(Quick::Scene& screen, const QString& name) {
-    try {
-        return screen.find(name);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 QQuickItem* flickableAround(QQuickItem* item) {
     for (; item; item = item->parentItem())
         if (item->inherits("QQuickFlickable")) return item;
@@ -167,7 +159,7 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     const QString landmark = kind == "history" ? (rows ? "historyPanel" : "historyEmpty")
                              : kind == "folders" ? "foldersPanel"
                                                  : "timeline";
-    QQuickItem* entry = find(screen, "sidebarItem_" + section);
+    QQuickItem* entry = Quick::Scene::findIn(window->contentItem(), "sidebarItem_" + section);
     if (!entry) fail("no sidebar item for " + section.toStdString());
     const auto t0 = SteadyClock::now();
     QTest::mouseClick(window, Qt::LeftButton, {}, screen.centreOf(entry));
@@ -197,7 +189,7 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     idle(1);
     r.scrolled = memory("VmRSS") - r.before;
 
-    QQuickItem* overview = find(screen, "sidebarItem_overview");
+    QQuickItem* overview = Quick::Scene::findIn(window->contentItem(), "sidebarItem_overview");
     if (!overview) fail("no overview in the sidebar");
     screen.click(overview);
     idle(3);
