@@ -127,21 +127,25 @@ TEST_F(ActivityView, AFullHistoryMakesOnlyTheRowsInViewAndScrollsEvenly) {
     EXPECT_LT(shownRows(), 40);
 
     // Back up in small steps: each row on screen moves by the step, whatever is made above it.
-    QQuickItem* watched = oldest;
+    // A row is followed by its place in the history: the item showing it may change as items are
+    // reused.
+    int watched = count - 1;
+    const auto row = [&](int i) { return scene.shown("historyRow" + QString::number(i)); };
     for (int step = 0; step < 120; ++step) {
-        const double before = sceneY(watched);
+        ASSERT_TRUE(row(watched)) << "step " << step;
+        const double before = sceneY(row(watched));
         const double contentY = flick->property("contentY").toDouble();
         if (contentY <= 0) break;
         const double by = std::min(45.0, contentY);
         flick->setProperty("contentY", contentY - by);
         Quick::settle(5);
-        ASSERT_NEAR(sceneY(watched) - before, by, 0.01) << "step " << step;
+        ASSERT_TRUE(row(watched)) << "step " << step;
+        ASSERT_NEAR(sceneY(row(watched)) - before, by, 0.01) << "step " << step;
         // Keep watching a row that is still on screen.
-        if (sceneY(watched) > scene.window().height() - 100)
+        if (sceneY(row(watched)) > scene.window().height() - 100)
             for (int i = 0; i < count; ++i)
-                if (QQuickItem* row = scene.shown("historyRow" + QString::number(i));
-                    row && sceneY(row) > 100 && sceneY(row) < scene.window().height() / 2) {
-                    watched = row;
+                if (QQuickItem* r = row(i); r && sceneY(r) > 100 && sceneY(r) < scene.window().height() / 2) {
+                    watched = i;
                     break;
                 }
     }

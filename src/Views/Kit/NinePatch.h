@@ -50,7 +50,7 @@ struct Drawing {
 };
 
 // The scene-graph nodes that draw `pieces` of `copy` (its device pixel ratio set), one texture
-// for all of them; pieces of the copy that are wholly transparent get no node.
+// for all of them; a piece of the copy that is wholly transparent is not drawn.
 class Node : public QSGNode {
 public:
     Node() = default;

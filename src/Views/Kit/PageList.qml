@@ -159,6 +159,9 @@ Item {
         height: 0
         interactive: false
         reuseItems: true
+        // Rows out of the page's view are not made ahead: a list below the fold costs nothing
+        // when the page opens, and rows scrolled into view come from the reused ones.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         onOriginYChanged: root.follow()
         onContentHeightChanged: root.follow()
