@@ -2,8 +2,9 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A text field on the field surface. A `secret` one masks what is typed and asks input methods
-// neither to show, predict nor keep it.
+// A text field on the field surface. A `secret` one masks what is typed, asks input methods
+// neither to show, predict nor keep it, and reads to assistive tools as a password field that
+// gives none of its text (MaskedFieldAccessible).
 T.TextField {
     id: root
     property bool secret: false
