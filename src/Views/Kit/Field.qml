@@ -44,6 +44,7 @@ T.TextField {
         width: root.width - root.leftPadding - root.rightPadding
         height: root.height - root.topPadding - root.bottomPadding
         text: root.placeholderText
+        textFormat: Text.PlainText
         font: root.font
         color: root.placeholderTextColor
         verticalAlignment: Text.AlignVCenter
