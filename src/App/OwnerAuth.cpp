@@ -1,5 +1,7 @@
 #include "App/OwnerAuth.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -92,16 +94,51 @@ std::string currentUser() {
 
 namespace PasswordPrompt {
 
+namespace {
+
+// Assistive tools learn that a password is typed, never what. Qt's own object for a masked line
+// edit publishes a text interface, and the accessibility bus forwards the characters of every text
+// event of an object that publishes one; this one publishes none and gives no value.
+class MaskedLineEdit final : public QAccessibleWidget {
+public:
+    explicit MaskedLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.passwordEdit = true;
+        state.readOnly = static_cast<QLineEdit*>(widget())->isReadOnly();
+        state.editable = !state.readOnly;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? QString() : QAccessibleWidget::text(kind);
+    }
+};
+
+// Asked before Qt's own, which answers for the class QLineEdit too.
+QAccessibleInterface* maskedLineEdits(const QString&, QObject* object) {
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (!edit || edit->echoMode() == QLineEdit::Normal) return nullptr;
+    return new MaskedLineEdit(edit);
+}
+
+}  // namespace
+
 QString message(const QString& reason) {
     return QString::fromStdString(
         tr("Quillmar sta tentando di %@. Inserisci la password di accesso per consentirlo.", reason.toStdString()));
 }
 
 std::optional<std::string> ask(const QString& reason) {
+    static const bool masking = [] {
+        QAccessible::installFactory(maskedLineEdits);
+        return true;
+    }();
+    (void)masking;
     QInputDialog dialog;
+    // Masked first, before anything can ask for the field's accessible object.
+    dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setWindowTitle(QStringLiteral("Quillmar"));
     dialog.setLabelText(message(reason));
-    dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setInputMode(QInputDialog::TextInput);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     QString typed = dialog.textValue();

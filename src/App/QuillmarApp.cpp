@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "App/QtTexts.h"
 #include "App/SingleInstance.h"
 #include "App/TrayIcon.h"
 #include "App/Updates.h"
@@ -75,6 +76,7 @@ void prepare(QApplication& app) {
     QApplication::setApplicationVersion(Updater::appVersion());
     QApplication::setDesktopFileName("org.quillmar.Quillmar");
     QApplication::setWindowIcon(QIcon(":/quillmar/org.quillmar.Quillmar.svg"));
+    QtTexts::install();
     // The tray decides whether closing the main window quits (AppShell::mainWindowClosed).
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnSignals(app);

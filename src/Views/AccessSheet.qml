@@ -90,6 +90,7 @@ ColumnLayout {
                     Text {
                         anchors.centerIn: parent
                         text: step.modelData.badge
+                        textFormat: Text.PlainText
                         color: Theme.ink
                         font.pixelSize: Theme.calloutSize
                         font.weight: Font.Bold

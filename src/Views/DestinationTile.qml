@@ -41,6 +41,7 @@ T.AbstractButton {
 
             Text {
                 text: root.tile.title
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -60,6 +61,7 @@ T.AbstractButton {
 
             Text {
                 text: root.tile.versionCount
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -68,6 +70,7 @@ T.AbstractButton {
             }
             Text {
                 text: root.tile.versionLabel
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: 11
                 Layout.alignment: Qt.AlignRight

@@ -149,6 +149,7 @@ Panel {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.presenter.credentialsTitle
+                textFormat: Text.PlainText
                 color: disclosure.hovered ? "white" : Theme.secondaryText
                 font.pixelSize: Theme.bodySize
             }

@@ -35,6 +35,7 @@ Rectangle {
         }
         Text {
             text: root.text
+            textFormat: Text.PlainText
             color: root.warning ? Theme.coral : "white"
             font.pixelSize: Theme.calloutSize
             wrapMode: Text.Wrap

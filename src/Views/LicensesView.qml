@@ -50,6 +50,7 @@ Rectangle {
                 T.TextArea.flickable: T.TextArea {
                     objectName: "licenseText"
                     text: root.shell.licenseText(root.selected)
+                    textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap

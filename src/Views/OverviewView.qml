@@ -52,6 +52,7 @@ Item {
                     width: hero.width
                     topPadding: 28
                     text: presenter.title
+                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 25
                     font.weight: Font.Bold

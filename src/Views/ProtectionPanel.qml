@@ -57,6 +57,7 @@ Item {
                     id: header
                     anchors.centerIn: parent
                     text: presenter.headerText
+                    textFormat: Text.PlainText
                     color: presenter.headerColor
                     font.pixelSize: 11
                     font.weight: Font.DemiBold

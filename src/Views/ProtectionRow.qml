@@ -46,6 +46,7 @@ T.AbstractButton {
 
             Text {
                 text: root.title
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.bodySize
                 font.weight: Font.Medium
@@ -58,6 +59,7 @@ T.AbstractButton {
             }
             Text {
                 text: root.detail
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: Theme.calloutSize
                 maximumLineCount: 1

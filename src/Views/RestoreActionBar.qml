@@ -45,6 +45,7 @@ Item {
         Text {
             objectName: "tickedCount"
             text: root.page.countText
+            textFormat: Text.PlainText
             color: root.page.countHighlighted ? Theme.amber : Qt.rgba(1, 1, 1, 0.35)
             font.pixelSize: 34
             font.weight: Font.DemiBold
@@ -55,12 +56,14 @@ Item {
             spacing: 1
             Text {
                 text: root.page.countFirst
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium
             }
             Text {
                 text: root.page.countSecond
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium
@@ -77,12 +80,14 @@ Item {
             spacing: 1
             Text {
                 text: qsTr("Versione del")
+                textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font.pixelSize: 11
             }
             Text {
                 objectName: "versionDate"
                 text: root.page.versionDate
+                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.calloutSize
                 font.weight: Font.Medium

@@ -29,6 +29,7 @@ Panel {
 
         Text {
             text: labeled.label
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             font.pixelSize: Theme.calloutSize
             elide: Text.ElideRight

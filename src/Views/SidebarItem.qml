@@ -45,6 +45,7 @@ T.AbstractButton {
         }
         Text {
             text: root.text
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 14
             font.weight: root.selected ? Font.DemiBold : Font.Normal

@@ -165,6 +165,7 @@ Page {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: chip.modelData
+                            textFormat: Text.PlainText
                             color: "white"
                             font.family: "monospace"
                             font.pixelSize: Theme.calloutSize

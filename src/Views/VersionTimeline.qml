@@ -115,6 +115,7 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: entry.time
+                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 14
                         font.weight: entry.selected ? Font.DemiBold : Font.Normal

@@ -100,12 +100,14 @@ T.Menu {
                     visible: !item.separator
                     Layout.fillWidth: true
                     text: item.text
+                    textFormat: Text.PlainText
                     color: item.highlighted ? Theme.ink : "white"
                     font.pixelSize: Theme.bodySize
                 }
                 Text {
                     visible: !item.separator && text !== ""
                     text: item.modelData.shortcutText
+                    textFormat: Text.PlainText
                     color: item.highlighted ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.7) : Theme.secondaryText
                     font.pixelSize: Theme.calloutSize
                 }

@@ -13,6 +13,7 @@ Row {
     Text {
         id: first
         text: "Quill"
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: root.pixelSize
         font.weight: Font.Bold
@@ -21,6 +22,7 @@ Row {
     Text {
         id: last
         text: "mar"
+        textFormat: Text.PlainText
         color: Theme.amber
         font.pixelSize: root.pixelSize
         font.weight: Font.Bold

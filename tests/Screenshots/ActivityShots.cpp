@@ -66,6 +66,15 @@ const Shots::Group activity([] {
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
     page("full-narrow", "ogni esito, finestra minima", narrowPage, 860,
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
+    // A server that answers with a web page: its markup shows as written, nothing is fetched.
+    page("markup", "un errore del server in HTML", widePage, 420,
+         [](Fixture& f) {
+             f.model().setHistory({record(
+                 f, 1, minutes(20), DestinationID::server, Outcome::failed,
+                 "Fatal: <html><body><h1>502 Bad Gateway</h1><img src=\"http://127.0.0.1:9/logo.png\"> "
+                 "&amp; riprova</body></html>")});
+         },
+         "historyPanel");
     Shots::add({.name = "window-activity", .title = "Attività nella finestra alla misura minima", .size = {980, 660},
                 .view = "RootView",
                 .setUp =

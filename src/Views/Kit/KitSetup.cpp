@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
+#include "Views/Kit/MaskedFieldAccessible.h"
 #include "Views/Kit/SymbolProvider.h"
 
 extern void qml_register_types_Quillmar_Kit();
@@ -39,6 +40,7 @@ QString fontFamily() { return chosenFamily(); }
 void prepare(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_Quillmar_Kit();
+        MaskedFieldAccessible::install();
         return true;
     }();
     (void)registered;

@@ -40,6 +40,7 @@ T.AbstractButton {
 
     contentItem: Text {
         text: root.text
+        textFormat: Text.PlainText
         color: root.primary ? Theme.ink : "white"
         font.pixelSize: root.labelSize
         font.weight: Font.DemiBold

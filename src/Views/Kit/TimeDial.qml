@@ -113,6 +113,7 @@ Item {
             objectName: "dialValue"
             width: parent.width
             text: root.value
+            textFormat: Text.PlainText
             color: "white"
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: Math.round(0.165 * root.size)
@@ -126,6 +127,7 @@ Item {
             width: parent.width
             visible: root.size > 150
             text: root.caption
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: Theme.calloutSize
