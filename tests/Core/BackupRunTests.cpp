@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,6 +320,34 @@ TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
     // rclone's configuration stays encrypted through restic's use of it.
     EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(readFile(Paths::supportFile("rclone.conf"))));
+}
+
+TEST_F(BackupRun, AHostileSettingsFileNeitherCrashesNorHoldsTheRun) {
+    const std::string path = Paths::supportFile("config.json");
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"nested a hundred thousand levels deep",
+         [&] {
+             writeFile(path, R"({"localEnabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                       0600);
+         }},
+        {"a named pipe nobody writes", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        for (const char* name : {"config.json", "history.json"}) fs::remove(Paths::supportFile(name));
+        make();
+        Spawned run = spawn(backupArgs());
+        int raw = 0;
+        const bool ended = TestSupport::waitFor([&] { return ::waitpid(run.pid, &raw, WNOHANG) == run.pid; }, 30s);
+        if (!ended) {
+            ::kill(run.pid, SIGKILL);
+            run.wait();
+        }
+        ASSERT_TRUE(ended) << "the run is still waiting";
+        // Unreadable settings are the defaults, with no destination on: nothing to do.
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw << ": " << run.log();
+        EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    }
 }
 
 TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
