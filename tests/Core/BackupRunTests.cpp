@@ -619,6 +619,49 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
     }
 }
 
+TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOrFolder) {
+    useLocal();
+    useServerFolder();
+    writeFile(source + "/Scaricati/film.mkv", "film");
+    writeFile(source + "/node_modules/pkg/index.js", "module.exports = 1");
+    // Pasted as one pattern: read as two lines, its "*" would leave out everything.
+    config.excludes = {"Scaricati\n*", "node_modules"};
+    config.serverPath = serverFolder + "/repo\ncopy";
+    save();
+
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 1) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 2u);
+    const RunRecord& local = records[1];
+    EXPECT_EQ(local.destination, DestinationID::local);
+    EXPECT_EQ(local.outcome, Outcome::ok) << local.message;
+    EXPECT_EQ(local.filesNew, 3) << "a.txt, docs/b.txt and what the broken pattern would have hidden";
+    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    for (const char* saved : {"/a.txt\n", "/docs/b.txt\n", "/Scaricati/film.mkv\n"})
+        EXPECT_NE(ls.output.find(source + saved), std::string::npos) << saved << " is missing:\n" << ls.output;
+    EXPECT_EQ(ls.output.find("node_modules"), std::string::npos) << ls.output;
+
+    // The server's folder is refused rather than made with a line break in its name.
+    const RunRecord& server = records[0];
+    EXPECT_EQ(server.destination, DestinationID::server);
+    EXPECT_EQ(server.outcome, Outcome::failed);
+    EXPECT_EQ(server.message,
+              "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_TRUE(fs::is_empty(serverFolder));
+
+    // The log says what was left out, on one line of its own.
+    const std::string logText = readFile(Paths::supportFile("backup.log"));
+    EXPECT_TRUE(std::regex_search(logText, std::regex(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] warning: )"
+                                                       R"(Esclusione ignorata perché contiene un a capo o un carattere )"
+                                                       R"(di controllo: Scaricati\\n\*\n)")))
+        << logText;
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[)"))) << line;
+}
+
 TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {
     useServerFolder();
     // A "disk" that is a plain file: its repository cannot be made.
