@@ -234,7 +234,10 @@ Finished finished(int status, int64_t errors, int64_t refusedSources) {
 
 KeepRules keepRules(int64_t k, int64_t h) {
     if (k < 0) return {{"--keep-last", "1"}, seconds(86400)};
-    KeepRules rules{{}, seconds(604800)};
+    // The hourly and daily rules keep the newest version of each hour or day alone: one made on
+    // purpose minutes before another (before an edit, say) would go at once. Nothing of the last day
+    // is removed; restic counts the day back from the newest version, the one this run just made.
+    KeepRules rules{{"--keep-within", "24h"}, seconds(604800)};
     if (h <= 23) {
         rules.arguments.push_back("--keep-hourly");
         rules.arguments.push_back(std::to_string(24 / std::max<int64_t>(h, 1)));

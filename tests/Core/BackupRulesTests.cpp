@@ -235,18 +235,18 @@ TEST(BackupRules, KeepRules) {
         Args keep;
         int64_t pruneSeconds;
     } cases[] = {
-        {730, 1, {"--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "104"}, 604800},
+        {730, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "104"}, 604800},
         {-1, 1, {"--keep-last", "1"}, 86400},
         {-1, 24, {"--keep-last", "1"}, 86400},
-        {0, 1, {"--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "5200"}, 604800},
-        {7, 1, {"--keep-hourly", "24", "--keep-daily", "7"}, 604800},
-        {30, 6, {"--keep-hourly", "4", "--keep-daily", "30"}, 604800},
-        {90, 24, {"--keep-daily", "30", "--keep-weekly", "12"}, 604800},
-        {365, 3, {"--keep-hourly", "8", "--keep-daily", "30", "--keep-weekly", "52"}, 604800},
-        {1825, 12, {"--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"}, 604800},
-        {31, 24, {"--keep-daily", "30", "--keep-weekly", "4"}, 604800},
-        {30, 5, {"--keep-hourly", "4", "--keep-daily", "30"}, 604800},
-        {30, 0, {"--keep-hourly", "24", "--keep-daily", "30"}, 604800},
+        {0, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "5200"}, 604800},
+        {7, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "7"}, 604800},
+        {30, 6, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
+        {90, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "12"}, 604800},
+        {365, 3, {"--keep-within", "24h", "--keep-hourly", "8", "--keep-daily", "30", "--keep-weekly", "52"}, 604800},
+        {1825, 12, {"--keep-within", "24h", "--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"}, 604800},
+        {31, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "4"}, 604800},
+        {30, 5, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
+        {30, 0, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30"}, 604800},
     };
     for (const auto& c : cases) {
         const KeepRules r = keepRules(c.keepDays, c.intervalHours);

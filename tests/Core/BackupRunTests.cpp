@@ -734,6 +734,60 @@ TEST_F(BackupRun, AnUnreadableRcloneConfigurationIsNeverWrittenOver) {
     EXPECT_TRUE(Outcomes::isSuccess(local->outcome)) << local->message;
 }
 
+// The run's forget, as the engine builds it, on versions made at chosen times by the real restic.
+TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        int64_t keepDays, intervalHours;
+        std::vector<const char*> made;  // local times, oldest first
+        std::vector<const char*> kept;  // newest first
+    };
+    const Case cases[] = {
+        // A version made on purpose at 15:43, before an edit, and the next run's at 15:44.
+        {"default plan, a minute apart", 730, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00"}},
+        {"a daily plan, the same day", 730, 24, {"2025-03-10 09:00:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 09:00:00"}},
+        // Older than a day, the daily rule applies as before: the day's newest alone stays.
+        {"a daily plan, days apart", 730, 24,
+         {"2025-03-06 10:00:00", "2025-03-06 10:30:00", "2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00", "2025-03-06 10:30:00"}},
+        {"only the latest version", -1, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"}, {"2025-03-10 15:44:00"}},
+    };
+    const std::string source = makeTempDir("src");
+    writeFile(source + "/a.txt", "alpha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfig config;
+        config.keepDays = c.keepDays;
+        config.intervalHours = c.intervalHours;
+        const Restic restic{DestinationID::local, config, repositoryKey, makeTempDir("repo") + "/repo"};
+        ASSERT_EQ(restic.run({"init"}).status, 0);
+        for (const char* time : c.made) {
+            const ProcessResult made =
+                restic.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
+            ASSERT_EQ(made.status, 0) << made.errorOutput;
+        }
+        const BackupRules::Forget forget = BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
+        const ProcessResult forgot = restic.run(forget.arguments);
+        ASSERT_EQ(forgot.status, 0) << forgot.errorOutput;
+
+        const auto snaps = restic.snapshots();
+        ASSERT_TRUE(snaps) << snaps.error().message;
+        std::vector<std::string> kept;
+        for (const Snap& snap : *snaps) {
+            const std::time_t t = system_clock::to_time_t(snap.date);
+            std::tm local{};
+            ::localtime_r(&t, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+            kept.push_back(text);
+        }
+        EXPECT_EQ(kept, std::vector<std::string>(c.kept.begin(), c.kept.end()));
+    }
+}
+
 // In this process, with a stand-in for the desktop's notifications and for the power supply.
 class EngineRun : public BackupRun {
 protected:
