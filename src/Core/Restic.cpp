@@ -249,22 +249,41 @@ std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text) {
     return JSONFile::parseDate(std::regex_replace(std::string(text), fraction, ""));
 }
 
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parseResticTime(std::string_view text) {
+    const auto date = parseResticDate(text);
+    if (!date) return std::nullopt;
+    static const std::regex fraction(R"(\.(\d+))");
+    std::match_results<std::string_view::const_iterator> match;
+    std::chrono::nanoseconds part{0};
+    if (std::regex_search(text.begin(), text.end(), match, fraction)) {
+        // Nine digits make nanoseconds; further ones are below what the clock told.
+        std::string digits = match[1].str().substr(0, 9);
+        digits.resize(9, '0');
+        part = std::chrono::nanoseconds{std::stoll(digits)};
+    }
+    return *date + part;
+}
+
 std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
     const auto list = nlohmann::json::parse(json, nullptr, false);
     if (!list.is_array()) return std::nullopt;
-    std::vector<Snap> snaps;
     for (const auto& o : list) {
         if (!o.is_object()) return std::nullopt;
     }
+    struct Timed {
+        Snap snap;
+        std::chrono::sys_time<std::chrono::nanoseconds> time;
+    };
+    std::vector<Timed> timed;
     for (const auto& o : list) {
         const auto id = o.find("id");
         const auto time = o.find("time");
         if (id == o.end() || !id->is_string() || time == o.end() || !time->is_string()) continue;
-        const auto date = parseResticDate(time->get<std::string>());
-        if (!date) continue;
+        const auto full = parseResticTime(time->get<std::string>());
+        if (!full) continue;
         Snap s;
         s.id = id->get<std::string>();
-        s.date = *date;
+        s.date = std::chrono::floor<std::chrono::seconds>(*full);
         const auto shortID = o.find("short_id");
         s.shortID = shortID != o.end() && shortID->is_string() ? shortID->get<std::string>() : s.id.substr(0, 8);
         if (const auto paths = o.find("paths"); paths != o.end() && paths->is_array()) {
@@ -274,9 +293,12 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
         }
         const auto host = o.find("hostname");
         s.host = host != o.end() && host->is_string() ? host->get<std::string>() : std::string();
-        snaps.push_back(std::move(s));
+        timed.push_back({std::move(s), *full});
     }
-    std::stable_sort(snaps.begin(), snaps.end(), [](const Snap& a, const Snap& b) { return a.date > b.date; });
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) { return a.time > b.time; });
+    std::vector<Snap> snaps;
+    snaps.reserve(timed.size());
+    for (auto& t : timed) snaps.push_back(std::move(t.snap));
     return snaps;
 }
 

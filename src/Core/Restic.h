@@ -114,9 +114,12 @@ struct Restic {
 
 // Reads one of restic's time stamps (fractional seconds dropped).
 std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text);
+// The same with its fraction, to the nanosecond: two versions made within one second are told apart.
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parseResticTime(std::string_view text);
 
-// Turns the output of "snapshots --json" into snapshots, newest first; nothing when it is not a list
-// of objects. Objects without a readable id or time are left out.
+// Turns the output of "snapshots --json" into snapshots, newest first by restic's full time (the
+// whole seconds of `Snap::date` would put two of one second in restic's order, oldest first);
+// nothing when it is not a list of objects. Objects without a readable id or time are left out.
 std::optional<std::vector<Snap>> parseSnapshots(std::string_view json);
 
 // A local folder under /media, /run/media or /mnt that sits on the same disk as the folder above

@@ -48,6 +48,7 @@ QString DriveDestinationPresenter::driveFolder() const {
 }
 
 void DriveDestinationPresenter::setDriveFolder(const QString& value) {
+    if (!acceptTyped(value, folderLabel())) return;
     editConfig([&](AppConfig& c) { c.driveFolder = value.toStdString(); });
 }
 

@@ -37,6 +37,10 @@ void KeyImportPresenter::submit() {
     setImportError(std::nullopt);
     const QString key = SettingsText::submittedKey(importedKey_);
     if (key.isEmpty()) return;
+    if (const auto problem = SettingsText::keyProblem(key)) {
+        setImportError(problem);
+        return;
+    }
     model()->replaceKey(key, [self = QPointer<KeyImportPresenter>(this)](std::optional<QString> error) {
         if (!self) return;
         self->setImportError(error);

@@ -1,12 +1,13 @@
 #include "Views/RemoteDestinationPresenter.h"
 
+#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 QString RemoteDestinationPresenter::dialogConfirm() { return QString::fromStdString(::tr("Scollega")); }
 QString RemoteDestinationPresenter::dialogCancel() { return QString::fromStdString(::tr("Annulla")); }
 
 void RemoteDestinationPresenter::setError(const std::optional<QString>& error) {
-    error_ = error;
+    error_ = typedError_ ? typedError_ : error;
     if (disconnectAsked_ && !canDisconnect()) disconnectAsked_ = false;
 }
 
@@ -26,4 +27,14 @@ void RemoteDestinationPresenter::confirmDisconnect() {
 void RemoteDestinationPresenter::cancelDisconnect() {
     disconnectAsked_ = false;
     emit changed();
+}
+
+bool RemoteDestinationPresenter::acceptTyped(const QString& value, const QString& label) {
+    const auto problem = Rclone::checkTyped(value.toStdString(), label.toStdString());
+    const bool wasRefused = typedError_.has_value();
+    typedError_ = problem ? std::optional<QString>(QString::fromStdString(*problem)) : std::nullopt;
+    if (problem || wasRefused) refresh();
+    // The field holds what was refused; its binding reads the stored value again only on a signal.
+    if (problem) emit changed();
+    return !problem;
 }

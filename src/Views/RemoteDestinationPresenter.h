@@ -47,8 +47,13 @@ protected:
     // Called by each compute with the error the panel shows; a question the remote can no longer
     // answer (it went, or a sign-in started) is dropped on the way.
     void setError(const std::optional<QString>& error);
+    // Whether a typed value that reaches restic and rclone may be stored: not when it holds a line
+    // break or another control character. A refused value leaves the settings as they were, the
+    // field shows them again and the error line says why until the next accepted edit.
+    bool acceptTyped(const QString& value, const QString& label);
 
 private:
     std::optional<QString> error_;
+    std::optional<QString> typedError_;
     bool disconnectAsked_ = false;
 };

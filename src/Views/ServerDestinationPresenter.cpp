@@ -94,6 +94,7 @@ void ServerDestinationPresenter::setKeyFile(const QString& value) {
 }
 QString ServerDestinationPresenter::path() const { return model() ? q(model()->config().serverPath) : QString(); }
 void ServerDestinationPresenter::setPath(const QString& value) {
+    if (!acceptTyped(value, pathLabel())) return;
     editConfig([&](AppConfig& c) { c.serverPath = value.toStdString(); });
 }
 

@@ -141,6 +141,11 @@ QString replaceLabel(bool checking) { return checking ? q(tr("Verifica in corso.
 
 QString submittedKey(const QString& typed) { return typed.trimmed(); }
 
+std::optional<QString> keyProblem(const QString& submitted) {
+    if (!Text::hasControl(submitted.toStdString())) return std::nullopt;
+    return q(tr("La chiave contiene un a capo o un carattere di controllo: incollala su una sola riga e riprova."));
+}
+
 QString accessSubtitle(bool granted) {
     return granted ? q(tr("Concesso")) : q(tr("Non concesso: Mail, Safari e Messaggi non vengono salvati"));
 }

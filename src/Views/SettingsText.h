@@ -66,6 +66,9 @@ bool canReplace(const QString& typed, bool checking);
 QString replaceLabel(bool checking);
 // The key handed to the trial: white space and line ends trimmed at both ends.
 QString submittedKey(const QString& typed);
+// Why that key is not tried: restic reads its key up to the first line break, so a key of two lines
+// would open, and be installed for, what its first line alone opens. Nothing for a key of one line.
+std::optional<QString> keyProblem(const QString& submitted);
 
 QString accessSubtitle(bool granted);
 // The relaunch row, after "Verifica" has found no access.

@@ -48,7 +48,14 @@ QStringList SourcesPresenter::excludes() const {
 void SourcesPresenter::setNewExclude(const QString& text) {
     if (newExclude_ == text) return;
     newExclude_ = text;
+    setExcludeError(std::nullopt);
     emit newExcludeChanged();
+}
+
+void SourcesPresenter::setExcludeError(const std::optional<QString>& error) {
+    if (excludeError_ == error) return;
+    excludeError_ = error;
+    emit excludeErrorChanged();
 }
 
 bool SourcesPresenter::addExcludeEnabled() const { return SourcesText::canAddExclude(newExclude_); }
@@ -73,9 +80,10 @@ void SourcesPresenter::measure() {
 
 void SourcesPresenter::addExclude() {
     if (!model()) return;
-    const auto next = SourcesText::addingExclude(model()->config().excludes, newExclude_);
-    if (!next) return;
-    editConfig([&](AppConfig& c) { c.excludes = *next; });
+    const auto entry = SourcesText::addingExclude(model()->config().excludes, newExclude_);
+    setExcludeError(entry.error);
+    if (!entry.excludes) return;
+    editConfig([&](AppConfig& c) { c.excludes = *entry.excludes; });
     setNewExclude(QString());
 }
 

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include "Views/ViewPresenter.h"
 
 class SourcesPresenter : public ViewPresenter {
@@ -24,6 +26,9 @@ class SourcesPresenter : public ViewPresenter {
     // The exclusion field's text: view state, it starts empty with each page.
     Q_PROPERTY(QString newExclude READ newExclude WRITE setNewExclude NOTIFY newExcludeChanged)
     Q_PROPERTY(bool addExcludeEnabled READ addExcludeEnabled NOTIFY newExcludeChanged)
+    // Why the typed text was not added; empty while there is none. Any edit of the field clears it.
+    Q_PROPERTY(QString excludeError READ excludeError NOTIFY excludeErrorChanged)
+    Q_PROPERTY(bool excludeErrorShown READ excludeErrorShown NOTIFY excludeErrorChanged)
     Q_PROPERTY(bool excludeCaches READ excludeCaches WRITE setExcludeCaches NOTIFY changed)
 
 public:
@@ -39,6 +44,8 @@ public:
     QString newExclude() const { return newExclude_; }
     void setNewExclude(const QString& text);
     bool addExcludeEnabled() const;
+    QString excludeError() const { return excludeError_.value_or(QString()); }
+    bool excludeErrorShown() const { return excludeError_.has_value(); }
     bool excludeCaches() const;
     void setExcludeCaches(bool on);
 
@@ -47,7 +54,7 @@ public:
     Q_INVOKABLE void removeFolder(const QString& path);
     // The measure button; without Full Disk Access the model asks for it instead.
     Q_INVOKABLE void measure();
-    // "Aggiungi" and Return in the field.
+    // "Aggiungi" and Return in the field: a pasted block of several lines adds one pattern per line.
     Q_INVOKABLE void addExclude();
     Q_INVOKABLE void removeExclude(const QString& pattern);
     // "Predefinite".
@@ -55,10 +62,13 @@ public:
 
 signals:
     void newExcludeChanged();
+    void excludeErrorChanged();
 
 private:
     void recompute() override;
+    void setExcludeError(const std::optional<QString>& error);
 
     QVariantList folders_;
     QString newExclude_;
+    std::optional<QString> excludeError_;
 };

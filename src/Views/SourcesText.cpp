@@ -17,6 +17,17 @@ std::string lastComponent(std::string path) {
     if (slash == std::string::npos || path.size() == 1) return path;
     return path.substr(slash + 1);
 }
+
+// The patterns of the typed text, in order, each once.
+std::vector<std::string> typedPatterns(const QString& typed) {
+    std::vector<std::string> patterns;
+    for (const std::string& line : Text::splitLines(typed.toStdString())) {
+        std::string pattern = Text::trimBlanks(line);
+        if (!pattern.empty() && std::find(patterns.begin(), patterns.end(), pattern) == patterns.end())
+            patterns.push_back(std::move(pattern));
+    }
+    return patterns;
+}
 }  // namespace
 
 QVariantMap labels() {
@@ -61,14 +72,18 @@ std::vector<std::string> without(const std::vector<std::string>& list, const std
     return kept;
 }
 
-bool canAddExclude(const QString& typed) { return !Text::trimBlanks(typed.toStdString()).empty(); }
+bool canAddExclude(const QString& typed) { return !typedPatterns(typed).empty(); }
 
-std::optional<std::vector<std::string>> addingExclude(const std::vector<std::string>& excludes, const QString& typed) {
-    const std::string pattern = Text::trimBlanks(typed.toStdString());
-    if (pattern.empty() || std::find(excludes.begin(), excludes.end(), pattern) != excludes.end()) return std::nullopt;
+ExcludeEntry addingExclude(const std::vector<std::string>& excludes, const QString& typed) {
+    const std::vector<std::string> patterns = typedPatterns(typed);
+    if (std::any_of(patterns.begin(), patterns.end(), [](const std::string& p) { return Text::hasControl(p); }))
+        return {std::nullopt, q(tr("Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: "
+                                   "toglili e riprova."))};
     std::vector<std::string> next = excludes;
-    next.push_back(pattern);
-    return next;
+    for (const std::string& pattern : patterns)
+        if (std::find(next.begin(), next.end(), pattern) == next.end()) next.push_back(pattern);
+    if (next.size() == excludes.size()) return {};
+    return {std::move(next), std::nullopt};
 }
 
 }  // namespace SourcesText

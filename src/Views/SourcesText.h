@@ -34,10 +34,20 @@ std::optional<QString> totalText(std::optional<int64_t> total, const QLocale& lo
 // `list` without any entry equal to `entry`, the others in their order.
 std::vector<std::string> without(const std::vector<std::string>& list, const std::string& entry);
 
-// Whether "Aggiungi" can add what was typed: something is left once blanks are trimmed.
+// Whether "Aggiungi" can add what was typed: a line holds something once blanks are trimmed.
 bool canAddExclude(const QString& typed);
-// The exclusions with the typed pattern (blanks trimmed) appended; nothing when there is nothing to
-// add or the list already holds it, and then the field keeps its text.
-std::optional<std::vector<std::string>> addingExclude(const std::vector<std::string>& excludes, const QString& typed);
+
+// What "Aggiungi" does with the typed text: one pattern per line (a pasted block holds several),
+// blanks (spaces and tabs) trimmed at both ends, lines left blank dropped, each pattern added once.
+struct ExcludeEntry {
+    // The exclusions with the typed patterns that the list lacks appended; nothing when none is new
+    // or a pattern is refused, and then the field keeps its text.
+    std::optional<std::vector<std::string>> excludes;
+    // Why nothing was added: a pattern holds a control character (a tab inside it, say), which
+    // restic's exclusion file cannot keep as it is.
+    std::optional<QString> error;
+    bool operator==(const ExcludeEntry&) const = default;
+};
+ExcludeEntry addingExclude(const std::vector<std::string>& excludes, const QString& typed);
 
 }  // namespace SourcesText

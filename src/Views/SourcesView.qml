@@ -235,6 +235,16 @@ Page {
                 onClicked: page.restoreDefaultExcludes()
             }
         }
+        Label {
+            objectName: "excludeError"
+            visible: page.excludeErrorShown
+            text: page.excludeError
+            textFormat: Text.PlainText
+            color: Theme.coral
+            font.pixelSize: Theme.calloutSize
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
 
         RowLayout {
             spacing: 8

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,6 +322,34 @@ TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(readFile(Paths::supportFile("rclone.conf"))));
 }
 
+TEST_F(BackupRun, AHostileSettingsFileNeitherCrashesNorHoldsTheRun) {
+    const std::string path = Paths::supportFile("config.json");
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"nested a hundred thousand levels deep",
+         [&] {
+             writeFile(path, R"({"localEnabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                       0600);
+         }},
+        {"a named pipe nobody writes", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        for (const char* name : {"config.json", "history.json"}) fs::remove(Paths::supportFile(name));
+        make();
+        Spawned run = spawn(backupArgs());
+        int raw = 0;
+        const bool ended = TestSupport::waitFor([&] { return ::waitpid(run.pid, &raw, WNOHANG) == run.pid; }, 30s);
+        if (!ended) {
+            ::kill(run.pid, SIGKILL);
+            run.wait();
+        }
+        ASSERT_TRUE(ended) << "the run is still waiting";
+        // Unreadable settings are the defaults, with no destination on: nothing to do.
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw << ": " << run.log();
+        EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    }
+}
+
 TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
     useLocal();
     save();
@@ -589,6 +619,49 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
     }
 }
 
+TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOrFolder) {
+    useLocal();
+    useServerFolder();
+    writeFile(source + "/Scaricati/film.mkv", "film");
+    writeFile(source + "/node_modules/pkg/index.js", "module.exports = 1");
+    // Pasted as one pattern: read as two lines, its "*" would leave out everything.
+    config.excludes = {"Scaricati\n*", "node_modules"};
+    config.serverPath = serverFolder + "/repo\ncopy";
+    save();
+
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 1) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 2u);
+    const RunRecord& local = records[1];
+    EXPECT_EQ(local.destination, DestinationID::local);
+    EXPECT_EQ(local.outcome, Outcome::ok) << local.message;
+    EXPECT_EQ(local.filesNew, 3) << "a.txt, docs/b.txt and what the broken pattern would have hidden";
+    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    for (const char* saved : {"/a.txt\n", "/docs/b.txt\n", "/Scaricati/film.mkv\n"})
+        EXPECT_NE(ls.output.find(source + saved), std::string::npos) << saved << " is missing:\n" << ls.output;
+    EXPECT_EQ(ls.output.find("node_modules"), std::string::npos) << ls.output;
+
+    // The server's folder is refused rather than made with a line break in its name.
+    const RunRecord& server = records[0];
+    EXPECT_EQ(server.destination, DestinationID::server);
+    EXPECT_EQ(server.outcome, Outcome::failed);
+    EXPECT_EQ(server.message,
+              "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_TRUE(fs::is_empty(serverFolder));
+
+    // The log says what was left out, on one line of its own.
+    const std::string logText = readFile(Paths::supportFile("backup.log"));
+    EXPECT_TRUE(std::regex_search(logText, std::regex(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] warning: )"
+                                                       R"(Esclusione ignorata perché contiene un a capo o un carattere )"
+                                                       R"(di controllo: Scaricati\\n\*\n)")))
+        << logText;
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[)"))) << line;
+}
+
 TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {
     useServerFolder();
     // A "disk" that is a plain file: its repository cannot be made.
@@ -659,6 +732,60 @@ TEST_F(BackupRun, AnUnreadableRcloneConfigurationIsNeverWrittenOver) {
                               [](const RunRecord& r) { return r.destination == DestinationID::local; });
     ASSERT_NE(local, records.end());
     EXPECT_TRUE(Outcomes::isSuccess(local->outcome)) << local->message;
+}
+
+// The run's forget, as the engine builds it, on versions made at chosen times by the real restic.
+TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        int64_t keepDays, intervalHours;
+        std::vector<const char*> made;  // local times, oldest first
+        std::vector<const char*> kept;  // newest first
+    };
+    const Case cases[] = {
+        // A version made on purpose at 15:43, before an edit, and the next run's at 15:44.
+        {"default plan, a minute apart", 730, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00"}},
+        {"a daily plan, the same day", 730, 24, {"2025-03-10 09:00:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 09:00:00"}},
+        // Older than a day, the daily rule applies as before: the day's newest alone stays.
+        {"a daily plan, days apart", 730, 24,
+         {"2025-03-06 10:00:00", "2025-03-06 10:30:00", "2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00", "2025-03-06 10:30:00"}},
+        {"only the latest version", -1, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"}, {"2025-03-10 15:44:00"}},
+    };
+    const std::string source = makeTempDir("src");
+    writeFile(source + "/a.txt", "alpha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfig config;
+        config.keepDays = c.keepDays;
+        config.intervalHours = c.intervalHours;
+        const Restic restic{DestinationID::local, config, repositoryKey, makeTempDir("repo") + "/repo"};
+        ASSERT_EQ(restic.run({"init"}).status, 0);
+        for (const char* time : c.made) {
+            const ProcessResult made =
+                restic.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
+            ASSERT_EQ(made.status, 0) << made.errorOutput;
+        }
+        const BackupRules::Forget forget = BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
+        const ProcessResult forgot = restic.run(forget.arguments);
+        ASSERT_EQ(forgot.status, 0) << forgot.errorOutput;
+
+        const auto snaps = restic.snapshots();
+        ASSERT_TRUE(snaps) << snaps.error().message;
+        std::vector<std::string> kept;
+        for (const Snap& snap : *snaps) {
+            const std::time_t t = system_clock::to_time_t(snap.date);
+            std::tm local{};
+            ::localtime_r(&t, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+            kept.push_back(text);
+        }
+        EXPECT_EQ(kept, std::vector<std::string>(c.kept.begin(), c.kept.end()));
+    }
 }
 
 // In this process, with a stand-in for the desktop's notifications and for the power supply.

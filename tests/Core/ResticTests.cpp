@@ -650,7 +650,7 @@ TEST(ResticParse, SnapshotsFromResticJson) {
     ASSERT_TRUE(snaps);
     std::vector<std::string> ids;
     for (const auto& s : *snaps) ids.push_back(s.id);
-    // Newest first; the two of the same second keep restic's order.
+    // Newest first, by the full time: the half second puts the second one before the third.
     EXPECT_EQ(ids, (std::vector<std::string>{"2222222222bbbb", "3333333333cccc", "1111111111aaaa", "5555555555eeee"}));
     EXPECT_EQ((*snaps)[0].shortID, "22222222");
     EXPECT_EQ((*snaps)[0].paths, (std::vector<std::string>{"/x", "/y"}));
@@ -664,6 +664,54 @@ TEST(ResticParse, SnapshotsFromResticJson) {
     EXPECT_FALSE(parseSnapshots("{}"));
     EXPECT_FALSE(parseSnapshots("[1]"));
     EXPECT_FALSE(parseSnapshots("reading repository password from stdin\n[]"));
+}
+
+TEST(ResticParse, VersionsOfOneSecondAreOrderedByTheirFraction) {
+    // restic lists the oldest first; within one second, as across seconds, the newest must lead.
+    const std::string json = R"([
+      {"id":"aaaa1111","time":"2024-03-06T10:00:00.25Z"},
+      {"id":"bbbb2222","time":"2024-03-06T11:00:00.5+01:00"},
+      {"id":"cccc3333","time":"2024-03-06T10:00:00.75Z"},
+      {"id":"dddd4444","time":"2024-03-06T10:00:00.7500000001Z"},
+      {"id":"eeee5555","time":"2024-03-06T10:00:00Z"}
+    ])";
+    const auto snaps = parseSnapshots(json);
+    ASSERT_TRUE(snaps);
+    std::vector<std::string> ids;
+    for (const auto& s : *snaps) ids.push_back(s.id);
+    // Past the ninth digit the times are equal and restic's order stands.
+    EXPECT_EQ(ids, (std::vector<std::string>{"cccc3333", "dddd4444", "bbbb2222", "aaaa1111", "eeee5555"}));
+    for (const auto& s : *snaps)
+        EXPECT_EQ(s.date, std::chrono::sys_days{std::chrono::March / 6 / 2024} + std::chrono::hours(10)) << s.id;
+
+    using namespace std::chrono;
+    const auto at = sys_days{2024y / March / 5} + 13h + 7min + 9s;
+    EXPECT_EQ(parseResticTime("2024-03-05T14:07:09.123456789+01:00"), at + 123456789ns);
+    EXPECT_EQ(parseResticTime("2024-03-05T13:07:09.5Z"), at + 500ms);
+    EXPECT_EQ(parseResticTime("2024-03-05T13:07:09Z"), at);
+    EXPECT_FALSE(parseResticTime("2024-03-05 13:07:09.5"));
+}
+
+TEST(ResticLocal, TwoVersionsOfOneSecondListTheNewestFirst) {
+    const std::string folder = makeTempDir("disk");
+    const Restic r = localRestic(folder);
+    ASSERT_TRUE(r.prepare());
+    const std::string src = sourceFolder();
+    // restic reads a fraction of a second in --time too.
+    std::vector<std::string> made;
+    for (const char* time : {"2024-03-06 10:00:00.250", "2024-03-06 10:00:00.750"}) {
+        ASSERT_EQ(r.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src}).status, 0);
+        const ProcessResult last = r.run({"snapshots", "--json", "-q", "latest"});
+        const auto list = nlohmann::json::parse(last.output, nullptr, false);
+        ASSERT_TRUE(list.is_array() && list.size() == 1) << last.output << last.errorOutput;
+        made.push_back(list[0]["id"].get<std::string>());
+    }
+    const auto snaps = r.snapshots();
+    ASSERT_TRUE(snaps) << snaps.error().message;
+    ASSERT_EQ(snaps->size(), 2u);
+    EXPECT_EQ((*snaps)[0].id, made[1]) << "the later of the two opens as the newest";
+    EXPECT_EQ((*snaps)[1].id, made[0]);
+    EXPECT_EQ((*snaps)[0].date, (*snaps)[1].date) << "the shown time stays whole seconds";
 }
 
 TEST(ResticParse, DatesDropTheFractionAndKeepTheOffset) {

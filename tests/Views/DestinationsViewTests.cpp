@@ -5,6 +5,7 @@
 #include "AppModelHarness.h"
 
 #include <QAccessible>
+#include <QClipboard>
 
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
@@ -265,4 +266,45 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     EXPECT_TRUE(ConfigStore::load().keySaved);
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, (std::vector<std::string>{"--backup", "--manual"}));
+}
+
+TEST_F(DestinationsView, AFolderPastedWithALineBreakIsRefusedAndTheFieldShowsWhatIsStored) {
+    AppModel model(services());
+    scene.loadView("DestinationsView", &model);
+    const std::string driveBefore = model.config().driveFolder;
+    const std::string serverBefore = model.config().serverPath;
+    struct Case {
+        const char* field;
+        const char* error;
+        const char* message;
+        std::function<std::string()> stored;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"driveFolderField", "driveError",
+         "Il campo «Cartella su Drive» contiene un a capo o un carattere di controllo: toglilo e riprova.",
+         [&] { return ConfigStore::load().driveFolder; }, driveBefore},
+        {"serverPathField", "serverError",
+         "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.",
+         [&] { return ConfigStore::load().serverPath; }, serverBefore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        scene.click(item(c.field));
+        QTest::keyClick(&scene.window(), Qt::Key_A, Qt::ControlModifier);
+        // Twice: the second paste, with the error already shown, must put the field back too.
+        for (int i = 0; i < 2; ++i) {
+            QGuiApplication::clipboard()->setText("Backup/mac\nrm -rf");
+            QTest::keyClick(&scene.window(), Qt::Key_V, Qt::ControlModifier);
+            Quick::settle(10);
+            EXPECT_EQ(c.stored(), c.before);
+            EXPECT_EQ(text(c.field).toStdString(), c.before) << "the field shows what is stored";
+            ASSERT_TRUE(shown(c.error));
+            EXPECT_EQ(text(c.error), c.message);
+        }
+        // The next edit that can be kept is saved and takes the error line away.
+        type(c.field, "Backup/mac");
+        EXPECT_EQ(c.stored(), "Backup/mac");
+        EXPECT_FALSE(shown(c.error));
+    }
 }

@@ -175,6 +175,18 @@ TEST_F(SettingsPresenterTest, AReplacementKeyIsTriedOnTheRepositoryAndCannotBeCa
     EXPECT_EQ(model.password().toStdString(), keyA);
     EXPECT_EQ(Harness::readKey(Keychain::previousRepositoryKey), std::nullopt);
 
+    // The right key with a second line pasted after it: restic would read the first line alone, open
+    // the backup and the two lines would be installed. It is refused before anything is tried.
+    sheet.setImportedKey(QString::fromStdString("\n" + keyC + "\nrest of a pasted block\n"));
+    ASSERT_TRUE(sheet.canReplace());
+    sheet.submit();
+    EXPECT_FALSE(model.keyChecking());
+    EXPECT_EQ(sheet.importError(),
+              "La chiave contiene un a capo o un carattere di controllo: incollala su una sola riga e riprova.");
+    EXPECT_TRUE(sheet.importing());
+    EXPECT_EQ(model.password().toStdString(), keyA);
+    EXPECT_EQ(Harness::readKey(Keychain::repositoryKey), keyA);
+
     // The right key, cancelled while it is tried: the cancel is refused, so the installed key is
     // one the user never turned down.
     sheet.setImportedKey(QString::fromStdString(keyC));

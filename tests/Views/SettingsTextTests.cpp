@@ -126,18 +126,25 @@ TEST(SettingsText, KeyRowAndImportButton) {
         bool checking;
         bool enabled;
         const char* submitted;
+        bool refused = false;  // the submitted key still holds a control character
     } cases[] = {
         {"", false, false, ""},
         {"  \t ", false, false, ""},
         // Line ends are not blanks for the button, but the submitted key loses them: nothing is tried.
         {" \n ", false, true, ""},
         {"  key\n", false, true, "key"},
+        {"\r\nkey\r\n", false, true, "key"},
         {"key", true, false, "key"},
+        {"first\nsecond", false, true, "first\nsecond", true},
+        {" a\r\nb ", false, true, "a\r\nb", true},
+        {"a\tb", false, true, "a\tb", true},
+        {"k\u2028ey", false, true, "k\u2028ey", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(SettingsText::canReplace(c.typed, c.checking), c.enabled);
         EXPECT_EQ(SettingsText::submittedKey(c.typed), c.submitted);
+        EXPECT_EQ(SettingsText::keyProblem(SettingsText::submittedKey(c.typed)).has_value(), c.refused);
     }
     EXPECT_EQ(SettingsText::replaceLabel(true), "Verifica in corso...");
     EXPECT_EQ(SettingsText::replaceLabel(false), "Sostituisci chiave");

@@ -48,10 +48,12 @@ TEST(SourcesText, MeasureAndTotalLines) {
 
 TEST(SourcesText, AddingAnExclusion) {
     const List list = {"node_modules", "~/.cache"};
+    const QString refused = "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.";
     struct Case {
         const char* typed;
         bool enabled;
         std::optional<List> result;  // nothing: unchanged, and the field keeps its text
+        std::optional<QString> error = std::nullopt;
     } cases[] = {
         {"", false, std::nullopt},
         {"   ", false, std::nullopt},
@@ -60,13 +62,24 @@ TEST(SourcesText, AddingAnExclusion) {
         {"\tbuild ", true, List{"node_modules", "~/.cache", "build"}},
         // Letter case makes a different pattern.
         {"Node_modules", true, List{"node_modules", "~/.cache", "Node_modules"}},
-        // A line break is not a blank: it stays part of the pattern.
-        {"tmp\n", true, List{"node_modules", "~/.cache", "tmp\n"}},
+        // A pasted block: one pattern per line, trimmed, blank lines and repeats dropped, the
+        // patterns the list holds not added twice.
+        {"Scaricati\n*", true, List{"node_modules", "~/.cache", "Scaricati", "*"}},
+        {"tmp\n", true, List{"node_modules", "~/.cache", "tmp"}},
+        {" a \r\n\r\n node_modules\n a\rb \u2028 c", true, List{"node_modules", "~/.cache", "a", "b", "c"}},
+        {"node_modules\n~/.cache\n", true, std::nullopt},
+        {"\n \n\t\n", false, std::nullopt},
+        // Any other control character is refused, and nothing of the block is added.
+        {"ok\nta\tb", true, std::nullopt, refused},
+        {"esc\x1b[0m", true, std::nullopt, refused},
+        {"del\x7f", true, std::nullopt, refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(SourcesText::canAddExclude(c.typed), c.enabled);
-        EXPECT_EQ(SourcesText::addingExclude(list, c.typed), c.result);
+        const auto entry = SourcesText::addingExclude(list, c.typed);
+        EXPECT_EQ(entry.excludes, c.result);
+        EXPECT_EQ(entry.error, c.error);
     }
 }
 

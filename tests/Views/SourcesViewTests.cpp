@@ -3,6 +3,8 @@
 // the harness's stand-in; the access probe is the denying stand-in.
 #include "AppModelHarness.h"
 
+#include <QClipboard>
+
 #include "QuickScene.h"
 
 namespace {
@@ -164,4 +166,42 @@ TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
         EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), QString(c.remembered));
         EXPECT_EQ(denying.settingsOpened, *c.remembered ? 1 : 0);
     }
+}
+
+TEST_F(SourcesView, APastedBlockAddsOnePatternPerLineAndAControlCharacterIsRefusedOnScreen) {
+    ConfigStore::save(AppConfig{});
+    AppModel model(services());
+    const List defaults = AppConfig::defaultExcludes();
+    Quick::Scene scene({760, 900});
+    scene.loadView("SourcesView", &model);
+    QQuickItem* field = scene.find("excludeField");
+    QQuickItem* error = scene.find("excludeError");
+    const auto paste = [&](const QString& block) {
+        scene.click(field);
+        selectAll(scene);
+        QGuiApplication::clipboard()->setText(block);
+        scene.key(Qt::Key_V, Qt::ControlModifier);
+    };
+
+    // A tab inside a pattern: nothing is added, the field keeps the block and the line says why.
+    paste("Scaricati\nta\tb");
+    scene.key(Qt::Key_Return);
+    EXPECT_EQ(ConfigStore::load().excludes, defaults);
+    EXPECT_EQ(text(field), "Scaricati\nta\tb");
+    ASSERT_TRUE(shown(error));
+    EXPECT_EQ(text(error), "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.");
+    // Editing the field takes the line away.
+    scene.type("x");
+    EXPECT_FALSE(shown(error));
+
+    // Two lines, as copied from a file manager: two patterns, the second no "*" of a broken line.
+    paste(" Scaricati \r\n*.iso\r\nnode_modules\r\n");
+    scene.click(scene.find("addExcludeButton"));
+    List added = defaults;
+    added.push_back("Scaricati");
+    added.push_back("*.iso");
+    EXPECT_EQ(ConfigStore::load().excludes, added);
+    EXPECT_EQ(text(field), "");
+    EXPECT_FALSE(shown(error));
+    EXPECT_NO_THROW(scene.find("excludeChip" + QString::number(added.size() - 1)));
 }
