@@ -17,10 +17,10 @@
 
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
+#include "Core/Power.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Restic.h"
 #include "Core/Text.h"
-#include "Platform/Power.h"
 
 using namespace std::chrono;
 

@@ -1,4 +1,4 @@
-#include "Platform/Notifications.h"
+#include "Core/Notifications.h"
 
 #include <condition_variable>
 #include <cstdlib>

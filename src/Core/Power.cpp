@@ -1,4 +1,4 @@
-#include "Platform/Power.h"
+#include "Core/Power.h"
 
 #include <filesystem>
 #include <fstream>

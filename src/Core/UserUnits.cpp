@@ -1,4 +1,4 @@
-#include "Platform/UserUnits.h"
+#include "Core/UserUnits.h"
 
 #include <algorithm>
 #include <cstdlib>

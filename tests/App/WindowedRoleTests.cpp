@@ -17,7 +17,7 @@
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Scheduler.h"
-#include "Platform/UserUnits.h"
+#include "Core/UserUnits.h"
 #include "TestSupport.h"
 #include "VncViewer.h"
 #include "Views/RestoreModel.h"

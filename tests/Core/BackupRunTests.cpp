@@ -18,10 +18,10 @@
 
 #include "Core/BackupEngine.h"
 #include "Core/Keychain.h"
+#include "Core/Notifications.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/Status.h"
-#include "Platform/Notifications.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
