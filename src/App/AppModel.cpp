@@ -1,6 +1,6 @@
 // The model's members, its start-up and the two observers that keep what the user changes.
 #include "App/AppModel.h"
-#include "Views/RestoreModel.h"
+#include "Core/Preview.h"
 #include "Core/Text.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Core/Keychain.h"
-#include "Views/RestoreModel.h"
+#include "Core/ResticBrowse.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -239,15 +239,15 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     ASSERT_TRUE(info.size);
     EXPECT_GT(*info.size, 0);
 
-    // The restore page browses the same version through the engine the model serves.
-    RestoreModel browser(enginesOf(model));
-    browser.setDest(DestinationID::local);
-    browser.syncSelection(info.snapshots);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.loading() && !browser.nodes().empty(); }, 60000))
-        << (browser.error() ? *browser.error() : "no answer");
-    EXPECT_EQ(browser.path(), data);
-    ASSERT_EQ(browser.nodes().size(), 1u);
-    EXPECT_EQ(browser.nodes()[0].name, "a.txt");
+    // The engine the model serves for the restore page opens the same version.
+    const Restic engine = model.restoreEngine(DestinationID::local);
+    ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
+    const auto listed = ResticBrowse::list(
+        [&engine](const std::vector<std::string>& args, ProcessHandle* handle) { return engine.run(args, handle); },
+        [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].name, "a.txt");
 
     // A refresh in flight when the destination is switched off is dropped; the next one removes it.
     model.refresh(DestinationID::local);

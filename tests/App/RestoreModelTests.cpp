@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "Core/Preview.h"
 #include "TestSupport.h"
 #include "Views/RestoreModel.h"
 

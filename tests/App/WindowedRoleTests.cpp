@@ -16,11 +16,11 @@
 #include "App/SingleInstance.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Preview.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"
 #include "TestSupport.h"
 #include "VncViewer.h"
-#include "Views/RestoreModel.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

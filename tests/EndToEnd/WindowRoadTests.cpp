@@ -25,6 +25,7 @@
 #include "AppModelHarness.h"
 #include "App/QuillmarApp.h"
 #include "Core/Keychain.h"
+#include "Core/Preview.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "Servers.h"
