@@ -37,13 +37,13 @@
 #include <vector>
 #include <unistd.h>
 
-#include "App/QuillmarApp.h"
-#include "App/SingleInstance.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "QuickScene.h"
+#include "Shell/QuillmarApp.h"
+#include "Shell/SingleInstance.h"
 #include "Views/RestorePagePresenter.h"
 #include "Views/RootPages.h"
 

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "App/QuillmarApp.h"
 #include "Core/BackupEngine.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "Shell/QuillmarApp.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);

@@ -1,4 +1,4 @@
-#include "App/MenuBarIcon.h"
+#include "Shell/MenuBarIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

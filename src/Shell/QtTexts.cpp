@@ -1,4 +1,4 @@
-#include "App/QtTexts.h"
+#include "Shell/QtTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "App/QuickShellWindows.h"
+#include "Shell/QuickShellWindows.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -7,8 +7,8 @@
 #include <QScreen>
 
 #include "App/AppModel.h"
-#include "App/AppShell.h"
 #include "Views/MenuPanelText.h"
+#include "Views/Shell/AppShell.h"
 #include "Views/ViewsSetup.h"
 
 namespace {

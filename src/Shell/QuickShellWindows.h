@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/ShellWindows.h"
+#include "Views/Shell/ShellWindows.h"
 
 class AppModel;
 class AppShell;

@@ -1,6 +1,6 @@
 // The windowed role: one instance per user, the one model for the run, the windows, the tray icon,
 // and the clean-up when it quits.
-#include "App/QuillmarApp.h"
+#include "Shell/QuillmarApp.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,12 +16,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "App/QtTexts.h"
-#include "App/SingleInstance.h"
-#include "App/TrayIcon.h"
 #include "App/Updates.h"
 #include "Core/Config.h"
 #include "Core/Text.h"
+#include "Shell/QtTexts.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/TrayIcon.h"
 
 namespace {
 

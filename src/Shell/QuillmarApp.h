@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "App/AppModel.h"
-#include "App/AppShell.h"
-#include "App/QuickShellWindows.h"
+#include "Shell/QuickShellWindows.h"
+#include "Views/Shell/AppShell.h"
 
 class QApplication;
 class TrayIcon;

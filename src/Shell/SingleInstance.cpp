@@ -1,4 +1,4 @@
-#include "App/SingleInstance.h"
+#include "Shell/SingleInstance.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

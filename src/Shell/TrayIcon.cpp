@@ -1,13 +1,13 @@
-#include "App/TrayIcon.h"
+#include "Shell/TrayIcon.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include "App/AppCommands.h"
 #include "App/AppModel.h"
-#include "App/AppShell.h"
-#include "App/MenuBarIcon.h"
+#include "Shell/MenuBarIcon.h"
+#include "Views/Shell/AppCommands.h"
+#include "Views/Shell/AppShell.h"
 
 TrayIcon::TrayIcon(AppModel& model, AppShell& shell, QObject* parent)
     : QObject(parent), model_(model), shell_(shell), icon_(new QSystemTrayIcon(this)), menu_(new QMenu()) {

@@ -5,11 +5,11 @@
 #include <QAction>
 #include <QMenu>
 
-#include "App/AppShell.h"
-#include "App/ShellWindows.h"
-#include "App/TrayIcon.h"
 #include "Core/Keychain.h"
+#include "Shell/TrayIcon.h"
 #include "ShellHarness.h"
+#include "Views/Shell/AppShell.h"
+#include "Views/Shell/ShellWindows.h"
 
 namespace {
 

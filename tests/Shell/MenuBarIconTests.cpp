@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "App/MenuBarIcon.h"
 #include "AppModelHarness.h"
+#include "Shell/MenuBarIcon.h"
 
 namespace {
 

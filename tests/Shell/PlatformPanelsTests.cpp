@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "App/Dialogs.h"
-#include "App/QuillmarApp.h"
+#include "Shell/QuillmarApp.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <csignal>
 #include <sys/wait.h>
 
-#include "App/QuickShellWindows.h"
-#include "App/ShellWindows.h"
 #include "QuickScene.h"
+#include "Shell/QuickShellWindows.h"
 #include "ShellHarness.h"
 #include "Views/AboutText.h"
+#include "Views/Shell/ShellWindows.h"
 
 using namespace std::chrono_literals;
 

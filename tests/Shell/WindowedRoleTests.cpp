@@ -13,12 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "App/SingleInstance.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Preview.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"
+#include "Shell/SingleInstance.h"
 #include "TestSupport.h"
 #include "VncViewer.h"
 

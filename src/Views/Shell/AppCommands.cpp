@@ -1,4 +1,4 @@
-#include "App/AppCommands.h"
+#include "Views/Shell/AppCommands.h"
 
 #include "App/Updates.h"
 #include "Core/Text.h"

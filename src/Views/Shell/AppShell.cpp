@@ -1,16 +1,16 @@
-#include "App/AppShell.h"
+#include "Views/Shell/AppShell.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeySequence>
 #include <QVariantMap>
 
-#include "App/AppCommands.h"
 #include "App/AppModel.h"
-#include "App/ShellWindows.h"
 #include "Core/Text.h"
 #include "Views/AboutText.h"
 #include "Views/RootSheets.h"
+#include "Views/Shell/AppCommands.h"
+#include "Views/Shell/ShellWindows.h"
 
 AppShell::Desktop AppShell::Desktop::real(std::function<bool()> trayShown) {
     Desktop d;

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "App/AppCommands.h"
 #include "App/Updates.h"
+#include "Views/Shell/AppCommands.h"
 
 class AppModel;
 class ShellWindows;

@@ -2,7 +2,7 @@
 
 #include <QJsonObject>
 
-#include "App/AppCommands.h"
+#include "Views/Shell/AppCommands.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "App/AppShell.h"
-#include "App/ShellWindows.h"
+#include "Views/Shell/AppShell.h"
+#include "Views/Shell/ShellWindows.h"
 
 namespace Harness {
 
