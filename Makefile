@@ -11,13 +11,16 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
-# Ninja's moc step does not notice a header that a merge brought in; rerun it when any header of
-# the application is newer than its last run.
-AUTOGEN_STAMP = $(BUILD)/quillmar_app_autogen/timestamp
+# Ninja's moc step does not notice a header that a merge brought in; rerun a library's when any
+# header of its folder is newer than its last run (folder:library, one per library that uses moc).
+AUTOGEN_LIBRARIES = src/App:quillmar_app src/Views/Kit:quillmar_kit src/Views:quillmar_views src/Shell:quillmar_shell
 
 build: deps $(BUILD)/build.ninja
 	@cmake -S . -B $(BUILD) >/dev/null
-	@if [ -f $(AUTOGEN_STAMP) ] && [ -n "$$(find src/App src/Views -name '*.h' -newer $(AUTOGEN_STAMP) 2>/dev/null)" ]; then rm -f $(AUTOGEN_STAMP); fi
+	@for entry in $(AUTOGEN_LIBRARIES); do \
+		folder=$${entry%%:*}; stamp=$(BUILD)/$$folder/$${entry#*:}_autogen/timestamp; \
+		if [ -f $$stamp ] && [ -n "$$(find $$folder -name '*.h' -newer $$stamp 2>/dev/null)" ]; then rm -f $$stamp; fi; \
+	done
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

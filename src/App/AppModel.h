@@ -9,7 +9,6 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -87,9 +86,6 @@ struct AppServices {
 
 class AppModel : public QObject {
     Q_OBJECT
-    // The application makes the one model; every view receives it from the root view.
-    QML_ELEMENT
-    QML_UNCREATABLE("The application model is made once by the application and handed to the views")
 
 public:
     enum class Section { overview, restore, sources, destinations, activity, settings };
