@@ -44,8 +44,8 @@
 #include "QuickScene.h"
 #include "Shell/QuillmarApp.h"
 #include "Shell/SingleInstance.h"
-#include "Views/RestorePagePresenter.h"
-#include "Views/RootPages.h"
+#include "Views/Restore/RestorePagePresenter.h"
+#include "Views/Shell/RootPages.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchSupport.h"
-#include "Views/RestoreModel.h"
+#include "Views/Restore/RestoreModel.h"
 
 namespace {
 

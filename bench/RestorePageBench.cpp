@@ -25,7 +25,7 @@
 #include "BenchSupport.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace {
 

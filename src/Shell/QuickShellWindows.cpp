@@ -7,8 +7,8 @@
 #include <QScreen>
 
 #include "App/AppModel.h"
-#include "Views/MenuPanelText.h"
 #include "Views/Shell/AppShell.h"
+#include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewsSetup.h"
 
 namespace {

@@ -30,8 +30,8 @@
 #include "Servers.h"
 #include "Shell/QuillmarApp.h"
 #include "TestSupport.h"
-#include "Views/RestorePagePresenter.h"
-#include "Views/RootPages.h"
+#include "Views/Restore/RestorePagePresenter.h"
+#include "Views/Shell/RootPages.h"
 
 namespace fs = std::filesystem;
 using Section = AppModel::Section;

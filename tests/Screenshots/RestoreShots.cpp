@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "../Views/PageTestSupport.h"
-#include "../Views/RestoreDisk.h"
+#include "../Views/Restore/RestoreDisk.h"
 #include "QuickScene.h"
 #include "Shots.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "QuickScene.h"
 #include "Shell/QuickShellWindows.h"
 #include "ShellHarness.h"
-#include "Views/AboutText.h"
+#include "Views/Shell/AboutText.h"
 #include "Views/Shell/ShellWindows.h"
 
 using namespace std::chrono_literals;

@@ -15,7 +15,7 @@
 #include "Core/Scheduler.h"
 #include "Servers.h"
 #include "TestSupport.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace PageTest {
 

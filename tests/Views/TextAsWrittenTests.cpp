@@ -17,7 +17,7 @@
 #include "RestoreDisk.h"
 #include "ShellHarness.h"
 #include "ViewFixtures.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "Views/ActivityPresenter.h"
+#include "Views/Activity/ActivityPresenter.h"
 
 #include "App/FileOpener.h"
-#include "Views/ActivityText.h"
+#include "Views/Activity/ActivityText.h"
 
 ActivityPresenter::ActivityPresenter(QObject* parent) : ViewPresenter({&AppModel::historyChanged}, parent) {}
 

@@ -1,4 +1,4 @@
-#include "Views/ActivityText.h"
+#include "Views/Activity/ActivityText.h"
 
 #include "Core/Text.h"
 

@@ -1,4 +1,4 @@
-#include "Views/DestinationPanelPresenter.h"
+#include "Views/Destinations/DestinationPanelPresenter.h"
 
 DestinationPanelPresenter::DestinationPanelPresenter(DestinationID dest, QObject* parent)
     // Everything a panel or its forecast reads; the settings are followed below.

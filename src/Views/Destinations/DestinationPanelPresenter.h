@@ -8,7 +8,7 @@
 
 
 #include "App/AppModel.h"
-#include "Views/DestinationsText.h"
+#include "Views/Destinations/DestinationsText.h"
 #include "Views/ViewPresenter.h"
 #include "Views/ViewSymbols.h"
 

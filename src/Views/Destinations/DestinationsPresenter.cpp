@@ -1,4 +1,4 @@
-#include "Views/DestinationsPresenter.h"
+#include "Views/Destinations/DestinationsPresenter.h"
 
 DestinationsPresenter::DestinationsPresenter(QObject* parent)
     : ViewPresenter({}, parent),

@@ -7,10 +7,10 @@
 #include <array>
 
 #include "App/AppModel.h"
-#include "Views/DriveDestinationPresenter.h"
-#include "Views/LocalDestinationPresenter.h"
-#include "Views/ServerDestinationPresenter.h"
-#include "Views/SpaceNeededPresenter.h"
+#include "Views/Destinations/DriveDestinationPresenter.h"
+#include "Views/Destinations/LocalDestinationPresenter.h"
+#include "Views/Destinations/ServerDestinationPresenter.h"
+#include "Views/Destinations/SpaceNeededPresenter.h"
 #include "Views/ViewPresenter.h"
 
 // Setting the model (the page is on screen) hands it and the minute clock's time on to the panels

@@ -1,4 +1,4 @@
-#include "Views/DestinationsText.h"
+#include "Views/Destinations/DestinationsText.h"
 
 #include "App/Theme.h"
 #include "Core/Text.h"

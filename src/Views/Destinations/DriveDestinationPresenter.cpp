@@ -1,4 +1,4 @@
-#include "Views/DriveDestinationPresenter.h"
+#include "Views/Destinations/DriveDestinationPresenter.h"
 
 #include "App/Theme.h"
 #include "Core/Text.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/RemoteDestinationPresenter.h"
+#include "Views/Destinations/RemoteDestinationPresenter.h"
 
 class DriveDestinationPresenter : public RemoteDestinationPresenter {
     Q_OBJECT

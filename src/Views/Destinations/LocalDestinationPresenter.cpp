@@ -1,4 +1,4 @@
-#include "Views/LocalDestinationPresenter.h"
+#include "Views/Destinations/LocalDestinationPresenter.h"
 
 #include "App/Theme.h"
 

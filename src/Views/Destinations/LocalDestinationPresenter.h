@@ -3,7 +3,7 @@
 // is not connected, the same-disk caution and the folder button.
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/DestinationPanelPresenter.h"
+#include "Views/Destinations/DestinationPanelPresenter.h"
 
 class LocalDestinationPresenter : public DestinationPanelPresenter {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "Views/RemoteDestinationPresenter.h"
+#include "Views/Destinations/RemoteDestinationPresenter.h"
 
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"

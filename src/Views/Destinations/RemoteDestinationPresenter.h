@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "Views/DestinationPanelPresenter.h"
+#include "Views/Destinations/DestinationPanelPresenter.h"
 
 class RemoteDestinationPresenter : public DestinationPanelPresenter {
     Q_OBJECT

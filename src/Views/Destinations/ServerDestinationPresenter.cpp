@@ -1,4 +1,4 @@
-#include "Views/ServerDestinationPresenter.h"
+#include "Views/Destinations/ServerDestinationPresenter.h"
 
 #include <QVariantMap>
 

@@ -7,8 +7,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/RemoteDestinationPresenter.h"
-#include "Views/ServerPanelText.h"
+#include "Views/Destinations/RemoteDestinationPresenter.h"
+#include "Views/Destinations/ServerPanelText.h"
 
 class ServerDestinationPresenter : public RemoteDestinationPresenter {
     Q_OBJECT

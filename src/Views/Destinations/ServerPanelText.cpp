@@ -1,4 +1,4 @@
-#include "Views/ServerPanelText.h"
+#include "Views/Destinations/ServerPanelText.h"
 
 #include "Core/Text.h"
 

@@ -11,7 +11,7 @@
 
 #include "App/AppModel.h"
 #include "Core/Config.h"
-#include "Views/DestinationsText.h"
+#include "Views/Destinations/DestinationsText.h"
 
 namespace ServerPanelText {
 

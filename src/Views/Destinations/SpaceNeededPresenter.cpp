@@ -1,4 +1,4 @@
-#include "Views/SpaceNeededPresenter.h"
+#include "Views/Destinations/SpaceNeededPresenter.h"
 
 #include "App/Theme.h"
 

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
-#include "Views/DestinationsText.h"
+#include "Views/Destinations/DestinationsText.h"
 #include "Views/ViewPresenter.h"
 
 class SpaceNeededPresenter : public ViewPresenter {

@@ -1,4 +1,4 @@
-#include "Views/OverviewPresenter.h"
+#include "Views/Overview/OverviewPresenter.h"
 
 #include <QVariantMap>
 

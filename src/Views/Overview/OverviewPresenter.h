@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "Views/OverviewText.h"
+#include "Views/Overview/OverviewText.h"
 #include "Views/ViewPresenter.h"
 
 class OverviewPresenter : public ViewPresenter {

@@ -1,4 +1,4 @@
-#include "Views/OverviewText.h"
+#include "Views/Overview/OverviewText.h"
 
 #include <QStringList>
 

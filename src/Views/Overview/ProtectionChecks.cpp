@@ -1,4 +1,4 @@
-#include "Views/ProtectionChecks.h"
+#include "Views/Overview/ProtectionChecks.h"
 
 #include <QStringList>
 

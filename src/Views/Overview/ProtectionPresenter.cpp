@@ -1,4 +1,4 @@
-#include "Views/ProtectionPresenter.h"
+#include "Views/Overview/ProtectionPresenter.h"
 
 #include <QVariantMap>
 

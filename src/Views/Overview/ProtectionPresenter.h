@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "Views/ProtectionChecks.h"
+#include "Views/Overview/ProtectionChecks.h"
 #include "Views/ViewPresenter.h"
 
 class ProtectionPresenter : public ViewPresenter {

@@ -1,4 +1,4 @@
-#include "Views/TimeDialModel.h"
+#include "Views/Overview/TimeDialModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Views/TimeDialPresenter.h"
+#include "Views/Overview/TimeDialPresenter.h"
 
-#include "Views/TimeDialModel.h"
+#include "Views/Overview/TimeDialModel.h"
 
 TimeDialPresenter::TimeDialPresenter(QObject* parent) : QObject(parent) { recompute(); }
 

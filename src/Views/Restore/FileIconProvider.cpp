@@ -1,7 +1,7 @@
-#include "Views/FileIconProvider.h"
+#include "Views/Restore/FileIconProvider.h"
 
-#include "Views/FileRow.h"
 #include "Views/Kit/SymbolProvider.h"
+#include "Views/Restore/FileRow.h"
 
 namespace FileIcon {
 

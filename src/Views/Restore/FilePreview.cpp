@@ -1,4 +1,4 @@
-#include "Views/FilePreview.h"
+#include "Views/Restore/FilePreview.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,4 +1,4 @@
-#include "Views/FileRow.h"
+#include "Views/Restore/FileRow.h"
 
 #include <QIcon>
 #include <QMimeDatabase>

@@ -1,4 +1,4 @@
-#include "Views/ForeignWizardPresenter.h"
+#include "Views/Restore/ForeignWizardPresenter.h"
 
 #include <sys/stat.h>
 

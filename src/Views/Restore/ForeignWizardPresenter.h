@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "App/AppModel.h"
-#include "Views/ForeignWizardText.h"
+#include "Views/Restore/ForeignWizardText.h"
 
 class ForeignWizardPresenter : public QObject {
     Q_OBJECT

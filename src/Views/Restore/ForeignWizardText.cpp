@@ -1,4 +1,4 @@
-#include "Views/ForeignWizardText.h"
+#include "Views/Restore/ForeignWizardText.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "Views/RestoreModel.h"
+#include "Views/Restore/RestoreModel.h"
 
 #include "App/AppModel.h"
 
@@ -17,8 +17,8 @@
 #include "Core/Preview.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
-#include "Views/FileRow.h"
 #include "Views/MainThread.h"
+#include "Views/Restore/FileRow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 #include <QFileInfo>
 
@@ -7,8 +7,8 @@
 #include "App/Theme.h"
 #include "Core/Preview.h"
 #include "Core/Text.h"
-#include "Views/FilePreview.h"
-#include "Views/FileRow.h"
+#include "Views/Restore/FilePreview.h"
+#include "Views/Restore/FileRow.h"
 
 namespace {
 

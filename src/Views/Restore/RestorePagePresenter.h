@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "App/AppModel.h"
-#include "Views/RestoreModel.h"
-#include "Views/RestoreViewText.h"
-#include "Views/VersionTimeline.h"
+#include "Views/Restore/RestoreModel.h"
+#include "Views/Restore/RestoreViewText.h"
+#include "Views/Restore/VersionTimeline.h"
 
 class RestorePagePresenter : public QObject {
     Q_OBJECT

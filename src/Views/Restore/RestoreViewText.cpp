@@ -1,4 +1,4 @@
-#include "Views/RestoreViewText.h"
+#include "Views/Restore/RestoreViewText.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include "App/AppModel.h"
 #include "Core/Config.h"
 #include "Core/Restic.h"
-#include "Views/RestoreModel.h"
+#include "Views/Restore/RestoreModel.h"
 
 namespace RestoreViewText {
 

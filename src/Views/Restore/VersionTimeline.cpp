@@ -1,4 +1,4 @@
-#include "Views/VersionTimeline.h"
+#include "Views/Restore/VersionTimeline.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
-#include "Views/KeyImportPresenter.h"
+#include "Views/Settings/KeyImportPresenter.h"
 
-#include "Views/SettingsText.h"
+#include "Views/Settings/SettingsText.h"
 
 KeyImportPresenter::KeyImportPresenter(QObject* parent) : ViewPresenter({&AppModel::keyCheckingChanged}, parent) {
     connect(this, &ViewPresenter::changed, this, &KeyImportPresenter::replaceChanged);

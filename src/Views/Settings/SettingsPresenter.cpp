@@ -1,4 +1,4 @@
-#include "Views/SettingsPresenter.h"
+#include "Views/Settings/SettingsPresenter.h"
 
 #include <QGuiApplication>
 

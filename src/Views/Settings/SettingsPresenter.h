@@ -8,8 +8,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-#include "Views/KeyImportPresenter.h"
-#include "Views/SettingsText.h"
+#include "Views/Settings/KeyImportPresenter.h"
+#include "Views/Settings/SettingsText.h"
 #include "Views/ViewPresenter.h"
 
 class SettingsPresenter : public ViewPresenter {

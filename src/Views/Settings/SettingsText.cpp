@@ -1,4 +1,4 @@
-#include "Views/SettingsText.h"
+#include "Views/Settings/SettingsText.h"
 
 #include <algorithm>
 

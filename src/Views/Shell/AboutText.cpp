@@ -1,4 +1,4 @@
-#include "Views/AboutText.h"
+#include "Views/Shell/AboutText.h"
 
 #include <QFile>
 #include <QHash>

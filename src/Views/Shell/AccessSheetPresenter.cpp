@@ -1,6 +1,6 @@
-#include "Views/AccessSheetPresenter.h"
+#include "Views/Shell/AccessSheetPresenter.h"
 
-#include "Views/AccessSheetText.h"
+#include "Views/Shell/AccessSheetText.h"
 
 AccessSheetPresenter::AccessSheetPresenter(QObject* parent)
     : ViewPresenter({}, parent) {}

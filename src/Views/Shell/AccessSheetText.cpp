@@ -1,4 +1,4 @@
-#include "Views/AccessSheetText.h"
+#include "Views/Shell/AccessSheetText.h"
 
 #include "Core/Text.h"
 

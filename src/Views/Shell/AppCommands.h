@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "Views/MenuPanelText.h"
+#include "Views/Shell/MenuPanelText.h"
 
 namespace AppCommands {
 

@@ -7,9 +7,9 @@
 
 #include "App/AppModel.h"
 #include "Core/Text.h"
-#include "Views/AboutText.h"
-#include "Views/RootSheets.h"
+#include "Views/Shell/AboutText.h"
 #include "Views/Shell/AppCommands.h"
+#include "Views/Shell/RootSheets.h"
 #include "Views/Shell/ShellWindows.h"
 
 AppShell::Desktop AppShell::Desktop::real(std::function<bool()> trayShown) {

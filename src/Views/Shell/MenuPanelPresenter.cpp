@@ -1,11 +1,11 @@
-#include "Views/MenuPanelPresenter.h"
+#include "Views/Shell/MenuPanelPresenter.h"
 
 #include <QTimeZone>
 #include <QVariantMap>
 
 #include "App/AppModel.h"
 #include "Core/Text.h"
-#include "Views/MenuPanelText.h"
+#include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewSymbols.h"
 
 MenuPanelPresenter::MenuPanelPresenter(QObject* parent)

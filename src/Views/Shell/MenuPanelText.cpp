@@ -1,4 +1,4 @@
-#include "Views/MenuPanelText.h"
+#include "Views/Shell/MenuPanelText.h"
 
 #include <algorithm>
 #include <cmath>

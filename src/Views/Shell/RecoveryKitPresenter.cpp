@@ -1,4 +1,4 @@
-#include "Views/RecoveryKitPresenter.h"
+#include "Views/Shell/RecoveryKitPresenter.h"
 
 RecoveryKitPresenter::RecoveryKitPresenter(QObject* parent)
     : ViewPresenter({&AppModel::passwordChanged, &AppModel::configChanged, &AppModel::keyCopiedChanged,

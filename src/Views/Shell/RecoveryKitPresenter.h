@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
-#include "Views/RecoveryKitSheetText.h"
+#include "Views/Shell/RecoveryKitSheetText.h"
 #include "Views/ViewPresenter.h"
 
 class RecoveryKitPresenter : public ViewPresenter {

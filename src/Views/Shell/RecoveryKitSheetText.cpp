@@ -1,4 +1,4 @@
-#include "Views/RecoveryKitSheetText.h"
+#include "Views/Shell/RecoveryKitSheetText.h"
 
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"

@@ -1,4 +1,4 @@
-#include "Views/RootPages.h"
+#include "Views/Shell/RootPages.h"
 
 #include <QFile>
 

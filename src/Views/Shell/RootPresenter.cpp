@@ -1,7 +1,7 @@
-#include "Views/RootPresenter.h"
+#include "Views/Shell/RootPresenter.h"
 
 #include "Core/Text.h"
-#include "Views/RootPages.h"
+#include "Views/Shell/RootPages.h"
 #include "Views/ViewSymbols.h"
 
 RootPresenter::RootPresenter(QObject* parent)

@@ -3,7 +3,7 @@
 // the one sheet that is up. The shell brings the window forward whenever a sheet is wanted.
 #include <QString>
 
-#include "Views/RootSheets.h"
+#include "Views/Shell/RootSheets.h"
 #include "Views/ViewPresenter.h"
 
 class RootPresenter : public ViewPresenter {

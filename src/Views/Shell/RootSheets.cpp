@@ -1,4 +1,4 @@
-#include "Views/RootSheets.h"
+#include "Views/Shell/RootSheets.h"
 
 namespace RootSheets {
 

@@ -1,8 +1,8 @@
-#include "Views/SidebarPresenter.h"
+#include "Views/Shell/SidebarPresenter.h"
 
 #include <QVariantMap>
 
-#include "Views/SidebarText.h"
+#include "Views/Shell/SidebarText.h"
 #include "Views/ViewSymbols.h"
 
 SidebarPresenter::SidebarPresenter(QObject* parent)

@@ -1,4 +1,4 @@
-#include "Views/SidebarText.h"
+#include "Views/Shell/SidebarText.h"
 
 #include "Core/Text.h"
 #include "Views/ViewTime.h"

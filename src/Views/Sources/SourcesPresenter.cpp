@@ -1,7 +1,7 @@
-#include "Views/SourcesPresenter.h"
+#include "Views/Sources/SourcesPresenter.h"
 
 #include "App/Theme.h"
-#include "Views/SourcesText.h"
+#include "Views/Sources/SourcesText.h"
 
 SourcesPresenter::SourcesPresenter(QObject* parent)
     : ViewPresenter({&AppModel::configChanged, &AppModel::sourceSizesChanged, &AppModel::measuringChanged,

@@ -1,4 +1,4 @@
-#include "Views/SourcesText.h"
+#include "Views/Sources/SourcesText.h"
 
 #include <algorithm>
 

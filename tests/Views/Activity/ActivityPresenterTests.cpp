@@ -4,7 +4,7 @@
 
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
-#include "Views/ActivityPresenter.h"
+#include "Views/Activity/ActivityPresenter.h"
 
 using Harness::Desktop;
 

@@ -3,7 +3,7 @@
 
 #include "QtPrinting.h"
 #include "ViewFixtures.h"
-#include "Views/ActivityText.h"
+#include "Views/Activity/ActivityText.h"
 
 namespace {
 

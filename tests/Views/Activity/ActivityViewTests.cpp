@@ -5,7 +5,7 @@
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "ViewFixtures.h"
-#include "Views/ActivityText.h"
+#include "Views/Activity/ActivityText.h"
 
 using namespace ViewFixtures;
 

@@ -9,7 +9,7 @@
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "Servers.h"
-#include "Views/DestinationsPresenter.h"
+#include "Views/Destinations/DestinationsPresenter.h"
 
 using Harness::Desktop;
 

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include "Views/DestinationsText.h"
+#include "Views/Destinations/DestinationsText.h"
 
 using namespace DestinationsText;
 

@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include "Views/ServerPanelText.h"
+#include "Views/Destinations/ServerPanelText.h"
 
 using namespace ServerPanelText;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewFixtures.h"
-#include "Views/OverviewText.h"
+#include "Views/Overview/OverviewText.h"
 
 using namespace ViewFixtures;
 using OverviewText::Kind;

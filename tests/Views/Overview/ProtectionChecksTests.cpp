@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "ViewFixtures.h"
-#include "Views/ProtectionChecks.h"
+#include "Views/Overview/ProtectionChecks.h"
 
 using namespace ViewFixtures;
 using ProtectionChecks::Check;

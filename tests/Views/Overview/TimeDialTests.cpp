@@ -8,8 +8,8 @@
 #include "AppModelHarness.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
-#include "Views/TimeDialModel.h"
-#include "Views/TimeDialPresenter.h"
+#include "Views/Overview/TimeDialModel.h"
+#include "Views/Overview/TimeDialPresenter.h"
 
 using namespace std::chrono;
 

@@ -11,10 +11,10 @@
 #include "AppModelHarness.h"
 #include "QuickScene.h"
 #include "TestSupport.h"
-#include "Views/FileIconProvider.h"
-#include "Views/FilePreview.h"
-#include "Views/FileRow.h"
 #include "Views/Kit/SymbolProvider.h"
+#include "Views/Restore/FileIconProvider.h"
+#include "Views/Restore/FilePreview.h"
+#include "Views/Restore/FileRow.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
 #include "PageTestSupport.h"
-#include "Views/ForeignWizardPresenter.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/ForeignWizardPresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
 using PageTest::rowNamed;

@@ -1,7 +1,7 @@
 // The rules and sentences of the wizard for another machine's backup, as tables.
 #include <gtest/gtest.h>
 
-#include "Views/ForeignWizardText.h"
+#include "Views/Restore/ForeignWizardText.h"
 
 using namespace ForeignWizardText;
 

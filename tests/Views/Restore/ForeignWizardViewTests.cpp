@@ -8,7 +8,7 @@
 
 #include "PageTestSupport.h"
 #include "QuickScene.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 using PageTest::rowNamed;
 using PageTest::waitListed;

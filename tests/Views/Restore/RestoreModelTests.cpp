@@ -12,7 +12,7 @@
 
 #include "Core/Preview.h"
 #include "TestSupport.h"
-#include "Views/RestoreModel.h"
+#include "Views/Restore/RestoreModel.h"
 
 using TestSupport::named;
 using TestSupport::names;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "PageTestSupport.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
 using PageTest::rowNamed;

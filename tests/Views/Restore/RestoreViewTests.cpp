@@ -13,7 +13,7 @@
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "RestoreDisk.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 using TestSupport::readFile;
 using TestSupport::writeFile;

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "Views/RestoreViewText.h"
+#include "Views/Restore/RestoreViewText.h"
 
 using namespace RestoreViewText;
 

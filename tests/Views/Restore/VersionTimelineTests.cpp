@@ -3,7 +3,7 @@
 
 #include <QSignalSpy>
 
-#include "Views/VersionTimeline.h"
+#include "Views/Restore/VersionTimeline.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Core/Scheduler.h"
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
-#include "Views/SettingsPresenter.h"
+#include "Views/Settings/SettingsPresenter.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;

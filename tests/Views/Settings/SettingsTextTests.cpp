@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinting.h"
-#include "Views/SettingsText.h"
+#include "Views/Settings/SettingsText.h"
 
 namespace SettingsText {
 void PrintTo(const Rule& r, std::ostream* os) { *os << "(" << r.period.toStdString() << ", " << r.kept.toStdString() << ")"; }

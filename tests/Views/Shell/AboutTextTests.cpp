@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "Views/AboutText.h"
+#include "Views/Shell/AboutText.h"
 
 TEST(AboutText, CreditsAndTheBuildsVersion) {
     EXPECT_EQ(AboutText::windowTitle(), "Informazioni su Quillmar");

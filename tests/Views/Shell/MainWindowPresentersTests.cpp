@@ -8,10 +8,10 @@
 
 #include "Core/Keychain.h"
 #include "ViewFixtures.h"
-#include "Views/OverviewPresenter.h"
-#include "Views/ProtectionPresenter.h"
-#include "Views/RootPresenter.h"
-#include "Views/SidebarPresenter.h"
+#include "Views/Overview/OverviewPresenter.h"
+#include "Views/Overview/ProtectionPresenter.h"
+#include "Views/Shell/RootPresenter.h"
+#include "Views/Shell/SidebarPresenter.h"
 
 using namespace std::chrono_literals;
 using ViewFixtures::check;

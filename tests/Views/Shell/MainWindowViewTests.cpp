@@ -8,7 +8,7 @@
 
 #include "Core/Keychain.h"
 #include "QuickScene.h"
-#include "Views/RootPages.h"
+#include "Views/Shell/RootPages.h"
 #include "Views/ViewSymbols.h"
 
 namespace {

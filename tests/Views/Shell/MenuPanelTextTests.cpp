@@ -7,8 +7,8 @@
 
 #include "AppModelHarness.h"
 #include "Core/Keychain.h"
-#include "Views/MenuPanelPresenter.h"
-#include "Views/MenuPanelText.h"
+#include "Views/Shell/MenuPanelPresenter.h"
+#include "Views/Shell/MenuPanelText.h"
 
 using namespace std::chrono;
 using Kind = MenuPanelText::Action::Kind;

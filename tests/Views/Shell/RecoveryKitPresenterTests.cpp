@@ -3,7 +3,7 @@
 #include "AppModelHarness.h"
 
 #include "PageTestSupport.h"
-#include "Views/RecoveryKitPresenter.h"
+#include "Views/Shell/RecoveryKitPresenter.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;

@@ -2,7 +2,7 @@
 // notice after a save, and a key that could not be read.
 #include <gtest/gtest.h>
 
-#include "Views/RecoveryKitSheetText.h"
+#include "Views/Shell/RecoveryKitSheetText.h"
 
 using namespace RecoveryKitSheetText;
 

@@ -1,7 +1,7 @@
 // Which page the main window shows for each section, and how a view is found in the module.
 #include <gtest/gtest.h>
 
-#include "Views/RootPages.h"
+#include "Views/Shell/RootPages.h"
 
 using S = AppModel::Section;
 

@@ -1,7 +1,7 @@
 // Which sheet the main window presents.
 #include <gtest/gtest.h>
 
-#include "Views/RootSheets.h"
+#include "Views/Shell/RootSheets.h"
 
 using RootSheets::Sheet;
 using Action = std::optional<AppModel::GatedAction>;

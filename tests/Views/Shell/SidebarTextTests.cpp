@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewFixtures.h"
-#include "Views/SidebarText.h"
+#include "Views/Shell/SidebarText.h"
 
 using namespace ViewFixtures;
 

@@ -3,9 +3,9 @@
 
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
-#include "Views/AccessSheetPresenter.h"
-#include "Views/RootPresenter.h"
-#include "Views/SourcesPresenter.h"
+#include "Views/Shell/AccessSheetPresenter.h"
+#include "Views/Shell/RootPresenter.h"
+#include "Views/Sources/SourcesPresenter.h"
 
 using Harness::Desktop;
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinting.h"
-#include "Views/SourcesText.h"
+#include "Views/Sources/SourcesText.h"
 
 namespace {
 
