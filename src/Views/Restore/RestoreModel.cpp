@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,88 +17,15 @@
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
 #include "Views/MainThread.h"
-#include "Views/Restore/FileRow.h"
+#include "Views/Restore/RestoreProgress.h"
 
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    const std::string clean = ResticBrowse::withoutTrailingSlash(folder);
-    return clean == "/" ? "/" + name : clean + "/" + name;
-}
+using RestoreProgress::joinPath;
 
 }  // namespace
-
-RestoreEngine RestoreEngine::of(const Restic& restic) {
-    RestoreEngine engine;
-    engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
-    engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
-        return restic.run(args, handle, nullptr, output);
-    };
-    engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
-    return engine;
-}
-
-// ---------------------------------------------------------------------------------------------
-// NodeListModel
-
-int NodeListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(nodes_.size());
-}
-
-QVariant NodeListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= nodes_.size()) return {};
-    const Node& node = nodes_[static_cast<size_t>(index.row())];
-    switch (role) {
-    case PathRole: return PathText::toQml(node.path);
-    case Qt::DisplayRole:
-    case NameRole: return q(node.name);
-    case IsDirRole: return node.isDir;
-    case SizeRole: return static_cast<qint64>(node.size);
-    case ModifiedRole: return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();
-    case SelectedRole: return selection_ && selection_->contains(node.path);
-    case IconRole: return FileRow::iconKey(node);
-    case SizeTextRole: return FileRow::sizeText(node, Fmt::locale());
-    case DateTextRole: return FileRow::dateText(node, zone_, Fmt::locale());
-    case DetailRole: return FileRow::detail(node, searchResults_, Paths::home());
-    case PreviewableRole: return FileRow::previewable(node);
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{PathRole, "path"},         {NameRole, "name"},         {IsDirRole, "isDir"},
-            {SizeRole, "size"},         {ModifiedRole, "modified"}, {SelectedRole, "selected"},
-            {IconRole, "iconKey"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
-            {DetailRole, "detail"},     {PreviewableRole, "previewable"}};
-}
-
-void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults) {
-    const size_t before = nodes_.size();
-    beginResetModel();
-    nodes_ = std::move(nodes);
-    searchResults_ = searchResults;
-    rows_.clear();  // built on the first tick, not on every answer
-    selection_ = selection;
-    endResetModel();
-    if (before != nodes_.size()) emit countChanged();
-}
-
-int NodeListModel::rowOf(const std::string& path) const {
-    if (rows_.isEmpty() && !nodes_.empty()) {
-        rows_.reserve(static_cast<qsizetype>(nodes_.size()));
-        for (size_t i = 0; i < nodes_.size(); ++i) rows_.insert(PathText::toQml(nodes_[i].path), static_cast<int>(i));
-    }
-    return rows_.value(PathText::toQml(path), -1);
-}
-
-void NodeListModel::rowChanged(const std::string& path) {
-    const int row = rowOf(path);
-    if (row < 0) return;
-    const QModelIndex at = index(row);
-    emit dataChanged(at, at, {SelectedRole});
-}
 
 // ---------------------------------------------------------------------------------------------
 // RestoreModel: state
@@ -429,75 +355,3 @@ void RestoreModel::previewRow(int row) {
     if (row >= 0 && static_cast<size_t>(row) < nodes_.nodes().size()) preview(nodes_.nodes()[static_cast<size_t>(row)]);
 }
 
-// ---------------------------------------------------------------------------------------------
-
-namespace RestoreProgress {
-
-double percent(double fraction, size_t i, size_t n) {
-    if (n == 0) return 0;
-    return (std::clamp(fraction, 0.0, 1.0) + static_cast<double>(i)) / static_cast<double>(n);
-}
-
-QString detail(size_t i, size_t n, int64_t done, int64_t total, const QLocale& locale) {
-    const std::string item = locale.toString(static_cast<qlonglong>(i + 1)).toStdString();
-    const std::string count = locale.toString(static_cast<qlonglong>(n)).toStdString();
-    const std::string bytes = Fmt::bytes(done, locale).toStdString();
-    if (total <= 0) return q(::tr("Elemento %@ di %@ · %@", item, count, bytes));
-    return q(::tr("Elemento %@ di %@ · %@ di %@", item, count, bytes, Fmt::bytes(total, locale).toStdString()));
-}
-
-QStringList conflicts(const std::vector<Node>& items, const std::string& target) {
-    QStringList out;
-    std::set<std::string> seen;
-    for (const auto& item : items) {
-        struct stat st {};
-        const bool twice = !seen.insert(item.name).second;
-        const bool exists = ::lstat(joinPath(target, item.name).c_str(), &st) == 0;
-        if ((twice || exists) && !out.contains(q(item.name))) out.push_back(q(item.name));
-    }
-    return out;
-}
-
-}  // namespace RestoreProgress
-
-EngineFor enginesOf(const AppModel& app) {
-    return [&app](DestinationID dest) { return RestoreEngine::of(app.restoreEngine(dest)); };
-}
-
-namespace PathText {
-
-QString toQml(std::string_view path) {
-    QString out;
-    for (size_t i = 0; i < path.size();) {
-        const size_t length = ResticBrowse::utf8Length(path, i);
-        if (length == 0) {
-            out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(path[i])));
-            ++i;
-            continue;
-        }
-        size_t end = i + length;
-        while (end < path.size() && ResticBrowse::utf8Length(path, end) > 0) end += ResticBrowse::utf8Length(path, end);
-        out += QString::fromUtf8(path.data() + i, static_cast<qsizetype>(end - i));
-        i = end;
-    }
-    return out;
-}
-
-std::string fromQml(const QString& path) {
-    std::string out;
-    qsizetype start = 0;
-    auto flush = [&](qsizetype end) { out += QStringView(path).mid(start, end - start).toUtf8().toStdString(); };
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const char16_t c = path[i].unicode();
-        const bool paired = i > 0 && path[i - 1].isHighSurrogate();
-        if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
-            flush(i);
-            out += static_cast<char>(c - 0xDC00);
-            start = i + 1;
-        }
-    }
-    flush(path.size());
-    return out;
-}
-
-}  // namespace PathText

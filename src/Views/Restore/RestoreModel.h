@@ -1,8 +1,6 @@
 #pragma once
 // The restore page's own model: which version of which destination is shown, the folder listing or
 // search results, the selection, the restore job and the file being previewed.
-#include <cstdint>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,15 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractListModel>
-#include <QHash>
-#include <QLocale>
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <QTimeZone>
 #include <QUrl>
-#include <QUuid>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -26,110 +18,10 @@
 #include "Core/Restic.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
-
-// Paths between the model and QML. Names need not be UTF-8; a path keeps its bytes on the way there
-// and back: each byte that is not part of a UTF-8 sequence travels as the lone surrogate U+DC00 + its
-// value, which no UTF-8 text holds. Display texts replace such bytes instead.
-namespace PathText {
-QString toQml(std::string_view path);
-std::string fromQml(const QString& path);
-}  // namespace PathText
-
-// How the model reaches one repository: restic runs with its location and key already settled.
-struct RestoreEngine {
-    ResticBrowse::Run run;
-    ResticBrowse::Describe describe;
-    // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
-    std::function<ProcessResult(const std::vector<std::string>& args, int output, ProcessHandle* handle)> runToFile;
-
-    // The engine of one restic driver (copied: a `Restic` is a plain value, safe on any thread).
-    static RestoreEngine of(const Restic& restic);
-};
-
-// The engine that serves a destination: this machine's repository, or another machine's backup
-// while one is open.
-using EngineFor = std::function<RestoreEngine(DestinationID)>;
-
-class AppModel;
-// The engines the application model serves: this machine's destinations, or the other machine's
-// backup while one is open. The model must outlive the restore page that uses them.
-EngineFor enginesOf(const AppModel& app);
-
-// The state of one restore, as the progress sheet shows it.
-struct RestoreJob {
-    Q_GADGET
-    Q_PROPERTY(QString id READ idText)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(double percent MEMBER percent)
-    Q_PROPERTY(QString detail MEMBER detail)
-    Q_PROPERTY(bool finished MEMBER finished)
-    Q_PROPERTY(QString error READ errorText)
-    Q_PROPERTY(QString revealPath READ revealText)
-    Q_PROPERTY(QStringList conflicts MEMBER conflicts)
-
-public:
-    QUuid id;
-    QString title;
-    double percent = 0;
-    QString detail;
-    bool finished = false;
-    std::optional<QString> error;
-    std::optional<QString> revealPath;
-    // Names already present in the chosen folder (or ticked twice): nothing runs until the page
-    // confirms through `RestoreModel::confirmReplace`.
-    QStringList conflicts;
-
-    QString idText() const { return id.toString(QUuid::WithoutBraces); }
-    QString errorText() const { return error.value_or(QString()); }
-    QString revealText() const { return revealPath.value_or(QString()); }
-};
-
-// The rows of the browser. One reset per answer; a tick changes one row. What a row shows (icon,
-// size, date, holding folder) is worked out only for the rows the view asks for.
-class NodeListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
-
-public:
-    enum Role {
-        PathRole = Qt::UserRole + 1,
-        NameRole,
-        IsDirRole,
-        SizeRole,
-        ModifiedRole,
-        SelectedRole,
-        IconRole,
-        SizeTextRole,
-        DateTextRole,
-        DetailRole,
-        PreviewableRole,
-    };
-
-    explicit NodeListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const std::vector<Node>& nodes() const { return nodes_; }
-    // `searchResults`: the rows answer a search, so each shows the folder that holds it.
-    void setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults = false);
-    bool searchResults() const { return searchResults_; }
-    // Row of a path, or -1.
-    int rowOf(const std::string& path) const;
-    void rowChanged(const std::string& path);
-
-signals:
-    void countChanged();
-
-private:
-    std::vector<Node> nodes_;
-    mutable QHash<QString, int> rows_;  // path to row, made on the first tick
-    const std::set<std::string>* selection_ = nullptr;
-    bool searchResults_ = false;
-    QTimeZone zone_ = QTimeZone::systemTimeZone();
-};
+#include "Views/Restore/NodeListModel.h"
+#include "Views/Restore/PathText.h"
+#include "Views/Restore/RestoreEngine.h"
+#include "Views/Restore/RestoreJob.h"
 
 class RestoreModel : public QObject {
     Q_OBJECT
@@ -257,11 +149,3 @@ private:
     std::shared_ptr<RestoreModel*> self_;
 };
 
-namespace RestoreProgress {
-// The bar of `n` items when item `i` (from 0) is `fraction` done: each item an equal share.
-double percent(double fraction, size_t i, size_t n);
-// "Elemento 2 di 3 · 12 MB di 40 MB"; without a known total only the bytes so far.
-QString detail(size_t i, size_t n, int64_t done, int64_t total, const QLocale& locale);
-// Names that restoring `items` into `target` would put over an existing entry, or twice.
-QStringList conflicts(const std::vector<Node>& items, const std::string& target);
-}  // namespace RestoreProgress

@@ -13,6 +13,7 @@
 #include "Core/Preview.h"
 #include "TestSupport.h"
 #include "Views/Restore/RestoreModel.h"
+#include "Views/Restore/RestoreProgress.h"
 
 using TestSupport::named;
 using TestSupport::names;
