@@ -462,6 +462,9 @@ void AppModel::inBackground(Work work, Apply apply) {
 namespace Summaries {
 // The newest backup record (not an integrity check) that succeeded, of any destination.
 std::optional<RunRecord> lastSuccess(const AppModel::History& history);
+// The newest backup record of `dest` that succeeded: the version a cancelled or skipped run left
+// in place.
+std::optional<RunRecord> lastSuccess(const AppModel::History& history, DestinationID dest);
 // The newest backup record of `dest`, whatever its outcome.
 std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest);
 // "%lld ore" / "%lld giorni" since the last success, only once that is overdue.
