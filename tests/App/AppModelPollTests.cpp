@@ -11,6 +11,7 @@
 
 #include "Core/Keychain.h"
 #include "Views/RestoreModel.h"
+#include "Views/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -328,12 +329,18 @@ TEST_F(AppModelPollTest, TheLocalDiskPluggedInOrOutIsSeenWithinMoments) {
     const auto unplugged = [&] { return local() && local()->error == QString("Disco non collegato"); };
     const auto plugged = [&] { return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1; };
     ASSERT_TRUE(unplugged());
+    RestorePagePresenter page;
+    page.setModel(&model);
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
 
     // Nothing but the kernel's word on the mounts refreshes it: the model polls once an hour here.
     ASSERT_TRUE(mounts.bind(contents, disk));
     EXPECT_TRUE(QTest::qWaitFor(plugged, 10000)) << (local() && local()->error ? local()->error->toStdString() : "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.restore()->loading() && !page.restore()->nodes().empty(); }, 60000))
+        << "the restore page lists the version";
     mounts.remove(disk);
     EXPECT_TRUE(QTest::qWaitFor(unplugged, 10000));
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
 
     // Another file system coming and going leaves the local disk alone.
     ASSERT_TRUE(mounts.bind(contents, disk));
