@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 
@@ -34,6 +35,24 @@ std::vector<std::string> splitLines(std::string_view text) {
         pos = nl + 1;
     }
     return out;
+}
+
+// restic reaches a remote through an rclone of its own; when that rclone cannot reach the server it
+// ends, and restic says only that it lost its rclone ("error talking HTTP to rclone: ... unexpected
+// EOF"). rclone's own last line says why; without one, what restic says after that phrase.
+std::optional<std::string> unreachableServer(const std::vector<std::string>& lines) {
+    static constexpr std::string_view lost = "error talking HTTP to rclone: ";
+    std::optional<std::string> restic, rclone;
+    for (const auto& line : lines) {
+        if (const size_t at = line.find(lost); at != std::string::npos && !restic) restic = line.substr(at + lost.size());
+        if (line.starts_with("rclone: ")) {
+            static const std::regex stamp("rclone: ([0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} )?(.*)");
+            std::smatch m;
+            if (std::regex_match(line, m, stamp) && !m[2].str().empty()) rclone = m[2].str();
+        }
+    }
+    if (!restic) return std::nullopt;
+    return tr("Server non raggiungibile: %@", rclone ? *rclone : *restic);
 }
 
 }  // namespace
@@ -329,6 +348,10 @@ ResticError Restic::describe(const ProcessResult& result) {
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
     const std::vector<std::string> lines = splitLines(result.errorOutput);
+    if (auto unreachable = unreachableServer(lines)) return {*unreachable};
+    // restore goes on past each item it cannot write and ends with a count of them: the first says why.
+    for (const auto& line : lines)
+        if (line.starts_with("ignoring error for ")) return {line};
     // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
     // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
     static const std::regex frame("\t.+\\.go:[0-9]+");

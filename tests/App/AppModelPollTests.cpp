@@ -2,13 +2,16 @@
 // the real restic.
 #include "AppModelHarness.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 
 #include "Core/Keychain.h"
 #include "Views/RestoreModel.h"
+#include "Views/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -288,4 +291,64 @@ TEST_F(AppModelPollTest, RefreshOfAnEmptyDiskIsAnEmptyListAndOfAWrongKeyAnError)
     model.refresh(DestinationID::local);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.repos().at(DestinationID::local).loading; }, 60000));
     EXPECT_TRUE(model.repos().at(DestinationID::local).error);
+}
+
+// ---- the local disk plugged in and out under the running model.
+
+TEST_F(AppModelPollTest, TheLocalDiskPluggedInOrOutIsSeenWithinMoments) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    // /mnt as an empty folder of the system disk, as it is on most machines; ours alone.
+    if (!mounts.bind(TestSupport::makeTempDir("mnt"), "/mnt")) GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    // The disk: a file system of its own that keeps its contents while it is unplugged.
+    const std::string contents = TestSupport::makeTempDir("disk-contents");
+    ASSERT_TRUE(mounts.add("tmpfs", contents, "tmpfs", 0, "size=64m")) << std::strerror(errno);
+    const std::string disk = "/mnt/quillmar-disk";
+    std::filesystem::create_directory(disk);
+
+    ASSERT_TRUE(mounts.bind(contents, disk));
+    const std::string data = TestSupport::makeTempDir("data");
+    TestSupport::writeFile(data + "/a.txt", "a");
+    restic(disk + "/Quillmar.backup", "poll-test-key", {"init"});
+    restic(disk + "/Quillmar.backup", "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
+    mounts.remove(disk);
+    // Unplugged, the folder left behind is on the system disk under /mnt: a disk that is not there.
+    const auto left = Paths::volume(disk);
+    if (!left || left->mountPoint.starts_with("/mnt"))
+        GTEST_SKIP() << "the temporary folders are on a file system of their own";
+
+    AppConfig config = ConfigStore::load();
+    config.localEnabled = true;
+    config.localFolder = disk;
+    ConfigStore::save(config);
+    AppModel model(services());
+    const auto local = [&]() -> std::optional<AppModel::RepoInfo> {
+        const auto it = model.repos().find(DestinationID::local);
+        return it == model.repos().end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto unplugged = [&] { return local() && local()->error == QString("Disco non collegato"); };
+    const auto plugged = [&] { return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1; };
+    ASSERT_TRUE(unplugged());
+    RestorePagePresenter page;
+    page.setModel(&model);
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
+
+    // Nothing but the kernel's word on the mounts refreshes it: the model polls once an hour here.
+    ASSERT_TRUE(mounts.bind(contents, disk));
+    EXPECT_TRUE(QTest::qWaitFor(plugged, 10000)) << (local() && local()->error ? local()->error->toStdString() : "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.restore()->loading() && !page.restore()->nodes().empty(); }, 60000))
+        << "the restore page lists the version";
+    mounts.remove(disk);
+    EXPECT_TRUE(QTest::qWaitFor(unplugged, 10000));
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
+
+    // Another file system coming and going leaves the local disk alone.
+    ASSERT_TRUE(mounts.bind(contents, disk));
+    ASSERT_TRUE(QTest::qWaitFor(plugged, 10000));
+    QSignalSpy reposChanged(&model, &AppModel::reposChanged);
+    const std::string other = TestSupport::makeTempDir("other");
+    ASSERT_TRUE(mounts.add("tmpfs", other, "tmpfs", 0, "size=1m"));
+    mounts.remove(other);
+    QTest::qWait(static_cast<int>(AppModel::mountSettle.count()) * 3);
+    EXPECT_EQ(reposChanged.count(), 0);
 }

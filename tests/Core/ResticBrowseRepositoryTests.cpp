@@ -1,6 +1,8 @@
 // Listing, search and restore through the restic driver, against a real repository made from a
 // fixture tree.
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <grp.h>
@@ -252,4 +254,32 @@ TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
     auto refused = driver().restore(snapshot, shown, target, nullptr);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("restic non riporta esatti"), std::string::npos) << refused.error().message;
+}
+
+// restic goes on past each item it cannot write and ends with only a count of them ("There were 2
+// errors"): the failure says what went wrong with the first.
+TEST(ResticRestore, ARestoreOntoAFullDiskSaysWhy) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string src = TestSupport::makeTempDir("src");
+    ASSERT_EQ(sh("head -c 4194304 /dev/urandom > '" + src + "/big.bin'").status, 0);
+    const std::string repo = TestSupport::makeTempDir("repo") + "/repo";
+    const std::string snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+    Restic r;
+    r.dest = DestinationID::local;
+    r.repositoryOverride = repo;
+    r.password = "fixture key";
+    auto nodes = r.list(snapshot, src);
+    ASSERT_TRUE(nodes) << nodes.error().message;
+
+    const std::string disk = TestSupport::makeTempDir("small-disk");
+    if (!mounts.add("tmpfs", disk, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    const auto restored = r.restore(snapshot, named(*nodes, "big.bin"), disk, nullptr);
+    ASSERT_FALSE(restored);
+    const std::string& message = restored.error().message;
+    EXPECT_TRUE(message.starts_with("ignoring error for ")) << message;
+    EXPECT_NE(message.find("no space left on device"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(disk + "/big.bin"));
+    EXPECT_TRUE(stagingLeftovers(disk).empty());
 }

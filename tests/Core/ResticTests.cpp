@@ -512,6 +512,29 @@ TEST(ResticRemote, UnreachableServerIsAnErrorNotAnEmptyDestination) {
     EXPECT_NE(snaps.error().message, "Nessun backup presente in questa destinazione");
 }
 
+// A server that stopped answering after the repository was made on it: restic words it as having
+// lost its rclone, which says nothing; the message says the server cannot be reached, and why.
+TEST(ResticRemote, AnUnreachableServerIsSaidWithRclonesCause) {
+    for (const std::string kind : {"sftp", "webdav"}) {
+        SftpServer sftp;
+        WebdavServer webdav;
+        ASSERT_TRUE(kind == "sftp" ? sftp.start() : webdav.start()) << kind;
+        ASSERT_TRUE(Rclone::ConfigFile::write(kind == "sftp" ? sftp.section("quillmar-server")
+                                                             : webdav.section("quillmar-server")));
+        const Restic r = serverRestic("Quillmar/thismac");
+        ASSERT_TRUE(r.prepare()) << kind;
+        sftp.stop();
+        webdav.stop();
+        const auto snaps = r.snapshots();
+        ASSERT_FALSE(snaps) << kind;
+        const std::string& message = snaps.error().message;
+        EXPECT_TRUE(message.starts_with("Server non raggiungibile: ")) << kind << ": " << message;
+        EXPECT_NE(message.find("connection refused"), std::string::npos) << kind << ": " << message;
+        EXPECT_EQ(message.find("talking HTTP to rclone"), std::string::npos) << kind << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << kind << ": " << message;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Secrets stay out of every child's arguments and environment
 
@@ -749,6 +772,19 @@ TEST(ResticDescribe, Rules) {
          "\truntime/asm_amd64.s:1594\n"
          "unable to create lock in backend\n",
          "open /d/locks/81e0-tmp-2: read-only file system"},
+        // A server that does not answer: restic only says that it lost its rclone, rclone says why.
+        {1,
+         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused\n"
+         "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
+         "\"http://localhost/file-55\": unexpected EOF\n",
+         "Server non raggiungibile: Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused"},
+        {1, "Fatal: unable to open repository at rclone:x:Q: error talking HTTP to rclone: context canceled\n",
+         "Server non raggiungibile: context canceled"},
+        // restore counts the items it could not write; the first says why.
+        {1,
+         "ignoring error for /d/a.bin: write /t/a.bin: no space left on device\n"
+         "ignoring error for /d/a.bin: UtimesNano: no such file or directory\nFatal: There were 2 errors\n",
+         "ignoring error for /d/a.bin: write /t/a.bin: no space left on device"},
         {1, "", "Errore sconosciuto (codice 1)"},
         {-1, "restic non trovato", "restic non trovato"},
         {-2, "{\"no\":1}\n", "Errore sconosciuto (codice -2)"},
