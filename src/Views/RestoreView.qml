@@ -60,6 +60,7 @@ Item {
                 selection: page.destination
                 Layout.alignment: Qt.AlignTop
                 onEdited: value => page.destination = value
+                Accessible.name: qsTr("Destinazione")
             }
             IconButton {
                 objectName: "refreshVersions"
