@@ -10,10 +10,16 @@ import Quillmar.Kit
 // for what shows, reused as the list moves, and every text of a row comes ready from the model.
 //
 // Keyboard, in the list: the arrows move the row, Return does what a click does (opens a folder,
-// ticks a file), Ctrl+Space ticks or unticks any row, Space previews a file.
+// ticks a file), Ctrl+Space ticks or unticks any row, Space previews a file; Tab goes on to the
+// row's tick box, where Space ticks it.
 Item {
     id: root
     required property RestorePagePresenter page
+
+    // Gives the list the keyboard, on its keyboard's row (the one a preview came from).
+    function focusRows() {
+        list.forceActiveFocus()
+    }
 
     ColumnLayout {
         anchors.fill: parent

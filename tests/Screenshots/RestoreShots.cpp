@@ -284,6 +284,16 @@ const Shots::Group restore([] {
             search(scene, "nota");
             tick(scene, "nota spese marzo.txt");
         }, "restoreView", smallestPage);
+    add("restore-tick-focus", "Ripristina, da tastiera: Tab porta alla casella della riga, Spazio la spunta",
+        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            QQuickItem* list = item(scene, "nodeList");
+            list->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 10 && list->property("currentIndex").toInt() < 2; ++i) scene.key(Qt::Key_Down);
+            scene.tab();
+            scene.key(Qt::Key_Space);
+            require(scene.window().activeFocusItem() == item(scene, "tick2"), "the box did not take the keyboard");
+        }, "tick2");
     add("restore-in-place-question", "Ripristina, la domanda prima di sovrascrivere", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);

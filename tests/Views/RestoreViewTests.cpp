@@ -3,6 +3,7 @@
 // both restore targets, stopping a restore and the preview.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -258,13 +259,68 @@ TEST_F(RestoreViewTest, PreviewsATextFileInTheApplicationsOwnWindow) {
     EXPECT_TRUE(opener->opened.isEmpty());
     scene->key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow") && !page->previewShown(); }, 5000));
+    // The keyboard is back on the row the preview came from, though the pointer asked for it.
+    QQuickItem* list = item("nodeList");
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(list->property("currentIndex").toInt(), nota);
 
-    // Space previews the keyboard's row.
+    // Space previews the keyboard's row, and its end gives the row the keyboard again.
+    keyTo(0);
     keyTo(nota);
     scene->key(Qt::Key_Space);
 
     ASSERT_TRUE(waitShown("previewWindow"));
     EXPECT_EQ(text("previewText"), "seconda stesura, più lunga");
+    EXPECT_FALSE(list->hasActiveFocus()) << "the preview has the keyboard while it is up";
     click("closePreview");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow"); }, 5000));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(list->property("currentIndex").toInt(), nota);
+    scene->key(Qt::Key_Space);
+    EXPECT_TRUE(waitShown("previewWindow")) << "Space on that row previews it again";
+}
+
+TEST_F(RestoreViewTest, TheKeyboardsRowOffersItsTickBoxToTabAndSpaceTicksIt) {
+    open();
+    const int nota = PageTest::rowNamed(*page, "<b>Mare.txt");
+    keyTo(nota);
+    QQuickItem* tick = item("tick" + QString::number(nota));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(tick);
+    ASSERT_TRUE(a11y);
+    EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a11y->text(QAccessible::Name), "<b>Mare.txt");
+    EXPECT_FALSE(a11y->state().checked);
+
+    // One Tab from the list reaches the box of its row alone; its ring shows where Space goes.
+    scene->tab();
+    EXPECT_EQ(scene->window().activeFocusItem(), tick);
+    EXPECT_TRUE(a11y->state().focused);
+    scene->key(Qt::Key_Space);
+    EXPECT_EQ(text("tickedCount"), "1");
+    EXPECT_TRUE(a11y->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row("<b>Mare.txt"))->state().checked) << "the row says so too";
+    scene->key(Qt::Key_Space);
+    EXPECT_EQ(text("tickedCount"), "0");
+    EXPECT_FALSE(a11y->state().checked);
+
+    // Shift+Tab is back on the row, where Space still previews.
+    scene->key(Qt::Key_Backtab);
+    EXPECT_TRUE(item("nodeList")->hasActiveFocus());
+    EXPECT_NE(scene->window().activeFocusItem(), tick);
+    scene->key(Qt::Key_Space);
+    EXPECT_TRUE(waitShown("previewWindow"));
+    EXPECT_EQ(text("tickedCount"), "0");
+
+    // The other rows' boxes are not on the way: from the box, Tab leaves the list, and Shift+Tab
+    // comes back to the row.
+    scene->key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow"); }, 5000));
+    scene->tab();
+    EXPECT_EQ(scene->window().activeFocusItem(), tick);
+    scene->tab();
+    QQuickItem* next = scene->window().activeFocusItem();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(item("nodeList")->isAncestorOf(next)) << next->objectName().toStdString();
+    scene->key(Qt::Key_Backtab);
+    EXPECT_TRUE(item("nodeList")->hasActiveFocus());
 }
