@@ -40,6 +40,8 @@ RestoreDisk& archive() {
                   {"Fotografie delle vacanze in Sardegna e Corsica, estate 2024/spiaggia.jpg", "jpg"},
                   {"Musica/canzone per la nonna.mp3", "mp3"},
                   {"Progetti di ristrutturazione della casa al mare/nota spese marzo.txt", "Piastrelle: 420 euro\n"},
+                  {"Progetti di ristrutturazione della casa al mare/Preventivi delle ditte/Bagno e cucina/"
+                   "Immagini dei rivestimenti scelti/piastrella azzurra.jpg", "jpg"},
                   {"Appunti della riunione di condominio del 12 febbraio.txt",
                    "Ordine del giorno\n\n1. Rifacimento della facciata: preventivi di tre ditte.\n"
                    "2. Pulizia delle scale: nuovo orario, il martedì e il venerdì mattina.\n"
@@ -261,6 +263,13 @@ const Shots::Group restore([] {
             listed(scene);
             open(scene, "Progetti di ristrutturazione della casa al mare");
         }, "restoreView", smallestPage);
+    add("restore-deep-folder", "Ripristina, un percorso più lungo della barra: le cartelle prima cedono il posto",
+        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            for (const char* folder : {"Progetti di ristrutturazione della casa al mare", "Preventivi delle ditte",
+                                       "Bagno e cucina", "Immagini dei rivestimenti scelti"})
+                open(scene, folder);
+        }, "crumbs", smallestPage);
     add("restore-search", "Ripristina, risultati di una ricerca", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
         listed(scene);
         search(scene, "nota");

@@ -280,6 +280,54 @@ TEST_F(RestoreViewTest, PreviewsATextFileInTheApplicationsOwnWindow) {
     EXPECT_TRUE(waitShown("previewWindow")) << "Space on that row previews it again";
 }
 
+TEST_F(RestoreViewTest, ADeepPathShowsTheCurrentFolderWholeAndTheFoldersBeforeItGiveWay) {
+    const std::vector<std::string> chain{"Lavoro", "Clienti dello studio", "Preventivi e contratti firmati",
+                                         "Immagini dei rivestimenti"};
+    std::string deep;
+    for (const auto& folder : chain) deep += folder + "/";
+    disk.write({{deep + "logo.png", "png"}});
+    disk.backup();
+    open();
+    for (const auto& folder : chain) {
+        scene->click(row(folder));
+        ASSERT_TRUE(listed());
+    }
+    QQuickItem* crumbs = item("crumbs");
+    const int last = int(page->crumbs().size()) - 1;
+    const auto crumbText = [&](int i) { return item("crumb" + QString::number(i))->property("contentItem").value<QQuickItem*>(); };
+    const auto whole = [&](int i) { return !crumbText(i)->property("truncated").toBool(); };
+
+    // From wide to narrow: the current folder stays whole; the folders before it narrow and leave,
+    // the earliest first, and the marker stands for those that left.
+    int shownBefore = last + 1;
+    for (int width : {1400, 1000, 760}) {
+        scene->window().resize(width, 700);
+        Quick::settle(50);
+        ASSERT_TRUE(scene->shown("crumb" + QString::number(last))) << width;
+        EXPECT_TRUE(whole(last)) << width;
+        double right = 0;
+        for (QQuickItem* part : crumbs->childItems())
+            if (part->isVisible()) right = std::max(right, part->x() + part->width());
+        EXPECT_LE(right, crumbs->width() + 0.5) << "inside the bar at " << width;
+        int shown = 0;
+        for (int i = 0; i <= last; ++i) shown += scene->shown("crumb" + QString::number(i)) ? 1 : 0;
+        for (int i = 0; i < last - shown + 1; ++i)
+            EXPECT_FALSE(scene->shown("crumb" + QString::number(i))) << "the earliest leave first, at " << width;
+        EXPECT_LE(shown, shownBefore) << width;
+        EXPECT_EQ(scene->shown("crumbsMarker") != nullptr, shown <= last) << width;
+        shownBefore = shown;
+    }
+    ASSERT_LE(shownBefore, last) << "the narrowest bar must leave some out";
+
+    // The marker opens the nearest folder that left, and says which it is.
+    QQuickItem* marker = item("crumbsMarker");
+    const QVariantMap nearest = page->crumbs()[last - shownBefore].toMap();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(marker)->text(QAccessible::Name), nearest["name"].toString());
+    scene->click(marker);
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(page->restore()->path(), nearest["path"].toString().toStdString());
+}
+
 TEST_F(RestoreViewTest, TheKeyboardsRowOffersItsTickBoxToTabAndSpaceTicksIt) {
     open();
     const int nota = PageTest::rowNamed(*page, "<b>Mare.txt");
