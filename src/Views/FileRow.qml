@@ -7,8 +7,8 @@ import Quillmar.Kit
 // One file or folder of the browser: the tick box, the type's icon, the name (and the holding
 // folder of a search result), the preview button under the pointer, the size, the date and, for
 // a folder, the chevron. A click on the row opens a folder and ticks or unticks a file; the tick
-// box ticks either, by click or, once Tab has reached it, by Space. Everything shown comes ready from the list's roles, so a reused row only
-// takes new values.
+// box ticks either, by click or, once Tab has reached it, by Space. Everything shown comes ready
+// from the list's roles, so a reused row only takes new values.
 T.AbstractButton {
     id: row
     required property RestorePagePresenter page
