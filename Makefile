@@ -12,12 +12,14 @@ $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
 # Ninja's moc step does not notice a header that a merge brought in; rerun it when any header of
-# the application is newer than its last run.
+# the application (or of the kit, a module of its own) is newer than its last run.
 AUTOGEN_STAMP = $(BUILD)/quillmar_app_autogen/timestamp
+KIT_AUTOGEN_STAMP = $(BUILD)/src/Views/Kit/quillmar_kit_autogen/timestamp
 
 build: deps $(BUILD)/build.ninja
 	@cmake -S . -B $(BUILD) >/dev/null
 	@if [ -f $(AUTOGEN_STAMP) ] && [ -n "$$(find src/App src/Views -name '*.h' -newer $(AUTOGEN_STAMP) 2>/dev/null)" ]; then rm -f $(AUTOGEN_STAMP); fi
+	@if [ -f $(KIT_AUTOGEN_STAMP) ] && [ -n "$$(find src/Views/Kit -name '*.h' -newer $(KIT_AUTOGEN_STAMP) 2>/dev/null)" ]; then rm -f $(KIT_AUTOGEN_STAMP); fi
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

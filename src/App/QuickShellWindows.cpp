@@ -8,6 +8,7 @@
 
 #include "App/AppModel.h"
 #include "App/AppShell.h"
+#include "App/ToolWindow.h"
 #include "Views/MenuPanelText.h"
 #include "Views/ViewsSetup.h"
 
@@ -85,5 +86,6 @@ void QuickShellWindows::togglePanel(const std::optional<QRect>& icon) {
         panel_->setScreen(screen);
         panel_->setPosition(MenuPanelText::placement(icon, cursor, panel_->size(), screen->availableGeometry()));
     }
+    ToolWindow::keepOffTaskbar(*panel_);
     bringForward(*panel_);
 }
