@@ -67,6 +67,7 @@ Item {
 
                     contentItem: Text {
                         text: "\u2026"
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.calloutSize
                         color: Qt.rgba(1, 1, 1, hiddenFolders.hovered ? 0.85 : 0.6)
                     }
