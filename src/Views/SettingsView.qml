@@ -390,7 +390,6 @@ Page {
                 secret: true
                 font.family: "monospace"
                 onTextEdited: importSheet.keyImport.importedKey = text
-                onAccepted: replaceButton.activate()
                 Layout.fillWidth: true
             }
             Label {
@@ -422,7 +421,6 @@ Page {
                     onClicked: importSheet.keyImport.cancel()
                 }
                 PillButton {
-                    id: replaceButton
                     objectName: "importReplace"
                     text: importSheet.keyImport.replaceLabel
                     enabled: importSheet.keyImport.canReplace
