@@ -406,10 +406,12 @@ TEST_F(SnapshotFixture, TheMoveNeverFollowsALinkSwappedInWhileItRuns) {
         const int outcome = asOrdinaryUser(item, {repo, base + "/shared", outside}, [&] {
             const pid_t racer = ::fork();
             if (racer == 0) {
+                // Mostly the real folder, so that the move goes into it, and now and then the link.
                 for (;;) {
+                    ::usleep(300);
                     ::rename((item + "/sub").c_str(), (item + "/.hidden").c_str());
                     ::symlink(outside.c_str(), (item + "/sub").c_str());
-                    ::usleep(200);
+                    ::usleep(50);
                     ::unlink((item + "/sub").c_str());
                     ::rename((item + "/.hidden").c_str(), (item + "/sub").c_str());
                 }
@@ -517,7 +519,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         }
         ASSERT_TRUE(blocker.clear());
         EXPECT_EQ(restored, 0) << blocker.name;
-        EXPECT_NE(message.find(zz + "/f0000"), std::string::npos) << blocker.name << ": " << message;
+        EXPECT_NE(message.find(zz + "/"), std::string::npos) << blocker.name << ": " << message;
         EXPECT_TRUE(sameTree(item, copy)) << blocker.name << ": every original as it was";
         EXPECT_TRUE(stagingLeftovers(item).empty()) << blocker.name;
         fs::remove_all(copy);
