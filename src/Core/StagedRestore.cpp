@@ -490,7 +490,7 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
 
 std::expected<void, Failure> restore(const Run& run, const Describe& describe, const std::string& snapshot,
                                      const Node& node, const std::optional<std::string>& target,
-                                     ProcessHandle* handle, const Progress& onProgress) {
+                                     ProcessHandle* handle, const Progress& onProgress, Cleanup* later) {
     auto failed = [](std::string message) { return std::unexpected(Failure{std::move(message), false}); };
     // The path comes from the repository, which may have been written by another machine: it must
     // not be able to climb out of the staging folder or name anything but one item, nor take the
@@ -526,6 +526,14 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
     auto made = Staging::make(anchor.get(), place->anchor, record);
     if (!made) return failed(made.error());
     Staging& staging = **made;
+    // However this ends, the folder goes now, or with `later`.
+    struct HandOver {
+        std::unique_ptr<Staging>& staging;
+        Cleanup* later;
+        ~HandOver() {
+            if (later) later->folders.push_back(std::shared_ptr<Staging>(std::move(staging)));
+        }
+    } handOver{*made, later};
 
     const std::string writeTo = resticTarget(staging);
     if (writeTo.size() + node.path.size() >= PATH_MAX) return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));

@@ -6,6 +6,7 @@
 // died mid-restore left half done, and remove what that process left behind, and nothing else.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,15 @@ struct Placement {
 // which is replaced as the restore of that folder would replace it.
 std::expected<Placement, std::string> placement(const Node& node, const std::optional<std::string>& target);
 
+// Staging folders of restores that are over, removed when `run` is called or when this goes. By
+// then what the user sees on disk no longer changes (what is left is the replaced originals, or
+// restic's copy of what went back), so the outcome can be told first: freeing many files takes
+// time of its own.
+struct Cleanup {
+    std::vector<std::shared_ptr<void>> folders;
+    void run() { folders.clear(); }
+};
+
 struct Failure {
     std::string message;
     bool interrupted = false;  // stopped through the handle: nothing of this item was replaced
@@ -52,11 +62,12 @@ struct Failure {
 // original back was impossible does the staging folder stay, holding it, and the message says where.
 // One restore at a time per place: another one into the same place, into a folder inside it or
 // into one that holds it, is refused while this one runs. `onProgress` (if given) is called from
-// this thread and from another one.
+// this thread and from another one. With `later`, the staging folder is handed to it instead of
+// being removed before returning.
 std::expected<void, Failure> restore(const ResticBrowse::Run& run, const ResticBrowse::Describe& describe,
                                      const std::string& snapshot, const Node& node,
                                      const std::optional<std::string>& target, ProcessHandle* handle,
-                                     const ResticBrowse::Progress& onProgress = nullptr);
+                                     const ResticBrowse::Progress& onProgress = nullptr, Cleanup* later = nullptr);
 
 // A restore that its process did not live to finish.
 struct Interrupted {

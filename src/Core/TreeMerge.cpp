@@ -76,6 +76,36 @@ std::optional<std::vector<std::string>> namesIn(int folder) {
     return names;
 }
 
+// A folder's entry names in byte order, and whether any of them is a folder.
+struct Listing {
+    std::vector<std::string> names;
+    bool folders = false;
+};
+
+std::optional<Listing> listFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    Listing out;
+    while (dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            folder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode);
+        }
+        out.folders = out.folders || folder;
+        out.names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(out.names.begin(), out.names.end());
+    return out;
+}
+
 // chmod of exactly the file that `fd` holds (an O_PATH descriptor too), never of what a name
 // stands for by now.
 int chmodHeld(int fd, mode_t mode) {
@@ -110,6 +140,23 @@ int moveEntry(int from, const std::string& name, int to, const struct stat& st) 
     chmodHeld(held.get(), st.st_mode & 07777);
     errno = error;
     return moved;
+}
+
+// Swaps two folders of the same name between two parents. Each changes parents, which takes write
+// permission on itself: the restored one, in `ours`, is opened up for the moment if it is
+// read-only (it has the snapshot's mode); the user's own folder is taken as it is, and one that
+// does not let itself be moved is not moved.
+int exchangeFolders(int from, int to, const std::string& name, int ours) {
+    Fd held = openFolder(ours, name, O_PATH);
+    struct stat st {};
+    if (!held || ::fstat(held.get(), &st) != 0) return -1;
+    const bool openUp = !(st.st_mode & S_IWUSR);
+    if (openUp && chmodHeld(held.get(), (st.st_mode & 07777) | S_IWUSR) != 0) return -1;
+    const int swapped = ::renameat2(from, name.c_str(), to, name.c_str(), RENAME_EXCHANGE);
+    const int error = errno;
+    if (openUp) chmodHeld(held.get(), st.st_mode & 07777);
+    errno = error;
+    return swapped;
 }
 
 // The folders from the start of a walk down to where it is. Only those near the bottom stay open (a
@@ -227,14 +274,16 @@ private:
 using Trust = std::unordered_map<ino_t, FileId>;
 
 // A record says which inode was moved in under its name (a symlink whose text is the number); on a
-// file system without symlinks it is an empty file that says only that something was.
-bool writeRecord(int folder, const std::string& name, ino_t moved) {
-    if (::symlinkat(std::to_string(moved).c_str(), folder, name.c_str()) == 0) return true;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+// file system without symlinks it is an empty file that says only that something was. Whether the
+// record could be made at all, and whether it holds the inode.
+enum class Recorded { no, withoutIdentity, withIdentity };
+Recorded writeRecord(int folder, const std::string& name, ino_t moved) {
+    if (::symlinkat(std::to_string(moved).c_str(), folder, name.c_str()) == 0) return Recorded::withIdentity;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Recorded::no;
     const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return Recorded::no;
     ::close(fd);
-    return true;
+    return Recorded::withoutIdentity;
 }
 
 std::optional<ino_t> readRecord(int folder, const std::string& name) {
@@ -262,6 +311,8 @@ public:
         Mirror asideWalk(aside.get()), placedWalk(placed.get());
         FolderPath src(from_, O_RDONLY), dst(to_, O_PATH);
         level(src, dst, asideWalk, placedWalk);
+        // A walk cut short leaves what it did not reach unknown: the staging folder must stay.
+        if (broken_) undone_.kept = std::max<size_t>(undone_.kept, 1);
         return undone_;
     }
 
@@ -278,30 +329,57 @@ private:
             }
             return leaves;
         };
-        // First what was moved in goes back into the staging folder, then the originals into the
-        // places that frees.
+        // First what was recorded as moved in goes back into the staging folder (a folder exchanged
+        // whole trades places again), then the originals set aside into the places that frees.
         for (const auto& name : entries(placed)) {
             struct stat staged {}, there {};
-            if (::fstatat(src.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) == 0) continue;  // never moved in
-            if (::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            const bool inStaging = ::fstatat(src.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool present = ::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
             const auto moved = readRecord(placed.fd(), name);
-            if (moved && *moved != there.st_ino) continue;  // not ours any more
-            if (moveEntry(dst.fd(), name, src.fd(), there) != 0) ++undone_.stuck;
+            if (!moved) {
+                // Only that something was moved in is known: one still in the staging folder never was.
+                if (!inStaging && present && moveEntry(dst.fd(), name, src.fd(), there) != 0) ++undone_.stuck;
+                continue;
+            }
+            const bool ours = present && there.st_ino == *moved;
+            if (inStaging && staged.st_ino == *moved) continue;  // still waiting: nothing was moved
+            if (inStaging) {
+                // The staging folder holds the original folder that a whole exchange took out: it
+                // trades places back with ours, or returns to a place left empty; else it stays.
+                const bool back = ours ? S_ISDIR(staged.st_mode) && S_ISDIR(there.st_mode) &&
+                                             exchangeFolders(src.fd(), dst.fd(), name, dst.fd()) == 0
+                                       : !present && renameNoReplace(src.fd(), name, dst.fd(), name) == 0;
+                if (!back) ++undone_.kept;
+                continue;
+            }
+            if (ours && moveEntry(dst.fd(), name, src.fd(), there) != 0) ++undone_.stuck;
         }
         for (const auto& name : entries(aside)) {
-            struct stat there {};
-            if (::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 ||
-                renameNoReplace(aside.fd(), name, dst.fd(), name) != 0)
-                ++undone_.kept;
+            // A file that replaced the original carries no record of its own: standing where the
+            // original was, and gone from the staging folder, it is the one moved in. Whoever could
+            // have put something else there could as well have removed it.
+            struct stat there {}, staged {};
+            if (::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+                const bool movedIn = ::fstatat(src.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0;
+                if (!movedIn || S_ISDIR(there.st_mode) || moveEntry(dst.fd(), name, src.fd(), there) != 0) {
+                    ++undone_.kept;
+                    continue;
+                }
+            }
+            if (renameNoReplace(aside.fd(), name, dst.fd(), name) != 0) ++undone_.kept;
         }
         std::sort(folders.begin(), folders.end());
         folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
         for (const auto& name : folders) {
             aside.down(name, true);
             placed.down(name, true);
-            if (!enter(src, dst, aside, placed, name)) {
-                // Out of reach: whatever waits below stays where it is.
-                if (aside.real()) undone_.kept += entriesBelow(aside.fd());
+            if (!(aside.real() || placed.real()) || !enter(src, dst, aside, placed, name)) {
+                // Out of reach: whatever waits below stays where it is, originals set aside and
+                // folders exchanged whole alike, and the staging folder with them.
+                size_t below = 0;
+                if (aside.real()) below += entriesBelow(aside.fd());
+                if (placed.real()) below += entriesBelow(placed.fd());
+                undone_.kept += std::max<size_t>(below, 1);
             } else {
                 level(src, dst, aside, placed);
                 if (!src.leave() || !dst.leave()) broken_ = true;
@@ -379,14 +457,63 @@ private:
         return tree.make([this](size_t depth, const FileId& made) { trust_[made.ino] = dst_.id(depth); });
     }
 
-    bool record(const std::string& name, const struct stat& staged) {
+    Recorded record(const std::string& name, const struct stat& staged) {
         const int folder = mirror(placed_);
-        return folder >= 0 && writeRecord(folder, name, staged.st_ino);
+        return folder >= 0 ? writeRecord(folder, name, staged.st_ino) : Recorded::no;
     }
 
-    void counted() {
-        ++moved_;
-        if (m_.progress && moved_ % 256 == 0) m_.progress(moved_);
+    void counted(int64_t entries = 1) {
+        const int64_t before = moved_;
+        moved_ += entries;
+        if (m_.progress && before / 256 != moved_ / 256) m_.progress(moved_);
+    }
+
+    // A folder that the snapshot replaces entry for entry (nothing of its own beside what comes
+    // back, no folder inside on either side) is exchanged whole: one rename instead of one per file,
+    // with the original folder waiting in the staging folder as any replaced original does. Whether
+    // it was; when not, the folder is merged entry by entry.
+    bool exchangeWhole(const std::string& name, const struct stat& staged) {
+        Fd restored = openFolder(src_.fd(), name, O_RDONLY), original = openFolder(dst_.fd(), name, O_RDONLY);
+        const auto ours = restored ? listFolder(restored.get()) : std::nullopt;
+        const auto theirs = original ? listFolder(original.get()) : std::nullopt;
+        auto within = [&ours](const Listing& listing) {
+            return !listing.folders && std::includes(ours->names.begin(), ours->names.end(), listing.names.begin(),
+                                                     listing.names.end());
+        };
+        const auto originalId = original ? idOf(original.get()) : std::nullopt;
+        if (!ours || ours->folders || !theirs || !within(*theirs) || !originalId) return false;
+        // The record must say which folder went in: an undo has to tell it from the original.
+        const int records = mirror(placed_);
+        if (records < 0) return false;
+        const Recorded made = writeRecord(records, name, staged.st_ino);
+        if (made != Recorded::withIdentity) {
+            if (made != Recorded::no) ::unlinkat(records, name.c_str(), 0);
+            return false;
+        }
+        if (exchangeFolders(src_.fd(), dst_.fd(), name, src_.fd()) != 0) {
+            ::unlinkat(records, name.c_str(), 0);
+            return false;
+        }
+        // What traded places must be the folder listed, holding nothing new; else it goes back, to
+        // be merged entry by entry.
+        struct stat out {};
+        const bool same = ::fstatat(src_.fd(), name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          FileId{out.st_dev, out.st_ino} == *originalId;
+        const auto after = listFolder(original.get());
+        if (!same || !after || !within(*after)) {
+            struct stat in {};
+            if (::fstatat(dst_.fd(), name.c_str(), &in, AT_SYMLINK_NOFOLLOW) != 0 || in.st_ino != staged.st_ino ||
+                exchangeFolders(src_.fd(), dst_.fd(), name, dst_.fd()) != 0) {
+                changed(name);  // the undo, guided by the record, sorts it out
+                return false;
+            }
+            ::unlinkat(records, name.c_str(), 0);
+            return false;
+        }
+        // It goes in with the snapshot's mode, which opening it up for the move had changed.
+        if ((staged.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(restored.get(), staged.st_mode & 07777);
+        counted(static_cast<int64_t>(ours->names.size()));
+        return true;
     }
 
     // Restored folders carry the snapshot's modes; the move needs to list them and take entries out.
@@ -403,14 +530,14 @@ private:
         }
         struct stat staged {};
         if (::fstatat(src_.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) return failWith(name, errno);
-        bool recorded = false, setAside = false;
+        bool recorded = false, setAside = false, tried = false;
         // What stands at the name may change under us (another program at work in the same folder):
         // each change is met afresh, a few times at most.
         for (int attempt = 0; attempt < 8; ++attempt) {
             struct stat there {};
             if (::fstatat(dst_.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) return failWith(name, errno);
-                if (!recorded && !(recorded = record(name, staged))) return failWith(name, errno);
+                if (!recorded && !(recorded = record(name, staged) != Recorded::no)) return failWith(name, errno);
                 if (moveEntry(src_.fd(), name, dst_.fd(), staged) == 0) {
                     counted();
                     return true;
@@ -421,6 +548,12 @@ private:
             if (S_ISDIR(there.st_mode)) {
                 if (m_.skip && *m_.skip == FileId{there.st_dev, there.st_ino}) return true;
                 if (!S_ISDIR(staged.st_mode)) return fail(tr("%@ è una cartella e non viene sostituita", display(name)));
+                if (!recorded && !tried) {
+                    tried = true;
+                    if (!openUp(name, staged)) return failWith(name, errno);
+                    if (exchangeWhole(name, staged)) return true;
+                    if (error_) return false;
+                }
                 if (!dst_.enter(name)) {
                     if (errno == ENOTDIR || errno == ENOENT) continue;
                     return failWith(name, errno);
@@ -438,9 +571,11 @@ private:
                 const bool back = src_.leave() & dst_.leave() & aside_.up() & placed_.up();
                 return merged && (back || changed(name));
             }
-            // A file, a link or anything else that is not a folder: set aside, then replaced.
+            // A file, a link or anything else that is not a folder: set aside, then replaced. A folder
+            // put in its place is recorded, for an undo to know it from one that someone else put there.
             if (setAside) return changed(name);
-            if (!recorded && !(recorded = record(name, staged))) return failWith(name, errno);
+            if (S_ISDIR(staged.st_mode) && !recorded && !(recorded = record(name, staged) != Recorded::no))
+                return failWith(name, errno);
             const int aside = mirror(aside_);
             if (aside < 0) return failWith(name, errno);
             if (renameNoReplace(dst_.fd(), name, aside, name) != 0) {

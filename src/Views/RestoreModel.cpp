@@ -362,6 +362,9 @@ void RestoreModel::startRestore(Pending work) {
         const size_t n = work.items.size();
         std::optional<std::string> stopped, failure;
         std::vector<std::string> restored;
+        // Each item's staging folder goes while the next one runs, and the last one's once the
+        // sheet has been told: removing thousands of replaced files takes a while of its own.
+        std::jthread sweeper;
         for (size_t i = 0; i < n && !stopped && !failure; ++i) {
             // A stop between two items skips the rest; one that comes after the last item is done
             // changes nothing on disk, and so nothing that the sheet says.
@@ -376,8 +379,10 @@ void RestoreModel::startRestore(Pending work) {
                     model.applyProgress(id, percent, detail);
                 });
             };
+            StagedRestore::Cleanup later;
             auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress);
+                                              work.target, handle.get(), progress, &later);
+            sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
             if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
             else if (done.error().interrupted) stopped = done.error().message;
             else failure = done.error().message;

@@ -9,6 +9,7 @@
 #include <set>
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,39 @@ using TestSupport::readFile;
 using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
+
+namespace {
+
+// `count` files "<stem>NNNN" in `folder`, each holding "<content> NNNN".
+void fill(const std::string& folder, int count, const std::string& stem, const std::string& content) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", i);
+        writeFile(folder + "/" + stem + number, content + " " + number);
+    }
+}
+
+bool sameTree(const std::string& a, const std::string& b) {
+    return sh("diff -r --no-dereference '" + a + "' '" + b + "' >/dev/null").status == 0;
+}
+
+// Every file below `root` whose content begins with `word`, links not followed.
+size_t filesHolding(const std::string& root, const std::string& word) {
+    size_t found = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file() && !it->is_symlink() && readFile(it->path()).starts_with(word)) ++found;
+    return found;
+}
+
+// A child process's exit code, or -1 when it did not exit (it was killed).
+int exitOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
 
 namespace {
 
@@ -63,6 +97,11 @@ TEST(StagedRestore, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
     writeFile(dest + "/sub", "a file where the folder goes");
     fs::create_directory_symlink(outside, dest + "/linked");
     ::chmod((staged + "/sub").c_str(), 0555);  // as restored from a read-only folder
+    // A folder the snapshot replaces entry for entry, and one that holds a file of the user's own.
+    TestSupport::writeTree(staged + "/whole", {{"1", "new 1"}, {"2", "new 2"}});
+    TestSupport::writeTree(dest + "/whole", {{"1", "old 1"}});
+    TestSupport::writeTree(staged + "/mixed", {{"1", "new 1"}});
+    TestSupport::writeTree(dest + "/mixed", {{"1", "old 1"}, {"own", "mine"}});
 
     const auto moved = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
     ASSERT_EQ(moved.kind, TreeMerge::Outcome::Kind::moved) << moved.error;
@@ -76,6 +115,10 @@ TEST(StagedRestore, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
     EXPECT_EQ(readFile(root + "/undo/" + TreeMerge::asideName + "/item/top.txt"), "old top")
         << "the replaced original waits in the staging folder until it is removed";
     EXPECT_TRUE(fs::exists(root + "/undo/" + TreeMerge::doneName)) << "the move is marked complete";
+    EXPECT_EQ(readFile(dest + "/whole/2"), "new 2");
+    EXPECT_EQ(readFile(staged + "/whole/1"), "old 1") << "exchanged whole: the original waits where the copy was";
+    EXPECT_EQ(readFile(dest + "/mixed/1"), "new 1");
+    EXPECT_EQ(readFile(dest + "/mixed/own"), "mine") << "merged entry by entry";
 
     // A missing destination takes a plain rename.
     fs::create_directories(root + "/s2/fresh");
@@ -89,6 +132,10 @@ TEST(StagedRestore, MoveIntoPlaceRefusesToReplaceAFolderAndPutsEverythingBack) {
     fs::create_directories(root + "/staged/item/a");
     fs::create_directories(root + "/dest/item/b/inner");
     writeFile(root + "/staged/item/a/new.txt", "new");
+    writeFile(root + "/staged/item/a-leaf/f", "restored");  // exchanged whole, before the failure
+    writeFile(root + "/dest/item/a-leaf/f", "mine");
+    struct stat before {};
+    ::stat((root + "/dest/item/a-leaf").c_str(), &before);
     writeFile(root + "/staged/item/aa.txt", "restored");
     writeFile(root + "/staged/item/b", "a file where a folder is");
     writeFile(root + "/dest/item/aa.txt", "mine");
@@ -100,8 +147,56 @@ TEST(StagedRestore, MoveIntoPlaceRefusesToReplaceAFolderAndPutsEverythingBack) {
     EXPECT_TRUE(moved.undone.complete());
     EXPECT_FALSE(fs::exists(root + "/dest/item/a")) << "what was moved in went back";
     EXPECT_EQ(readFile(root + "/dest/item/aa.txt"), "mine") << "the original is back";
+    struct stat after {};
+    ::stat((root + "/dest/item/a-leaf").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the folder exchanged whole traded places back";
+    EXPECT_EQ(readFile(root + "/dest/item/a-leaf/f"), "mine");
     EXPECT_EQ(readFile(root + "/dest/item/b/inner/mine.txt"), "mine");
     EXPECT_EQ(readFile(root + "/staged/item/a/new.txt"), "new");
+}
+
+TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) {
+    // 100 levels, a file at each; the process may hold 128 descriptors: one per level and tree
+    // would need over 400.
+    const std::string root = makeTempDir("deep");
+    std::string staged = root + "/staged/item", dest = root + "/dest/item";
+    for (int level = 0; level < 100; ++level) {
+        fs::create_directories(staged);
+        fs::create_directories(dest);
+        writeFile(staged + "/f", "restored " + std::to_string(level));
+        writeFile(dest + "/f", "original " + std::to_string(level));
+        staged += "/d";
+        dest += "/d";
+    }
+    // The deepest level holds a folder where the snapshot has a file: the move fails there, last.
+    writeFile(staged, "a file where a folder is");
+    fs::create_directories(dest);
+    ASSERT_EQ(sh("cp -a '" + root + "/dest' '" + root + "/copy'").status, 0);
+
+    // Each step in a process of its own, under the limit.
+    auto underTheLimit = [](const std::function<bool()>& step) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit few{128, 128};
+            ::_exit(::setrlimit(RLIMIT_NOFILE, &few) == 0 && step() ? 0 : 1);
+        }
+        return exitOf(child) == 0;
+    };
+    EXPECT_TRUE(underTheLimit([&] {
+        const auto failed = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+        return failed.kind == TreeMerge::Outcome::Kind::failed && failed.undone.complete();
+    }));
+    EXPECT_TRUE(sameTree(root + "/dest", root + "/copy")) << "every original back, down to the bottom";
+
+    fs::remove(staged);  // now the move can go all the way down
+    EXPECT_TRUE(underTheLimit([&] {
+        return moveInto(root + "/staged", root + "/dest", "item", root + "/undo2").kind == TreeMerge::Outcome::Kind::moved &&
+               StagedRestore::removeTree(root + "/undo2") && StagedRestore::removeTree(root + "/staged");
+    }));
+    std::string level = root + "/dest/item";
+    for (int i = 0; i < 100; ++i, level += "/d") EXPECT_EQ(readFile(level + "/f"), "restored " + std::to_string(i));
+    EXPECT_FALSE(fs::exists(root + "/undo2"));
+    EXPECT_FALSE(fs::exists(root + "/staged"));
 }
 
 TEST(StagedRestore, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
@@ -352,39 +447,6 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
                                             "fine. Ripetili dalla pagina Ripristina.");
     EXPECT_EQ(interruptedText({}), std::nullopt);
 }
-
-namespace {
-
-// `count` files "<stem>NNNN" in `folder`, each holding "<content> NNNN".
-void fill(const std::string& folder, int count, const std::string& stem, const std::string& content) {
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        char number[8];
-        std::snprintf(number, sizeof number, "%04d", i);
-        writeFile(folder + "/" + stem + number, content + " " + number);
-    }
-}
-
-bool sameTree(const std::string& a, const std::string& b) {
-    return sh("diff -r --no-dereference '" + a + "' '" + b + "' >/dev/null").status == 0;
-}
-
-// Every file below `root` whose content begins with `word`, links not followed.
-size_t filesHolding(const std::string& root, const std::string& word) {
-    size_t found = 0;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file() && !it->is_symlink() && readFile(it->path()).starts_with(word)) ++found;
-    return found;
-}
-
-// A child process's exit code, or -1 when it did not exit (it was killed).
-int exitOf(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-}  // namespace
 
 TEST_F(SnapshotFixture, TheMoveNeverFollowsALinkSwappedInWhileItRuns) {
     const std::string base = makeTempDir("race");
@@ -675,12 +737,14 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
     const std::string base = makeTempDir("cut");
     const std::string item = base + "/item", copy = base + "/copy";
     repo = base + "/repo";
-    for (const char* sub : {"a", "b", "c"}) fill(item + "/" + sub, 1000, "f", "snapshot");
+    // a, b/1, b/2 and c are each replaced whole; b, holding folders, is merged into.
+    const std::vector<std::pair<std::string, int>> folders = {{"a", 1000}, {"b/1", 500}, {"b/2", 500}, {"c", 1000}};
+    for (const auto& [sub, count] : folders) fill(item + "/" + sub, count, "f", "snapshot");
     snapshot = TestSupport::makeRepository(repo, "fixture key", item);
     ASSERT_FALSE(snapshot.empty());
     const Node node{item, "item", true, 0, std::nullopt};
     auto editAndCut = [&] {
-        for (const char* sub : {"a", "b", "c"}) fill(item + "/" + sub, 1000, "f", "edited");
+        for (const auto& [sub, count] : folders) fill(item + "/" + sub, count, "f", "edited");
         writeFile(item + "/mine.txt", "not in the snapshot");
         fs::remove_all(copy);
         ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
@@ -707,8 +771,9 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
     EXPECT_TRUE(stagingLeftovers(item).empty());
     EXPECT_TRUE(fs::is_empty(recordsFolder()));
 
-    // A folder that the undo cannot enter (swapped for a link since) keeps its originals in the
-    // staging folder, and the next start, once it can, finishes the undo.
+    // A folder that the undo cannot enter (swapped for a link since) keeps the originals below it
+    // (here folders exchanged whole) in the staging folder, and the next start, once it can,
+    // finishes the undo.
     editAndCut();
     fs::rename(item + "/b", base + "/b moved");
     fs::create_directory_symlink(base + "/b moved", item + "/b");
