@@ -7,7 +7,6 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -264,16 +263,8 @@ std::string randomSuffix() {
 // so that a cut anywhere leaves a folder that is still provably ours.
 bool clearStaging(int anchor, const std::string& name, int folder) {
     bool ok = TreeMerge::removeTree(folder, TreeMerge::asideName);
-    Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::vector<std::string> names;
-    if (DIR* dir = listing ? ::fdopendir(listing.release()) : nullptr) {
-        while (dirent* entry = ::readdir(dir)) {
-            const std::string_view n = entry->d_name;
-            if (n != "." && n != ".." && n != markerName) names.emplace_back(n);
-        }
-        ::closedir(dir);
-    }
-    for (const auto& entry : names) ok = TreeMerge::removeTree(folder, entry) && ok;
+    for (const auto& entry : TreeMerge::namesIn(folder).value_or(std::vector<std::string>{}))
+        if (entry != markerName) ok = TreeMerge::removeTree(folder, entry) && ok;
     ok = (::unlinkat(folder, markerName, 0) == 0 || errno == ENOENT) && ok;
     return ::unlinkat(anchor, name.c_str(), AT_REMOVEDIR) == 0 && ok;
 }
@@ -391,16 +382,8 @@ Ownership examine(const std::string& staging, const std::string& token, Fd& anch
     if (got == 0) {
         // Died between making the marker and writing it: restic had not started, so only the empty marker can
         // be in there. Anything else makes it a folder that cannot be told apart.
-        Fd listing(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        size_t others = 0;
-        if (DIR* dir = listing ? ::fdopendir(listing.release()) : nullptr) {
-            while (dirent* entry = ::readdir(dir)) {
-                const std::string_view n = entry->d_name;
-                if (n != "." && n != ".." && n != markerName) ++others;
-            }
-            ::closedir(dir);
-        }
-        if (others > 0) return Ownership::notOurs;
+        const auto names = TreeMerge::namesIn(folder.get());
+        if (!names || *names != std::vector<std::string>{markerName}) return Ownership::notOurs;
         const bool removed = ::unlinkat(folder.get(), markerName, 0) == 0 &&
                              ::unlinkat(anchor.get(), name.c_str(), AT_REMOVEDIR) == 0;
         return removed ? Ownership::emptied : Ownership::notOurs;
@@ -616,13 +599,9 @@ std::string recordsFolder() { return Paths::supportFile("restoring"); }
 std::vector<Interrupted> removeLeftovers() {
     std::vector<Interrupted> out;
     const std::string folder = recordsFolder();
-    Fd records(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    std::vector<std::string> names;
-    if (DIR* dir = records ? ::fdopendir(records.release()) : nullptr) {
-        while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    }
-    for (const auto& name : names) {
+    const Fd records(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const auto& name : records ? TreeMerge::namesIn(records.get()).value_or(std::vector<std::string>{})
+                                    : std::vector<std::string>{}) {
         const std::string path = folder + "/" + name;
         // Records are written under their token; anything else here (a temporary file of an atomic
         // write, say) belongs to a write in progress.

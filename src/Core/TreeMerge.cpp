@@ -56,27 +56,8 @@ namespace {
 
 std::string systemError(int error) { return std::strerror(error); }
 
-// Entry names of a folder in byte order, so that a move goes the same way every time; nothing
-// when it cannot be read.
-std::optional<std::vector<std::string>> namesIn(int folder) {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A folder's entry names in byte order, and whether any of them is a folder.
+// A folder's entry names in byte order (so that a move goes the same way every time), and whether
+// any of them is a folder; nothing when it cannot be read.
 struct Listing {
     std::vector<std::string> names;
     bool folders = false;
@@ -105,6 +86,16 @@ std::optional<Listing> listFolder(int folder) {
     std::sort(out.names.begin(), out.names.end());
     return out;
 }
+
+}  // namespace
+
+std::optional<std::vector<std::string>> namesIn(int folder) {
+    auto listing = listFolder(folder);
+    if (!listing) return std::nullopt;
+    return std::move(listing->names);
+}
+
+namespace {
 
 // chmod of exactly the file that `fd` holds (an O_PATH descriptor too), never of what a name
 // stands for by now.

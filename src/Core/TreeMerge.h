@@ -47,6 +47,9 @@ std::optional<FileId> idOf(int fd);
 // with errno set (ENOTDIR for a link or a file).
 Fd openFolder(int parent, const std::string& name, int access);
 
+// Entry names of a folder in byte order; nothing when it cannot be read.
+std::optional<std::vector<std::string>> namesIn(int folder);
+
 // The folders the undo keeps inside a staging folder, beside what restic wrote there.
 inline constexpr const char* asideName = ".quillmar-aside";    // the originals, each where its folder is
 inline constexpr const char* placedName = ".quillmar-placed";  // one record per entry moved in
