@@ -360,27 +360,38 @@ void RestoreModel::closeJob() {
 void RestoreModel::startRestore(Pending work) {
     std::thread([work = std::move(work), handle = handle_, id = job_->id, self = std::weak_ptr(self_)] {
         const size_t n = work.items.size();
-        std::optional<std::string> failure;
-        for (size_t i = 0; i < n; ++i) {
-            if (failure || handle->isCancelled()) break;
-            auto progress = [&self, id, i, n](int64_t done, int64_t total) {
-                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
-                const double percent = RestoreProgress::percent(fraction, i, n);
-                QString detail = RestoreProgress::detail(i, n, done, total, Fmt::locale());
+        std::optional<std::string> stopped, failure;
+        std::vector<std::string> restored;
+        // Each item's staging folder goes while the next one runs, and the last one's once the
+        // sheet has been told: removing thousands of replaced files takes a while of its own.
+        std::jthread sweeper;
+        for (size_t i = 0; i < n && !stopped && !failure; ++i) {
+            // A stop between two items skips the rest; one that comes after the last item is done
+            // changes nothing on disk, and so nothing that the sheet says.
+            if (handle->isCancelled()) {
+                stopped = ::tr("Ripristino interrotto");
+                break;
+            }
+            auto progress = [&self, id, i, n](const ResticBrowse::RestoreStep& step) {
+                const double percent = RestoreProgress::percent(RestoreProgress::fraction(step), i, n);
+                QString detail = RestoreProgress::detail(i, n, step, Fmt::locale());
                 onMain(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
                     model.applyProgress(id, percent, detail);
                 });
             };
+            StagedRestore::Cleanup later;
             auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress);
-            if (!done && !handle->isCancelled()) failure = done.error();
+                                              work.target, handle.get(), progress, &later);
+            sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
+            if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
+            else if (done.error().interrupted) stopped = done.error().message;
+            else failure = done.error().message;
         }
         const Node& first = work.items.front();
         std::string reveal = work.target ? joinPath(*work.target, first.name) : first.path;
-        const bool cancelled = handle->isCancelled();
-        onMain(self, [id, failure = std::move(failure), reveal = std::move(reveal), cancelled](RestoreModel& model) {
-            model.finishRestore(id, cancelled ? std::optional<std::string>(::tr("Ripristino interrotto")) : failure,
-                                cancelled || failure ? std::string() : reveal);
+        auto error = RestoreProgress::endingError(restored, n, stopped, failure);
+        onMain(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
+            model.finishRestore(id, error, error ? std::string() : reveal);
         });
     }).detach();
 }
@@ -445,6 +456,37 @@ namespace RestoreProgress {
 double percent(double fraction, size_t i, size_t n) {
     if (n == 0) return 0;
     return (std::clamp(fraction, 0.0, 1.0) + static_cast<double>(i)) / static_cast<double>(n);
+}
+
+double fraction(const ResticBrowse::RestoreStep& step) {
+    // The move is renames only: a small part of the time restic takes to write the same files.
+    constexpr double placingShare = 0.1;
+    const double part = step.total > 0 ? std::clamp(static_cast<double>(step.done) / static_cast<double>(step.total), 0.0, 1.0) : 0;
+    return step.placing ? 1 - placingShare + placingShare * part : (1 - placingShare) * part;
+}
+
+QString detail(size_t i, size_t n, const ResticBrowse::RestoreStep& step, const QLocale& locale) {
+    if (!step.placing) return detail(i, n, step.done, step.total, locale);
+    const std::string item = locale.toString(static_cast<qlonglong>(i + 1)).toStdString();
+    const std::string count = locale.toString(static_cast<qlonglong>(n)).toStdString();
+    const std::string moved = locale.toString(static_cast<qlonglong>(step.done)).toStdString();
+    if (step.total <= 0) return q(::tr("Elemento %@ di %@ · %@ file spostati", item, count, moved));
+    return q(::tr("Elemento %@ di %@ · %@ di %@ file spostati", item, count, moved,
+                  locale.toString(static_cast<qlonglong>(step.total)).toStdString()));
+}
+
+std::optional<std::string> endingError(const std::vector<std::string>& restored, size_t n,
+                                       const std::optional<std::string>& stopped,
+                                       const std::optional<std::string>& failure) {
+    if (stopped) return stopped;
+    if (failure) {
+        if (restored.empty()) return failure;
+        std::string names;
+        for (const auto& name : restored) names += (names.empty() ? "" : ", ") + name;
+        return *failure + " " + ::tr("Già ripristinati: %@.", names);
+    }
+    if (restored.size() < n) return ::tr("Ripristino interrotto");
+    return std::nullopt;
 }
 
 QString detail(size_t i, size_t n, int64_t done, int64_t total, const QLocale& locale) {

@@ -77,19 +77,22 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     const std::string target = TestSupport::makeTempDir("chosen");
     auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
-    std::vector<std::pair<int64_t, int64_t>> progress;
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr,
-                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    std::vector<ResticBrowse::RestoreStep> progress;
+    auto record = [&](const ResticBrowse::RestoreStep& step) { progress.push_back(step); };
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr, record));
     EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{4, 4}));
+    EXPECT_FALSE(progress.front().placing);
+    EXPECT_EQ(progress.front().total, 4) << "restic's part counts the file's bytes";
+    EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 1, 1})) << "then the one entry moved into place";
 
     progress.clear();
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr,
-                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr, record));
     EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
-    EXPECT_EQ(progress.back().second, 10) << "the folder's size from the recursive listing";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().total, 10) << "the folder's size from the recursive listing";
+    EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 3, 3})) << "and its entries";
 
     std::vector<std::string> entries;
     for (const auto& e : fs::directory_iterator(target)) entries.push_back(e.path().filename());
@@ -151,8 +154,8 @@ TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
     Node big{original, "big.bin", false, static_cast<int64_t>(fs::file_size(original)), std::nullopt};
     ProcessHandle handle;
     std::atomic<bool> sawBytes = false;
-    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](int64_t done, int64_t) {
-        if (done > 0 && !sawBytes.exchange(true)) handle.cancel();
+    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](const ResticBrowse::RestoreStep& step) {
+        if (step.done > 0 && !sawBytes.exchange(true)) handle.cancel();
     });
     ASSERT_TRUE(sawBytes) << "restic wrote under the staging folder";
     ASSERT_FALSE(result);
