@@ -281,7 +281,10 @@ void append(const RunRecord& record) {
     json list = json::array();
     for (const auto& r : history) list.push_back(encode(r));
     writeJSON("history.json", list);
+    appendLog(record);
+}
 
+void appendLog(const RunRecord& record) {
     // Appending through O_APPEND never shortens the log, and lines that the scheduler writes to the
     // same file from the backup's standard error in between are kept.
     const std::string line = logLine(record);

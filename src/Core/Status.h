@@ -95,6 +95,9 @@ std::string logLine(const RunRecord& record);
 void write(const RunStatus& status);
 void clear();
 void append(const RunRecord& record);
+// Only the record's line in backup.log: for a process that holds no run lock, which must leave
+// history.json to the one that does.
+void appendLog(const RunRecord& record);
 void save(const EngineState& state);
 
 // Readers: a missing or undecodable file is no status, an empty history, an empty state.

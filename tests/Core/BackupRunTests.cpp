@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -337,6 +338,37 @@ TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
     EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
     EXPECT_FALSE(fs::exists(disk + "/Quillmar.backup"));
     ::close(fd);
+}
+
+TEST_F(BackupRun, ARunKeptOutByAStuckRunSaysSoInTheLogOnly) {
+    useLocal();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    Spawned stuck = spawn(backupArgs(stallingExecutable("init", mark)));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << stuck.log();
+    const std::string logPath = Paths::supportFile("backup.log");
+
+    // A run in good health keeps the next one out without a word.
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_EQ(readFile(logPath), "");
+
+    // One whose status has not moved for two hours: the run it keeps out leaves a line.
+    const std::string statusPath = Paths::supportFile("status.json");
+    const timespec twoHoursAgo{::time(nullptr) - 2 * 3600 - 60, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, statusPath.c_str(), times, 0), 0);
+    const std::string status = readFile(statusPath);
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_TRUE(std::regex_match(readFile(logPath),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] skipped: Backup non avviato: )"
+                                            R"(un altro backup è fermo su "Connessione" da 2 ore\n)")))
+        << readFile(logPath);
+    // The history and the live status stay the stuck run's own.
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    EXPECT_EQ(readFile(statusPath), status);
+
+    ASSERT_EQ(::kill(stuck.pid, SIGTERM), 0);
+    EXPECT_EQ(stuck.wait(), 0) << stuck.log();
 }
 
 TEST_F(BackupRun, LockFileThatCannotBeOpenedIsAFailure) {
