@@ -3,6 +3,7 @@
 // shell makes with their menu, shortcuts, alert and panel rules.
 #include "AppModelHarness.h"
 
+#include <fcntl.h>
 #include <QAccessible>
 #include <QQuickWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -437,9 +438,14 @@ bool holds(const std::vector<std::string>& atoms, const char* atom) {
 TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
     if (!std::getenv("QUILLMAR_PANEL_ON_X11")) {
         const std::string dir = TestSupport::makeTempDir("x11");
+        // Only the display's number in the file: Xvfb's complaints about numbers other servers of
+        // this machine hold go to its standard error, away from it.
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         auto server = spawnChild({.path = "/usr/bin/Xvfb",
                                   .args = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
-                                  .outputPath = dir + "/display"});
+                                  .outputPath = dir + "/display",
+                                  .errorOutput = quiet});
+        ::close(quiet);
         ASSERT_TRUE(server) << "Xvfb did not start";
         std::string display;
         ASSERT_TRUE(TestSupport::waitFor(
@@ -455,7 +461,7 @@ TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
                                     {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
         (*server)->signal(SIGTERM);
         (*server)->wait();
-        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
         return;
     }
