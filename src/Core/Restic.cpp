@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "Core/Rclone.h"
+#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace {
@@ -53,7 +54,11 @@ std::optional<std::string> unreachableServer(const std::vector<std::string>& lin
         }
     }
     if (!restic) return std::nullopt;
-    return tr("Server non raggiungibile: %@", rclone ? *rclone : *restic);
+    const std::string& cause = rclone ? *rclone : *restic;
+    // A server that answers but turns the login away is reachable: saying otherwise sends the user
+    // to check the address instead of the password.
+    if (Rclone::refusesLogin(cause)) return tr("Accesso rifiutato dal server: %@", cause);
+    return tr("Server non raggiungibile: %@", cause);
 }
 
 }  // namespace

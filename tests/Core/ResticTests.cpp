@@ -538,6 +538,24 @@ TEST(ResticRemote, AnUnreachableServerIsSaidWithRclonesCause) {
     }
 }
 
+// A server that answers and refuses the login is reachable: the message sends the user to the
+// login, with rclone's cause.
+TEST(ResticRemote, ARefusedLoginIsSaidAsSuchNotAsAnUnreachableServer) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    const Restic r = serverRestic("Quillmar/thismac");
+    ASSERT_TRUE(r.prepare());
+    std::string section = sftp.section("quillmar-server");
+    section = section.substr(0, section.find("pass = ")) + "pass = " + obscure("not-the-password") + "\n";
+    ASSERT_TRUE(Rclone::ConfigFile::write(section));
+    const auto snaps = r.snapshots();
+    ASSERT_FALSE(snaps);
+    const std::string& message = snaps.error().message;
+    EXPECT_TRUE(message.starts_with("Accesso rifiutato dal server: ")) << message;
+    EXPECT_NE(message.find("unable to authenticate"), std::string::npos) << message;
+}
+
 // A restore from a server that stops answering once restic has begun to write: the user's stop
 // ends it within seconds, and left alone it fails naming the server; nothing reaches the folder.
 TEST(ResticRemote, RestoreFromAServerThatStopsAnswering) {
@@ -846,6 +864,16 @@ TEST(ResticDescribe, Rules) {
          "Server non raggiungibile: Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused"},
         {1, "Fatal: unable to open repository at rclone:x:Q: error talking HTTP to rclone: context canceled\n",
          "Server non raggiungibile: context canceled"},
+        // One that answers and turns the login away is reachable.
+        {1,
+         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't connect "
+         "SSH: ssh: handshake failed: ssh: unable to authenticate, attempted methods [none password], no supported "
+         "methods remain\n"
+         "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
+         "\"http://localhost/config\": unexpected EOF\n",
+         "Accesso rifiutato dal server: Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't connect "
+         "SSH: ssh: handshake failed: ssh: unable to authenticate, attempted methods [none password], no supported "
+         "methods remain"},
         // restore counts the items it could not write; the first says why.
         {1,
          "ignoring error for /d/a.bin: write /t/a.bin: no space left on device\n"
