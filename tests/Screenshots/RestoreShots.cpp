@@ -32,7 +32,7 @@ void shell(const std::string& script) { runProcess("/bin/sh", {"-c", script}); }
 // files a home holds, dated before the fixed moment of the pictures (2 March 2025).
 RestoreDisk& archive() {
     static RestoreDisk* disk = [] {
-        auto* d = new RestoreDisk("Archivio di famiglia");
+        auto* d = new RestoreDisk("Archivio di famiglia", "Scrivania");
         d->write({{"Documenti/nota.txt", "Spesa: pane, latte, uova.\n"},
                   {"Documenti/Relazione trimestrale sull'andamento delle vendite nella regione Emilia-Romagna.pdf",
                    "%PDF-1.4\n%fine\n"},
