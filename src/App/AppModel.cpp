@@ -136,6 +136,7 @@ void AppModel::startUp() {
     timer_->setInterval(services_.pollInterval);
     connect(timer_, &QTimer::timeout, this, &AppModel::poll);
     timer_->start();
+    watchMounts();
 
     // 14. Coming back from the system settings is how access arrives.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -299,6 +299,27 @@ void noteBackupRecord(EngineState& state, const RunRecord& record) {
     else if (!state.withoutSuccessSince.contains(key)) state.withoutSuccessSince[key] = record.date;
 }
 
+std::string hoursText(int64_t hours) {
+    return hours <= 47 ? tr("%lld ore", std::max<int64_t>(hours, 1)) : tr("%lld giorni", hours / 24);
+}
+
+std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, system_clock::time_point statusWritten,
+                                         system_clock::time_point now) {
+    if (now - statusWritten < stuckAfter) return std::nullopt;
+    // The file is anyone's to write: its phase must not bring a second line into the log.
+    std::string phase;
+    for (char c : holder.phase)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) phase += c;
+    RunRecord r;
+    r.id = OneShotSecret::newUUID();
+    r.date = floor<seconds>(now);
+    r.destination = holder.destination;
+    r.outcome = Outcome::skipped;
+    r.message = tr("Backup non avviato: un altro backup è fermo su \"%@\" da %@", phase,
+                   hoursText(duration_cast<hours>(now - statusWritten).count()));
+    return r;
+}
+
 std::optional<Alert> endOfRunAlert(const AlertInput& in) {
     if (in.alertAfterHours < 0 || in.cancelled) return std::nullopt;
     if (in.lastAlert && in.now - *in.lastAlert <= seconds(86400)) return std::nullopt;
@@ -334,8 +355,7 @@ std::optional<Alert> endOfRunAlert(const AlertInput& in) {
     if (!lastSuccess) {
         title = tr("Backup non eseguito");
     } else {
-        const std::string span = hours <= 47 ? tr("%lld ore", std::max<int64_t>(hours, 1)) : tr("%lld giorni", hours / 24);
-        title = tr("Nessun backup da %@", span);
+        title = tr("Nessun backup da %@", hoursText(hours));
     }
     return Alert{title, body(*skipped)};
 }
@@ -421,6 +441,15 @@ int32_t BackupEngine::finish(int32_t status) {
     return status;
 }
 
+void BackupEngine::noteLockedOut() {
+    const auto holder = StatusStore::readStatus();
+    if (!holder || !holder->isAlive()) return;
+    const Files::Stamp written = Files::stamp(Paths::supportFile("status.json"));
+    if (!written.exists) return;
+    const system_clock::time_point at{duration_cast<system_clock::duration>(nanoseconds(written.mtimeNanos))};
+    if (const auto record = lockedOutRecord(*holder, at, system_clock::now())) StatusStore::log(*record);
+}
+
 int32_t BackupEngine::runAll() {
     const std::string lockPath = Paths::supportFile("backup.lock");
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -433,7 +462,10 @@ int32_t BackupEngine::runAll() {
         const int err = errno;
         ::close(lockFd_);
         lockFd_ = -1;
-        if (err == EWOULDBLOCK) return 0;
+        if (err == EWOULDBLOCK) {
+            noteLockedOut();
+            return 0;
+        }
         std::fprintf(stderr, "quillmar: %s: %s\n", lockPath.c_str(), std::strerror(err));
         return 1;
     }

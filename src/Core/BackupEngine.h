@@ -138,6 +138,19 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
 // repeated skips into one history record does not move it.
 void noteBackupRecord(EngineState& state, const RunRecord& record);
 
+// "%lld ore" up to 47 hours (at least 1), else "%lld giorni".
+std::string hoursText(int64_t hours);
+
+// A run that finds the run lock taken writes nothing, unless the run holding it looks stuck: that run
+// is alive and has not rewritten its live status for `stuckAfter`. Then one line in backup.log says
+// so (history.json is the holder's alone to write). A healthy run rewrites its status every second
+// while it copies and leaves it as it is only through its after-steps, which seldom take this long.
+inline constexpr std::chrono::hours stuckAfter{1};
+// The line's record, for the holder's live status, written at `statusWritten`; nothing when the
+// holder does not look stuck.
+std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, std::chrono::system_clock::time_point statusWritten,
+                                         std::chrono::system_clock::time_point now);
+
 struct Alert {
     std::string title;
     std::string body;
@@ -174,6 +187,7 @@ private:
     void verifyIfDue(DestinationID dest, const std::string& password);
     void notifyProblems(const std::vector<RunRecord>& records);
     int32_t finish(int32_t status);
+    void noteLockedOut();
     void appendBackupRecord(const RunRecord& record);
 
     bool manual_;

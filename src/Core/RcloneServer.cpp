@@ -217,16 +217,20 @@ bool store(const std::string& name, const Entries& entries) {
     return ConfigFile::write(replaceSection(*plain, name, entries));
 }
 
+bool refusesLogin(std::string_view text) {
+    const std::string t = lowered(text);
+    // rclone's SMB backend words a refused login "The attempted logon is invalid".
+    return containsStatus(t, "401") || containsStatus(t, "403") ||
+           containsAny(t, {"unable to authenticate", "permission denied", "logon failure", "attempted logon is invalid",
+                           "invalidaccesskeyid", "signaturedoesnotmatch"});
+}
+
 std::string serverError(std::string_view text) {
     const std::string t = lowered(text);
     if (t.find("knownhosts") != std::string::npos)
         return tr("Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, "
                   "non collegarti da questa rete; altrimenti scollega e ricollega il server.");
-    // rclone's SMB backend words a refused login "The attempted logon is invalid".
-    if (containsStatus(t, "401") || containsStatus(t, "403") ||
-        containsAny(t, {"unable to authenticate", "permission denied", "logon failure", "attempted logon is invalid",
-                        "invalidaccesskeyid", "signaturedoesnotmatch"}))
-        return tr("Accesso rifiutato: controlla utente e password.");
+    if (refusesLogin(t)) return tr("Accesso rifiutato: controlla utente e password.");
     if (containsAny(t, {"no such host", "connection refused", "timeout", "timed out", "network is unreachable",
                         "no route to host"}))
         return tr("Server non raggiungibile: controlla indirizzo e porta.");

@@ -96,7 +96,8 @@ void write(const RunStatus& status);
 void clear();
 void append(const RunRecord& record);
 // The line of `remark` in backup.log alone: something the run wants the log to say that is no result
-// of a destination, so the history does not hold it.
+// of a destination, so the history does not hold it; also what a process that holds no run lock says,
+// since it must leave history.json to the one that does.
 void log(const RunRecord& remark);
 void save(const EngineState& state);
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "App/AppModel.h"
+#include "Shell/ToolWindow.h"
 #include "Views/Shell/AppShell.h"
 #include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewsSetup.h"
@@ -85,5 +86,6 @@ void QuickShellWindows::togglePanel(const std::optional<QRect>& icon) {
         panel_->setScreen(screen);
         panel_->setPosition(MenuPanelText::placement(icon, cursor, panel_->size(), screen->availableGeometry()));
     }
+    ToolWindow::keepOffTaskbar(*panel_);
     bringForward(*panel_);
 }

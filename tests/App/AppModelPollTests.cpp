@@ -2,13 +2,16 @@
 // the real restic.
 #include "AppModelHarness.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 
 #include "Core/Keychain.h"
 #include "Core/ResticBrowse.h"
+#include "PluggableDisk.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -288,4 +291,39 @@ TEST_F(AppModelPollTest, RefreshOfAnEmptyDiskIsAnEmptyListAndOfAWrongKeyAnError)
     model.refresh(DestinationID::local);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.repos().at(DestinationID::local).loading; }, 60000));
     EXPECT_TRUE(model.repos().at(DestinationID::local).error);
+}
+
+// ---- the local disk plugged in and out under the running model.
+
+TEST_F(AppModelPollTest, TheLocalDiskPluggedInOrOutIsSeenWithinMoments) {
+    PluggableDisk disk;
+    ASSERT_NO_FATAL_FAILURE(disk.prepare("poll-test-key"));
+    if (IsSkipped()) return;
+
+    AppConfig config = ConfigStore::load();
+    config.localEnabled = true;
+    config.localFolder = disk.folder;
+    ConfigStore::save(config);
+    AppModel model(services());
+    const auto local = [&]() -> std::optional<AppModel::RepoInfo> {
+        const auto it = model.repos().find(DestinationID::local);
+        return it == model.repos().end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto unplugged = [&] { return local() && local()->error == QString("Disco non collegato"); };
+    const auto plugged = [&] { return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1; };
+    ASSERT_TRUE(unplugged());
+
+    // Nothing but the kernel's word on the mounts refreshes it: the model polls once an hour here.
+    ASSERT_TRUE(disk.plug());
+    EXPECT_TRUE(QTest::qWaitFor(plugged, 10000)) << (local() && local()->error ? local()->error->toStdString() : "");
+    disk.unplug();
+    EXPECT_TRUE(QTest::qWaitFor(unplugged, 10000));
+
+    // Another file system coming and going leaves the local disk alone.
+    ASSERT_TRUE(disk.plug());
+    ASSERT_TRUE(QTest::qWaitFor(plugged, 10000));
+    QSignalSpy reposChanged(&model, &AppModel::reposChanged);
+    ASSERT_TRUE(disk.anotherComesAndGoes()) << std::strerror(errno);
+    QTest::qWait(static_cast<int>(AppModel::mountSettle.count()) * 3);
+    EXPECT_EQ(reposChanged.count(), 0);
 }

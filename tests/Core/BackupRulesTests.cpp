@@ -346,6 +346,35 @@ TEST(BackupRules, CheckOutcomes) {
     }
 }
 
+TEST(BackupRules, ARunKeptOutSpeaksOnlyOfAHolderThatLooksStuck) {
+    const system_clock::time_point now = t0;
+    RunStatus holder;
+    holder.destination = DestinationID::server;
+    const struct {
+        std::string name;
+        std::string phase;
+        system_clock::duration unchanged;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"rewritten just now", "Copia dei file", seconds(1), std::nullopt},
+        {"not quite an hour", "Verifica dell'integrità", minutes(59), std::nullopt},
+        {"an hour", "Copia dei file", hours(1), "Backup non avviato: un altro backup è fermo su \"Copia dei file\" da 1 ore"},
+        {"two days", "Connessione", hours(50), "Backup non avviato: un altro backup è fermo su \"Connessione\" da 2 giorni"},
+        {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato",
+         hours(3), "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 ore"},
+    };
+    for (const auto& c : cases) {
+        holder.phase = c.phase;
+        const auto record = lockedOutRecord(holder, now - c.unchanged, now);
+        ASSERT_EQ(record.has_value(), c.message.has_value()) << c.name;
+        if (!record) continue;
+        EXPECT_EQ(record->message, *c.message) << c.name;
+        EXPECT_EQ(record->destination, DestinationID::server);
+        EXPECT_EQ(record->outcome, Outcome::skipped);
+        EXPECT_EQ(record->date, t0);
+    }
+}
+
 TEST(BackupRules, EndOfRunAlerts) {
     using D = DestinationID;
     const auto skippedLocal = rec(D::local, Outcome::skipped, "Disco non collegato", t0);

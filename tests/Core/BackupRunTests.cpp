@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Core/BackupEngine.h"
@@ -368,6 +369,37 @@ TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
     ::close(fd);
 }
 
+TEST_F(BackupRun, ARunKeptOutByAStuckRunSaysSoInTheLogOnly) {
+    useLocal();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    Spawned stuck = spawn(backupArgs(stallingExecutable("init", mark)));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << stuck.log();
+    const std::string logPath = Paths::supportFile("backup.log");
+
+    // A run in good health keeps the next one out without a word.
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_EQ(readFile(logPath), "");
+
+    // One whose status has not moved for two hours: the run it keeps out leaves a line.
+    const std::string statusPath = Paths::supportFile("status.json");
+    const timespec twoHoursAgo{::time(nullptr) - 2 * 3600 - 60, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, statusPath.c_str(), times, 0), 0);
+    const std::string status = readFile(statusPath);
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_TRUE(std::regex_match(readFile(logPath),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] skipped: Backup non avviato: )"
+                                            R"(un altro backup è fermo su "Connessione" da 2 ore\n)")))
+        << readFile(logPath);
+    // The history and the live status stay the stuck run's own.
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    EXPECT_EQ(readFile(statusPath), status);
+
+    ASSERT_EQ(::kill(stuck.pid, SIGTERM), 0);
+    EXPECT_EQ(stuck.wait(), 0) << stuck.log();
+}
+
 TEST_F(BackupRun, LockFileThatCannotBeOpenedIsAFailure) {
     useLocal();
     save();
@@ -495,6 +527,120 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
 }
+
+// A server that stops answering in the middle of a backup: paused, it keeps its connections open and
+// says nothing; killed, it refuses them.
+class ServerStopsAnswering : public BackupRun, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        BackupRun::SetUp();
+        ASSERT_TRUE(server.start());
+        config.serverEnabled = true;
+        config.serverKind = ServerKind::sftp;
+        config.serverHost = "127.0.0.1";
+        config.serverUser = server.user;
+        config.serverPath = "Quillmar/host";
+        useServer();
+        // Several packs of data that does not compress or repeat: restic is still uploading when the
+        // first pack reaches the server.
+        ASSERT_EQ(TestSupport::sh("head -c 200000000 /dev/urandom > '" + source + "/random.bin'").status, 0);
+    }
+    void TearDown() override {
+        if (server.pid() > 0) ::kill(server.pid(), SIGCONT);
+    }
+    void useServer() {
+        ASSERT_TRUE(Rclone::ConfigFile::write(server.section("quillmar-server")));
+        config.serverPort = std::to_string(server.port);
+        save();
+    }
+
+    // Once the first pack is on its way: notes the run's tools, then the server goes silent.
+    void stopAnsweringWhileCopying(const Spawned& run) {
+        const auto uploading = [&] {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(server.root + "/" + config.serverPath + "/data", ec), end;
+                 !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec)) return true;
+            return false;
+        };
+        ASSERT_TRUE(TestSupport::waitFor(uploading, 120s)) << run.log();
+        EXPECT_EQ(phase(), "Copia dei file");
+        for (pid_t tool : children(run.pid)) {
+            tools.push_back(tool);
+            for (pid_t grandchild : children(tool)) tools.push_back(grandchild);
+        }
+        ASSERT_GE(tools.size(), 2u) << "restic and its rclone";
+        ASSERT_EQ(::kill(server.pid(), GetParam() == "paused" ? SIGSTOP : SIGKILL), 0);
+    }
+    void answerAgain() {
+        if (GetParam() == "paused") {
+            ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+            return;
+        }
+        server.stop();
+        ASSERT_TRUE(server.start(server.root, server.cacheDir));
+        useServer();
+    }
+
+    // Whether the run ended within `limit`; one that did not is killed, so that the test can go on.
+    static bool endsWithin(Spawned& run, std::chrono::seconds limit) {
+        if (TestSupport::waitFor([&] { return !running(run.pid); }, limit)) return true;
+        ::kill(run.pid, SIGKILL);
+        return false;
+    }
+    void expectNoToolLeft() {
+        for (pid_t tool : tools) EXPECT_TRUE(TestSupport::waitFor([&] { return !running(tool); }, 5s)) << tool;
+    }
+
+    TestSupport::SftpServer server;
+    std::vector<pid_t> tools;
+};
+
+TEST_P(ServerStopsAnswering, TheDestinationFailsSayingSoAndTheNextRunGoesThrough) {
+    // rclone's timeouts and the patience with a failing server, scaled from 20 s down to 2 s.
+    Spawned run = spawn(backupArgs(), {{"QUILLMAR_REMOTE_TIMEOUT", "2"}});
+    ASSERT_NO_FATAL_FAILURE(stopAnsweringWhileCopying(run));
+    ASSERT_TRUE(endsWithin(run, 180s)) << "still running\n" << run.log();
+    EXPECT_EQ(run.wait(), 1) << run.log();
+    expectNoToolLeft();
+
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].destination, DestinationID::server);
+    EXPECT_EQ(records[0].outcome, Outcome::failed);
+    EXPECT_TRUE(records[0].message.starts_with("Il server non risponde più")) << records[0].message;
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    EXPECT_NE(readFile(Paths::supportFile("backup.log")).find("[server] failed: Il server non risponde più"),
+              std::string::npos);
+
+    // The lock restic could not take away is cleared once the server answers again.
+    answerAgain();
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+}
+
+TEST_P(ServerStopsAnswering, InterruptEndsTheRunWithinSeconds) {
+    // rclone's own timeouts: only the interrupt ends the run this soon.
+    Spawned run = spawn(backupArgs());
+    ASSERT_NO_FATAL_FAILURE(stopAnsweringWhileCopying(run));
+    // restic is waiting on the server by now.
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    ASSERT_TRUE(endsWithin(run, 30s)) << "still running\n" << run.log();
+    EXPECT_EQ(run.wait(), 0) << run.log();
+    expectNoToolLeft();
+
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].outcome, Outcome::cancelled) << records[0].message;
+    EXPECT_EQ(records[0].message, "Interrotto");
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServerStopsAnswering, ::testing::Values("paused", "killed"));
 
 // The backup process killed outright (SIGKILL, the OOM killer, the end of the session) at a moment of
 // its first run; the next run starts at once, as a timer or the user would start it.

@@ -89,6 +89,14 @@ const Shots::Group sources([] {
             c.excludes.push_back(extra);
         prepare(f, c);
     });
+    page("long-exclusion", "un'esclusione più lunga del pannello, tagliata nella sua capsula", narrowPage,
+         [](Fixture& f) {
+             AppConfig c;
+             c.excludes.push_back(
+                 "~/Documenti/Archivio delle pratiche dello studio legale/2025/Clienti con un nome molto lungo/"
+                 "Corrispondenza e bozze da non salvare/*.bak");
+             prepare(f, c);
+         });
 
     Shots::add({.name = "window-sources", .title = "Cartelle nella finestra alla misura minima", .size = {980, 660},
                 .view = "RootView",

@@ -3,10 +3,18 @@
 // shell makes with their menu, shortcuts, alert and panel rules.
 #include "AppModelHarness.h"
 
+#include <fcntl.h>
 #include <QAccessible>
 #include <QQuickWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
 
 #include "QuickScene.h"
@@ -393,4 +401,106 @@ TEST_F(ShellWindowsTest, ThePanelTogglesOnTheTrayIconAndStaysInsideTheScreen) {
     ASSERT_TRUE(windows->mainWindow());
     EXPECT_TRUE(windows->mainWindow()->isVisible());
     EXPECT_FALSE(panel->isVisible());
+}
+
+namespace {
+
+// The atoms an X window holds in `property`, by name, as the window manager reads them.
+std::vector<std::string> atomsOf(xcb_connection_t* connection, xcb_window_t window, const char* property) {
+    const auto intern = xcb_intern_atom(connection, 0, uint16_t(std::strlen(property)), property);
+    xcb_intern_atom_reply_t* name = xcb_intern_atom_reply(connection, intern, nullptr);
+    std::vector<std::string> out;
+    if (!name) return out;
+    const auto cookie = xcb_get_property(connection, 0, window, name->atom, XCB_ATOM_ATOM, 0, 1024);
+    std::free(name);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (!reply) return out;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)); ++i) {
+        xcb_get_atom_name_reply_t* atomName =
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr);
+        if (!atomName) continue;
+        out.emplace_back(xcb_get_atom_name_name(atomName), size_t(xcb_get_atom_name_name_length(atomName)));
+        std::free(atomName);
+    }
+    std::free(reply);
+    return out;
+}
+
+bool holds(const std::vector<std::string>& atoms, const char* atom) {
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+}  // namespace
+
+// On an X display of the test's own (a virtual one): this very test program, started again there,
+// makes the panel as the application does and reads what the window manager is told of it.
+TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
+    if (!std::getenv("QUILLMAR_PANEL_ON_X11")) {
+        const std::string dir = TestSupport::makeTempDir("x11");
+        // Only the display's number in the file: Xvfb's complaints about numbers other servers of
+        // this machine hold go to its standard error, away from it.
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        auto server = spawnChild({.path = "/usr/bin/Xvfb",
+                                  .args = {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+                                  .outputPath = dir + "/display",
+                                  .errorOutput = quiet});
+        ::close(quiet);
+        ASSERT_TRUE(server) << "Xvfb did not start";
+        std::string display;
+        ASSERT_TRUE(TestSupport::waitFor(
+            [&] {
+                display = TestSupport::readFile(dir + "/display");
+                return display.find('\n') != std::string::npos;
+            },
+            20s))
+            << "no display from Xvfb";
+        display = ":" + display.substr(0, display.find('\n'));
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const auto run = runProcess("/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
+                                    {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
+        (*server)->signal(SIGTERM);
+        (*server)->wait();
+        EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+        return;
+    }
+
+    Quick::ensureApplication();
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    Shell s;
+    QuickShellWindows windows(s.model, s.shell);
+    s.shell.setWindows(&windows);
+    xcb_connection_t* connection = x11->connection();
+
+    s.shell.togglePanel(std::nullopt);
+    QQuickWindow* panel = windows.panelWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    EXPECT_TRUE(panel->flags() & Qt::Tool);
+    const auto id = xcb_window_t(panel->winId());
+    EXPECT_TRUE(holds(atomsOf(connection, id, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
+    auto states = atomsOf(connection, id, "_NET_WM_STATE");
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_ABOVE")) << "Qt's own states stay beside ours";
+
+    // Hidden, a window manager drops the window's state; shown again, the panel asks again.
+    s.shell.togglePanel(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 2000));
+    const auto intern = xcb_intern_atom(connection, 0, 13, "_NET_WM_STATE");
+    xcb_intern_atom_reply_t* state = xcb_intern_atom_reply(connection, intern, nullptr);
+    ASSERT_TRUE(state);
+    xcb_delete_property(connection, id, state->atom);
+    std::free(state);
+    xcb_flush(connection);
+    ASSERT_TRUE(atomsOf(connection, id, "_NET_WM_STATE").empty());
+    Quick::settle(400);  // a later click, not the one that hid it
+    s.shell.togglePanel(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    states = atomsOf(connection, id, "_NET_WM_STATE");
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(holds(states, "_NET_WM_STATE_SKIP_PAGER"));
 }

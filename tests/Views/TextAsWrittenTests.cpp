@@ -118,7 +118,10 @@ void saved(const std::function<void(AppConfig&)>& change = {}) {
 
 class TextAsWritten : public ::testing::Test {
 protected:
-    void SetUp() override { Harness::storeKey("chiave-di-questo-computer-0123456789", Keychain::repositoryKey); }
+    void SetUp() override {
+        Quick::ensureApplication();
+        Harness::storeKey("chiave-di-questo-computer-0123456789", Keychain::repositoryKey);
+    }
 };
 
 }  // namespace

@@ -26,6 +26,9 @@ void ActivityPresenter::recompute() {
 bool ActivityPresenter::empty() const { return !model() || model()->history().empty(); }
 
 void ActivityPresenter::openLog() {
-    if (model() && model()->services().opener)
-        model()->services().opener->open(QString::fromStdString(ActivityText::logPath()));
+    if (!model() || !model()->services().opener) return;
+    const std::string path = ActivityText::logPath();
+    const bool opened = model()->services().opener->open(QString::fromStdString(path));
+    notice_ = opened ? QString() : ActivityText::logNotOpened(path);
+    emit changed();
 }

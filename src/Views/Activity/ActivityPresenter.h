@@ -15,6 +15,8 @@ class ActivityPresenter : public ViewPresenter {
     // {id, title, outcome, color, detail, date, duration, last} per record.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    // Said under the log button when nothing on this desktop could open the log; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
 
 public:
     explicit ActivityPresenter(QObject* parent = nullptr);
@@ -22,6 +24,7 @@ public:
     QVariantMap texts() const;
     QVariantList rows() const { return rows_; }
     bool empty() const;
+    QString notice() const { return notice_; }
 
     // "Apri il file di log": without looking first whether the file exists.
     Q_INVOKABLE void openLog();
@@ -30,4 +33,5 @@ private:
     void recompute() override;
 
     QVariantList rows_;
+    QString notice_;
 };

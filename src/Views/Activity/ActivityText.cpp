@@ -1,5 +1,6 @@
 #include "Views/Activity/ActivityText.h"
 
+#include "App/RecoveryKit.h"
 #include "Core/Text.h"
 
 namespace ActivityText {
@@ -60,5 +61,9 @@ std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zo
 }
 
 std::string logPath() { return Paths::supportFile("backup.log"); }
+
+QString logNotOpened(const std::string& path) {
+    return q(tr("Nessuna applicazione può aprire il log: si trova in %@.", RecoveryKit::abbreviatingHome(path, Paths::home())));
+}
 
 }  // namespace ActivityText

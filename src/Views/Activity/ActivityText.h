@@ -40,5 +40,7 @@ std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zo
 
 // The log that "Apri il file di log" hands to the desktop, whether or not it exists yet.
 std::string logPath();
+// Where the log is, for a desktop that has nothing to open it with.
+QString logNotOpened(const std::string& path);
 
 }  // namespace ActivityText

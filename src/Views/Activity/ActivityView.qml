@@ -75,4 +75,16 @@ Page {
         text: root.texts.openLog
         onClicked: history.openLog()
     }
+    Text {
+        objectName: "logNotice"
+        visible: text !== ""
+        text: history.notice
+        textFormat: Text.PlainText
+        color: Theme.coral
+        font.pixelSize: Theme.calloutSize
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
 }

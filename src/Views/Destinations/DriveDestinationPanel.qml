@@ -76,6 +76,7 @@ Panel {
         }
     }
     PillButton {
+        id: signInButton
         objectName: "driveSignIn"
         visible: root.presenter.signInShown
         text: root.presenter.signInTitle
@@ -191,6 +192,8 @@ Panel {
                 placeholderText: root.presenter.clientIDPlaceholder
                 text: root.presenter.clientID
                 onTextEdited: root.presenter.clientID = text
+                // The client is given before signing in: Return goes on to the sign-in.
+                onAccepted: signInButton.activate()
                 Layout.fillWidth: true
                 Layout.maximumWidth: 420
             }
@@ -200,6 +203,7 @@ Panel {
                 secret: true
                 text: root.presenter.clientSecret
                 onTextEdited: root.presenter.clientSecret = text
+                onAccepted: signInButton.activate()
                 Layout.fillWidth: true
                 Layout.maximumWidth: 420
             }

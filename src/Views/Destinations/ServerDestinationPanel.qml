@@ -12,7 +12,8 @@ Panel {
     id: root
     required property ServerDestinationPresenter presenter
 
-    // A form field under its label; it asks for changes through `edited`.
+    // A form field under its label; it asks for changes through `edited`, and Return in it presses
+    // the form's main button.
     component LabeledField: ColumnLayout {
         id: labeled
         property string label
@@ -21,6 +22,7 @@ Panel {
         property bool secret: false
         property string fieldName
         signal edited(string text)
+        signal accepted()
 
         spacing: 5
         Layout.fillWidth: true
@@ -43,6 +45,7 @@ Panel {
             plainHints: Qt.ImhNoAutoUppercase
             Accessible.name: labeled.label
             onTextEdited: labeled.edited(text)
+            onAccepted: labeled.accepted()
             Layout.fillWidth: true
         }
     }
@@ -142,6 +145,7 @@ Panel {
                 placeholderText: root.presenter.addressPlaceholder
                 text: root.presenter.host
                 onEdited: value => root.presenter.host = value
+                onAccepted: connectButton.activate()
             }
             LabeledField {
                 fieldName: "serverPortField"
@@ -150,6 +154,7 @@ Panel {
                 placeholderText: root.presenter.portPlaceholder
                 text: root.presenter.port
                 onEdited: value => root.presenter.port = value
+                onAccepted: connectButton.activate()
                 Layout.fillWidth: false
                 Layout.preferredWidth: 90
             }
@@ -163,6 +168,7 @@ Panel {
                 label: root.presenter.userLabel
                 text: root.presenter.user
                 onEdited: value => root.presenter.user = value
+                onAccepted: connectButton.activate()
             }
             LabeledField {
                 fieldName: "serverSecretField"
@@ -170,6 +176,7 @@ Panel {
                 label: root.presenter.secretLabel
                 text: root.presenter.secret
                 onEdited: value => root.presenter.secret = value
+                onAccepted: connectButton.activate()
             }
         }
         LabeledField {
@@ -179,6 +186,7 @@ Panel {
             placeholderText: root.presenter.keyFilePlaceholder
             text: root.presenter.keyFile
             onEdited: value => root.presenter.keyFile = value
+            onAccepted: connectButton.activate()
         }
     }
     Caution {
@@ -191,6 +199,7 @@ Panel {
         spacing: 12
 
         PillButton {
+            id: connectButton
             objectName: "serverConnect"
             text: root.presenter.connectTitle
             enabled: root.presenter.connectEnabled

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 
 #include "Views/Kit/MaskedFieldAccessible.h"
+#include "Views/Kit/KitAccessible.h"
 #include "Views/Kit/SymbolProvider.h"
 
 extern void qml_register_types_Quillmar_Kit();
@@ -44,6 +45,7 @@ void prepare(QQmlEngine& engine) {
         return true;
     }();
     (void)registered;
+    KitAccessible::install();
     if (chosenFamily().isEmpty()) loadFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine.imageProvider(QString::fromLatin1(Symbols::providerName)))

@@ -21,7 +21,8 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
-    Accessible.role: running ? Accessible.ProgressBar : Accessible.Indicator
+    // Read as its centre: the time since the last backup, or the share of the running one.
+    Accessible.role: running ? Accessible.ProgressBar : Accessible.StaticText
     Accessible.name: caption !== "" ? value + ", " + caption : value
 
     SoftShadow {

@@ -18,8 +18,20 @@ Check key(const AppConfig& config) {
     return {"key", true, q(tr("Chiave al sicuro")), q(tr("Kit di recupero salvato"))};
 }
 
-Check copies(const AppConfig& config, bool localOnSystemDisk) {
-    std::vector<DestinationID> on;
+QString placeName(DestinationID d) {
+    return d == DestinationID::local ? q(tr("Disco")) : QString(d == DestinationID::drive ? "Drive" : "Server");
+}
+
+QString placeNames(const std::vector<DestinationID>& places) {
+    QStringList names;
+    for (DestinationID d : places) names << placeName(d);
+    return names.join(QStringLiteral(", "));
+}
+
+// A destination whose last backup failed holds no copy of the files as they are now; a cancelled or
+// skipped run left its earlier copy in place, which still counts.
+Check copies(const AppConfig& config, bool localOnSystemDisk, const AppModel::History& history) {
+    std::vector<DestinationID> on, failed;
     std::ranges::copy_if(Destinations::all, std::back_inserter(on), [&](DestinationID d) { return config.enabled(d); });
     if (on.empty())
         return {"copies", false, q(tr("Nessuna destinazione")), q(tr("I file stanno solo su questo Mac")),
@@ -27,13 +39,19 @@ Check copies(const AppConfig& config, bool localOnSystemDisk) {
     if (config.localEnabled && localOnSystemDisk)
         return {"copies", false, q(tr("Backup sul disco del Mac")), q(tr("Un guasto li porta via insieme ai file")),
                 Fix::showDestinations};
-    if (on.size() >= 2) {
-        QStringList names;
-        for (DestinationID d : on)
-            names << (d == DestinationID::local ? q(tr("Disco"))
-                                                : QString(d == DestinationID::drive ? "Drive" : "Server"));
-        return {"copies", true, q(tr("Copie in %lld luoghi", on.size())), names.join(QStringLiteral(", "))};
+    std::vector<DestinationID> holding;
+    for (DestinationID d : on) {
+        const auto last = Summaries::lastRecord(history, d);
+        (last && last->outcome == Outcome::failed ? failed : holding).push_back(d);
     }
+    if (!failed.empty()) {
+        const QString title = holding.size() >= 2 ? q(tr("Copie in %lld luoghi", holding.size()))
+                              : holding.size() == 1 ? q(tr("Una sola copia"))
+                                                    : q(tr("Nessuna copia aggiornata"));
+        return {"copies", false, title, q(tr("Ultimo backup non riuscito: %@", placeNames(failed).toStdString())),
+                Fix::showActivity};
+    }
+    if (on.size() >= 2) return {"copies", true, q(tr("Copie in %lld luoghi", on.size())), placeNames(on)};
     if (on.front() == DestinationID::local)
         return {"copies", false, q(tr("Una sola copia")), q(tr("Un furto porta via Mac e disco insieme")),
                 Fix::showDestinations};
@@ -81,7 +99,7 @@ std::optional<Check> integrity(const AppConfig& config, const AppModel::History&
 
 std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool fullDiskAccess,
                           const AppModel::History& history, const QDateTime& now, const QTimeZone& zone) {
-    std::vector<Check> all = {key(config), copies(config, localOnSystemDisk), versions(config), access(fullDiskAccess)};
+    std::vector<Check> all = {key(config), copies(config, localOnSystemDisk, history), versions(config), access(fullDiskAccess)};
     if (auto check = integrity(config, history, now, zone)) all.push_back(std::move(*check));
     return all;
 }

@@ -7,8 +7,8 @@ import Quillmar.Kit
 // One file or folder of the browser: the tick box, the type's icon, the name (and the holding
 // folder of a search result), the preview button under the pointer, the size, the date and, for
 // a folder, the chevron. A click on the row opens a folder and ticks or unticks a file; the tick
-// box ticks either. Everything shown comes ready from the list's roles, so a reused row only
-// takes new values.
+// box ticks either, by click or, once Tab has reached it, by Space. Everything shown comes ready
+// from the list's roles, so a reused row only takes new values.
 T.AbstractButton {
     id: row
     required property RestorePagePresenter page
@@ -35,6 +35,14 @@ T.AbstractButton {
     Accessible.checkable: true
     Accessible.checked: selected
     onClicked: page.activateRow(index)
+
+    // The row asking for a preview becomes the keyboard's row of the list, which gets the keyboard
+    // back once the preview ends.
+    function preview() {
+        if (ListView.view)
+            ListView.view.currentIndex = index
+        page.previewRow(index)
+    }
     // The list gives its keyboard's row the focus, so the row answers the keys the list offers:
     // Return as a click, Ctrl+Space ticks, Space previews.
     Keys.onReturnPressed: page.activateRow(index)
@@ -43,17 +51,18 @@ T.AbstractButton {
         if (event.modifiers & Qt.ControlModifier)
             page.toggleRow(index)
         else
-            page.previewRow(index)
+            row.preview()
     }
 
     background: Rectangle {
         radius: 9
         color: Qt.rgba(1, 1, 1, row.selected ? 0.09 : row.hovered ? 0.05 : 0)
 
+        // While the box has the keyboard, its own ring shows instead.
         FocusRing {
             anchors.fill: parent
             radius: 9
-            visible: row.current
+            visible: row.current && !tick.activeFocus
         }
     }
 
@@ -65,20 +74,42 @@ T.AbstractButton {
         anchors.rightMargin: 10
         spacing: 12
 
+        // The keyboard's row offers its box to Tab, where Space ticks it like any check box; the
+        // other rows' boxes stay out of the way, so one Tab leaves the list.
         T.AbstractButton {
+            id: tick
             objectName: "tick" + row.index
             implicitWidth: 17
             implicitHeight: 17
-            focusPolicy: Qt.NoFocus
+            focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
             Accessible.role: Accessible.CheckBox
             Accessible.name: row.name
-            Accessible.checkable: true
-            Accessible.checked: row.selected
-            onClicked: row.page.toggleRow(row.index)
+            // Checkable for assistive tools; the tick stays the page's: a click's own toggle is put
+            // back at once.
+            checkable: true
+            checked: row.selected
+            onToggled: {
+                checked = Qt.binding(() => row.selected)
+                row.page.toggleRow(row.index)
+            }
+            Keys.onReturnPressed: row.page.toggleRow(row.index)
+            Keys.onEnterPressed: row.page.toggleRow(row.index)
+            // Back to its row, which the list's own Tab chain would pass by.
+            Keys.onBacktabPressed: row.forceActiveFocus(Qt.BacktabFocusReason)
+            // Left for another control, the row stays what the list gives the keyboard next time.
+            onActiveFocusChanged: if (!activeFocus && row.ListView.view && !row.ListView.view.activeFocus) row.focus = true
 
             CheckBox {
                 anchors.fill: parent
                 isOn: row.selected
+            }
+            // Amber on a ticked amber box would not show: then the ring is white.
+            FocusRing {
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 7
+                border.color: row.selected ? "white" : Theme.amber
+                visible: tick.activeFocus
             }
         }
 
@@ -165,7 +196,7 @@ T.AbstractButton {
             objectName: "preview" + row.index
             symbol: "eye"
             help: qsTr("Anteprima")
-            onClicked: row.page.previewRow(row.index)
+            onClicked: row.preview()
         }
     }
     // qmllint enable unqualified

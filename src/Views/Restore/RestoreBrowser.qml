@@ -10,10 +10,16 @@ import Quillmar.Kit
 // for what shows, reused as the list moves, and every text of a row comes ready from the model.
 //
 // Keyboard, in the list: the arrows move the row, Return does what a click does (opens a folder,
-// ticks a file), Ctrl+Space ticks or unticks any row, Space previews a file.
+// ticks a file), Ctrl+Space ticks or unticks any row, Space previews a file; Tab goes on to the
+// row's tick box, where Space ticks it.
 Item {
     id: root
     required property RestorePagePresenter page
+
+    // Gives the list the keyboard, on its keyboard's row (the one a preview came from).
+    function focusRows() {
+        list.forceActiveFocus()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -25,71 +31,111 @@ Item {
             Layout.preferredHeight: 44
             spacing: 10
 
-            ListView {
+            // The path on one row: while it is too long the earlier folders narrow and then leave
+            // the row, the earliest first, and the current folder gives way last.
+            CrumbLayout {
                 id: crumbs
                 objectName: "crumbs"
                 visible: !root.page.searching
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // The clipping edge sits inside the panel's rounded corner, where a folder cut
-                // short reads as cut rather than as touching the edge.
+                // The row ends inside the panel's rounded corner, where a folder cut short reads as
+                // cut rather than as touching the edge.
                 Layout.leftMargin: 16
-                orientation: ListView.Horizontal
-                rightMargin: 6
+                Layout.rightMargin: 6
                 spacing: 6
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                interactive: contentWidth > width
-                model: root.page.crumbs
-                // A path too long for the column shows its last folders.
-                onContentWidthChanged: positionViewAtEnd()
-                onWidthChanged: positionViewAtEnd()
+                marker: hiddenFolders
+
+                // Stands for the folders left out; it opens the nearest of them, whose name it
+                // shows under the pointer and gives assistive tools.
+                T.AbstractButton {
+                    id: hiddenFolders
+                    objectName: "crumbsMarker"
+                    readonly property var nearest: crumbs.hidden > 0 && crumbs.hidden <= root.page.crumbs.length
+                                                   ? root.page.crumbs[crumbs.hidden - 1] : null
+                    text: nearest ? nearest.name : ""
+                    hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    padding: 2
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    onClicked: if (nearest) root.page.openCrumb(nearest.path)
+
+                    contentItem: Text {
+                        text: "\u2026"
+                        textFormat: Text.PlainText
+                        font.pixelSize: Theme.calloutSize
+                        color: Qt.rgba(1, 1, 1, hiddenFolders.hovered ? 0.85 : 0.6)
+                    }
+                    background: FocusRing {
+                        radius: 4
+                        visible: hiddenFolders.visualFocus
+                    }
+                    HelpTip {
+                        parent: hiddenFolders
+                        shown: hiddenFolders.hovered
+                        text: hiddenFolders.text
+                    }
+                }
 
                 // qmllint disable unqualified
-                delegate: Row {
-                    id: crumb
-                    required property var modelData
-                    required property int index
-                    spacing: 6
-                    height: ListView.view.height
+                Repeater {
+                    model: root.page.crumbs
+                    delegate: Item {
+                        id: crumb
+                        required property var modelData
+                        required property int index
+                        readonly property real lead: index > 0 ? chevron.width + 6 : 0
+                        // A few letters of an earlier folder stay, enough to tell it.
+                        readonly property real minimumWidth: lead + Math.min(crumbButton.implicitWidth, 40)
 
-                    Symbol {
-                        visible: crumb.index > 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "chevron.right"
-                        size: 8
-                        color: Theme.tertiaryText
-                    }
-                    T.AbstractButton {
-                        id: crumbButton
-                        objectName: "crumb" + crumb.index
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: crumb.modelData.name
-                        hoverEnabled: true
-                        focusPolicy: Qt.StrongFocus
-                        padding: 2
-                        // A folder name wider than the whole bar shows its end.
-                        width: Math.min(implicitWidth, crumbs.width - 16)
-                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        onClicked: root.page.openCrumb(crumb.modelData.path)
+                        implicitWidth: lead + crumbButton.implicitWidth
+                        implicitHeight: crumbButton.implicitHeight
 
-                        contentItem: Text {
-                            text: crumbButton.text
-                            textFormat: Text.PlainText
-                            elide: Text.ElideLeft
-                            font.pixelSize: Theme.calloutSize
-                            font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
-                            color: crumb.modelData.last ? Theme.amber
-                                 : Qt.rgba(1, 1, 1, crumbButton.hovered ? 0.85 : 0.6)
+                        Symbol {
+                            id: chevron
+                            visible: crumb.index > 0
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.right"
+                            size: 8
+                            color: Theme.tertiaryText
                         }
-                        background: FocusRing {
-                            radius: 4
-                            visible: crumbButton.visualFocus
+                        T.AbstractButton {
+                            id: crumbButton
+                            objectName: "crumb" + crumb.index
+                            x: crumb.lead
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: crumb.width - crumb.lead
+                            text: crumb.modelData.name
+                            hoverEnabled: true
+                            focusPolicy: Qt.StrongFocus
+                            padding: 2
+                            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                            implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                            Accessible.role: Accessible.Button
+                            Accessible.name: text
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+                            onClicked: root.page.openCrumb(crumb.modelData.path)
+
+                            contentItem: Text {
+                                text: crumbButton.text
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.pixelSize: Theme.calloutSize
+                                font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
+                                color: crumb.modelData.last ? Theme.amber
+                                     : Qt.rgba(1, 1, 1, crumbButton.hovered ? 0.85 : 0.6)
+                            }
+                            background: FocusRing {
+                                radius: 4
+                                visible: crumbButton.visualFocus
+                            }
                         }
                     }
                 }

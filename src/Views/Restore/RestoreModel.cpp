@@ -277,27 +277,38 @@ void RestoreModel::closeJob() {
 void RestoreModel::startRestore(Pending work) {
     std::thread([work = std::move(work), handle = handle_, id = job_->id, self = std::weak_ptr(self_)] {
         const size_t n = work.items.size();
-        std::optional<std::string> failure;
-        for (size_t i = 0; i < n; ++i) {
-            if (failure || handle->isCancelled()) break;
-            auto progress = [&self, id, i, n](int64_t done, int64_t total) {
-                const double fraction = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0;
-                const double percent = RestoreProgress::percent(fraction, i, n);
-                QString detail = RestoreProgress::detail(i, n, done, total, Fmt::locale());
+        std::optional<std::string> stopped, failure;
+        std::vector<std::string> restored;
+        // Each item's staging folder goes while the next one runs, and the last one's once the
+        // sheet has been told: removing thousands of replaced files takes a while of its own.
+        std::jthread sweeper;
+        for (size_t i = 0; i < n && !stopped && !failure; ++i) {
+            // A stop between two items skips the rest; one that comes after the last item is done
+            // changes nothing on disk, and so nothing that the sheet says.
+            if (handle->isCancelled()) {
+                stopped = ::tr("Ripristino interrotto");
+                break;
+            }
+            auto progress = [&self, id, i, n](const ResticBrowse::RestoreStep& step) {
+                const double percent = RestoreProgress::percent(RestoreProgress::fraction(step), i, n);
+                QString detail = RestoreProgress::detail(i, n, step, Fmt::locale());
                 onMain(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
                     model.applyProgress(id, percent, detail);
                 });
             };
+            StagedRestore::Cleanup later;
             auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress);
-            if (!done && !handle->isCancelled()) failure = done.error();
+                                              work.target, handle.get(), progress, &later);
+            sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
+            if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
+            else if (done.error().interrupted) stopped = done.error().message;
+            else failure = done.error().message;
         }
         const Node& first = work.items.front();
         std::string reveal = work.target ? joinPath(*work.target, first.name) : first.path;
-        const bool cancelled = handle->isCancelled();
-        onMain(self, [id, failure = std::move(failure), reveal = std::move(reveal), cancelled](RestoreModel& model) {
-            model.finishRestore(id, cancelled ? std::optional<std::string>(::tr("Ripristino interrotto")) : failure,
-                                cancelled || failure ? std::string() : reveal);
+        auto error = RestoreProgress::endingError(restored, n, stopped, failure);
+        onMain(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
+            model.finishRestore(id, error, error ? std::string() : reveal);
         });
     }).detach();
 }

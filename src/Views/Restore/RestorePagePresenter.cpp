@@ -210,10 +210,15 @@ void RestorePagePresenter::previewArrived() {
             shown.note = q(::tr("Questo file è un programma o uno script: per sicurezza non viene aperto."));
             break;
         case FilePreview::Route::opener:
-            // The desktop's application shows it; there is no window of ours to close.
-            if (app_ && app_->services().opener) app_->services().opener->open(path);
-            restore_->setPreviewURL({});
-            return;
+            // The desktop's application shows it; there is no window of ours to close, unless the
+            // desktop has nothing to open it with, which the window then says.
+            if (app_ && app_->services().opener && app_->services().opener->open(path)) {
+                restore_->setPreviewURL({});
+                return;
+            }
+            shown.kind = QStringLiteral("refused");
+            shown.note = RestoreViewText::unopened();
+            break;
     }
     preview_ = shown;
     emit changed();
@@ -329,7 +334,14 @@ void RestorePagePresenter::interrupt() { restore_->interrupt(); }
 void RestorePagePresenter::reveal() {
     const auto& job = restore_->job();
     if (!job || !job->revealPath || !app_ || !app_->services().opener) return;
-    app_->services().opener->reveal(*job->revealPath);
+    const QString path = *job->revealPath;
+    const QPointer<RestorePagePresenter> alive(this);
+    app_->services().opener->reveal(path, [this, alive, path, id = job->id](bool shown) {
+        // Said in the sheet of this restore only, while it is still open.
+        if (shown || !alive || !restore_->job() || restore_->job()->id != id) return;
+        sheet_ = RestoreViewText::unrevealed(sheet_, path.toStdString());
+        emit changed();
+    });
 }
 
 void RestorePagePresenter::closeSheet() {

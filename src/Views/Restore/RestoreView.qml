@@ -60,6 +60,7 @@ Item {
                 selection: page.destination
                 Layout.alignment: Qt.AlignTop
                 onEdited: value => page.destination = value
+                Accessible.name: qsTr("Destinazione")
             }
             IconButton {
                 objectName: "refreshVersions"
@@ -112,6 +113,7 @@ Item {
                     radius: 14
                 }
                 RestoreBrowser {
+                    id: browser
                     anchors.fill: parent
                     page: page
                 }
@@ -134,8 +136,10 @@ Item {
         page: page
     }
 
+    // Its end gives the keyboard back to the row it came from.
     FilePreviewWindow {
         page: page
+        onClosed: browser.focusRows()
     }
 
     QuestionSheet {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/RecoveryKit.h"
 #include "App/Theme.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
@@ -121,5 +122,14 @@ Sheet sheet(const RestoreJob& job) {
     out.closeShown = job.finished;
     return out;
 }
+
+Sheet unrevealed(Sheet shown, const std::string& path) {
+    shown.message = q(tr("Nessun gestore di file può mostrarlo: si trova in %@.",
+                         RecoveryKit::abbreviatingHome(path, Paths::home())));
+    shown.messageIsError = true;
+    return shown;
+}
+
+QString unopened() { return q(tr("Nessuna applicazione di questo computer può aprire questo file.")); }
 
 }  // namespace RestoreViewText

@@ -94,5 +94,9 @@ struct Sheet {
     bool operator==(const Sheet&) const = default;
 };
 Sheet sheet(const RestoreJob& job);
+// The sheet once no file manager could show the restored item (nor open its folder): where it is.
+Sheet unrevealed(Sheet shown, const std::string& path);
+// The preview's note when the desktop has nothing to open the file with.
+QString unopened();
 
 }  // namespace RestoreViewText

@@ -29,6 +29,7 @@ Rectangle {
             options: root.shell.licenseOptions
             selection: root.selected
             onEdited: value => root.selected = value
+            Accessible.name: root.shell.licensesTitle
         }
         Item {
             Layout.fillWidth: true

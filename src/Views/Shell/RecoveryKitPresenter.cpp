@@ -1,8 +1,8 @@
 #include "Views/Shell/RecoveryKitPresenter.h"
 
 RecoveryKitPresenter::RecoveryKitPresenter(QObject* parent)
-    : ViewPresenter({&AppModel::passwordChanged, &AppModel::configChanged, &AppModel::keyCopiedChanged,
-                     &AppModel::kitNoticeChanged},
+    : ViewPresenter({&AppModel::passwordChanged, &AppModel::keyErrorChanged, &AppModel::configChanged,
+                     &AppModel::keyCopiedChanged, &AppModel::kitNoticeChanged},
                     parent) {
     connect(this, &ViewPresenter::modelChanged, this, &RecoveryKitPresenter::attach);
 }
@@ -24,6 +24,7 @@ void RecoveryKitPresenter::recompute() {
     in.confirmed = confirmed_;
     if (const AppModel* m = model()) {
         in.key = m->password();
+        in.keyError = m->keyError();
         in.keySaved = m->config().keySaved;
         in.keyCopied = m->keyCopied();
         in.notice = m->kitNotice();

@@ -15,7 +15,16 @@ Sheet sheet(const Inputs& in) {
     out.key = in.key;
     out.actionsEnabled = !in.key.isEmpty();
     out.copyTitle = in.keyCopied ? q(tr("Copiata per un minuto")) : q(tr("Copia la chiave"));
-    if (in.notice) {
+    if (in.key.isEmpty()) {
+        // Without the key the sheet can do nothing: it says why, and that the key is read again when
+        // Quillmar starts.
+        out.noticeShown = true;
+        out.noticeWarning = true;
+        out.noticeSymbol = ViewSymbols::notice(true);
+        out.noticeText = in.keyError ? q(tr("La chiave non si può mostrare: %@. Sblocca il Portachiavi e riapri Quillmar.",
+                                            in.keyError->toStdString()))
+                                     : q(tr("La chiave non si può mostrare. Sblocca il Portachiavi e riapri Quillmar."));
+    } else if (in.notice) {
         out.noticeShown = true;
         out.noticeWarning = in.notice->warning;
         out.noticeSymbol = ViewSymbols::notice(in.notice->warning);

@@ -15,6 +15,7 @@ struct Inputs {
     bool keyCopied = false;
     std::optional<AppModel::Notice> notice;
     bool confirmed = false;  // the user ticked that the key is kept outside this computer
+    std::optional<QString> keyError;  // why the Keychain could not give the key, when it said
 };
 
 // The closing button: confirming the kit, or only closing a kit already confirmed.

@@ -51,6 +51,8 @@ Item {
         anchors.fill: parent
         // A page file that fails to load is reported by the loader; the stand-in shows instead.
         onStatusChanged: if (status === Loader.Error) sourceComponent = pending
+        // The keyboard starts on the new page, not on the one fading out.
+        onLoaded: KeyboardFocus.enterFirst(item)
     }
     // Until the section's page is built, its header alone stands in for it.
     // qmllint disable unqualified

@@ -85,18 +85,21 @@ Item {
             }
         }
 
+        // Over the count, not the list: a new selection (or a new minute) must not make the items
+        // anew and take the keyboard away from the one that has it.
         Repeater {
-            model: presenter.items
+            model: presenter.items.length
             // qmllint disable unqualified
             // Qt 6.4's linter does not see `presenter` from inside a delegate.
             delegate: SidebarItem {
-                required property var modelData
-                objectName: "sidebarItem_" + modelData.section
-                text: modelData.title
-                symbol: modelData.symbol
-                selected: modelData.selected
+                required property int index
+                readonly property var entry: presenter.items[index]
+                objectName: "sidebarItem_" + entry.section
+                text: entry.title
+                symbol: entry.symbol
+                selected: entry.selected
                 Layout.fillWidth: true
-                onClicked: presenter.select(modelData.section)
+                onClicked: presenter.select(entry.section)
             }
             // qmllint enable unqualified
         }

@@ -130,6 +130,7 @@ Page {
         }
 
         FlowLayout {
+            id: chips
             objectName: "excludeChips"
             // An empty flow would still take a gap of the column.
             visible: page.excludes.length > 0
@@ -140,70 +141,12 @@ Page {
             // Qt 6.4's linter does not see `page` from inside a delegate; the engine does.
             Repeater {
                 model: page.excludes
-                delegate: Item {
-                    id: chip
+                delegate: ExclusionChip {
                     required property string modelData
-                    required property int index
-
-                    objectName: "excludeChip" + index
-                    implicitWidth: chipRow.implicitWidth + 22
-                    implicitHeight: chipRow.implicitHeight + 12
-
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: height / 2
-                        color: Qt.rgba(0, 0, 0, 0.22)
-                        border.color: Qt.rgba(1, 1, 1, 0.1)
-                        border.width: 1
-                    }
-                    Row {
-                        id: chipRow
-                        x: 11
-                        y: 6
-                        spacing: 7
-
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: chip.modelData
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.family: "monospace"
-                            font.pixelSize: Theme.calloutSize
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        T.AbstractButton {
-                            id: removeChip
-                            objectName: "removeExclude" + chip.index
-                            anchors.verticalCenter: parent.verticalCenter
-                            implicitWidth: 14
-                            implicitHeight: 14
-                            padding: 0
-                            hoverEnabled: true
-                            focusPolicy: Qt.StrongFocus
-                            Accessible.role: Accessible.Button
-                            Accessible.name: root.texts.remove
-                            Accessible.description: chip.modelData
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
-                            onClicked: page.removeExclude(chip.modelData)
-
-                            contentItem: Item {
-                                Symbol {
-                                    anchors.centerIn: parent
-                                    name: "xmark"
-                                    size: 8
-                                    color: removeChip.hovered ? "white" : Theme.secondaryText
-                                }
-                            }
-                            FocusRing {
-                                anchors.fill: parent
-                                anchors.margins: -2
-                                radius: width / 2
-                                visible: removeChip.visualFocus
-                            }
-                        }
-                    }
+                    pattern: modelData
+                    removeLabel: root.texts.remove
+                    maximumWidth: chips.width
+                    onRemoveAsked: page.removeExclude(modelData)
                 }
             }
             // qmllint enable unqualified

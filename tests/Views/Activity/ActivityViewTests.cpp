@@ -5,6 +5,7 @@
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "ViewFixtures.h"
+#include "App/FileOpener.h"
 #include "Views/Activity/ActivityText.h"
 
 using namespace ViewFixtures;
@@ -86,4 +87,21 @@ TEST_F(ActivityView, AnEmptyHistoryShowsOnlyThePlaceholder) {
     EXPECT_TRUE(scene.find("historyEmpty")->isVisible());
     EXPECT_FALSE(scene.find("historyPanel")->isVisible());
     EXPECT_FALSE(scene.find("openLogButton")->isVisible());
+}
+
+TEST_F(ActivityView, ALogThatNothingCanOpenIsSaidWithWhereItIs) {
+    PageTest::BareDesktop bare;
+    RunRecord done = record(DestinationID::local, Outcome::ok, now - 1h);
+    done.id = "00000000-0000-0000-0000-000000000001";
+    StatusStore::append(done);
+    AppServices s = services();
+    s.opener = FileOpener::real();
+    AppModel model(s);
+    scene.loadView("ActivityView", &model);
+    EXPECT_FALSE(scene.find("logNotice")->isVisible());
+    scene.click(scene.find("openLogButton"));
+    QQuickItem* notice = scene.find("logNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(text(notice), "Nessuna applicazione può aprire il log: si trova in ~/" +
+                                QString::fromStdString(ActivityText::logPath().substr(TestSupport::home().size() + 1)) + ".");
 }

@@ -85,6 +85,8 @@ TEST_F(DestinationsView, AnSftpServerIsConnectedThroughThePanelsFieldsAndItsPass
     type("serverUserField", QString::fromStdString(sftp.user));
     EXPECT_FALSE(item("serverConnect")->isEnabled()) << "neither a password nor a key file";
     EXPECT_FALSE(item("serverSwitch")->isEnabled());
+    scene.key(Qt::Key_Return);
+    EXPECT_FALSE(model.serverConnecting()) << "Return presses the main button only when it can be pressed";
 
     const QString wrong = "wrong-secret-4711";
     type("serverSecretField", wrong);
@@ -99,9 +101,11 @@ TEST_F(DestinationsView, AnSftpServerIsConnectedThroughThePanelsFieldsAndItsPass
     EXPECT_NE(item("serverSecretField")->property("displayText").toString(), wrong) << "masked";
     EXPECT_EQ(settingsFiles().find(wrong.toStdString()), std::string::npos);
 
+    // Return in the password field connects, as "Collega" does.
     const QString right = QString::fromStdString(sftp.pass);
     type("serverSecretField", right);
-    scene.click(item("serverConnect"));
+    scene.key(Qt::Key_Return);
+    EXPECT_TRUE(model.serverConnecting());
     EXPECT_FALSE(shown("serverError")) << "the new attempt clears it";
     ASSERT_TRUE(waitUntil(model, [&] { return !model.serverConnecting(); }));
     EXPECT_FALSE(shown("serverError")) << text("serverError").toStdString();
@@ -148,7 +152,8 @@ TEST_F(DestinationsView, GoogleDriveSignsInWithAPersonalClientWhoseSecretLeavesT
     type("driveClientSecretField", secret);
     EXPECT_TRUE(model.config().driveClientSecret.empty()) << "typed into the panel alone";
 
-    scene.click(item("driveSignIn"));
+    // Return in the last field signs in, as the button does.
+    scene.key(Qt::Key_Return);
     EXPECT_EQ(text("driveClientSecretField"), "");
     EXPECT_TRUE(shown("driveWaiting"));
     EXPECT_FALSE(shown("driveSignIn"));

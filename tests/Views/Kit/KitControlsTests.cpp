@@ -33,9 +33,10 @@ Item {
         Switch { objectName: "switch"; text: "Backup automatici"; isOn: state.on; enabled: state.enabled
                  onEdited: on => state.on = on }
         Segmented { objectName: "segmented"; selection: state.segment; onEdited: v => state.segment = v
+                    enabled: state.enabled; Accessible.name: "Destinazione"
                     options: [{value: "local", label: "Disco"}, {value: "drive", label: "Drive"},
                               {value: "server", label: "Server"}] }
-        StopSlider { objectName: "slider"; width: 200; selection: state.stop
+        StopSlider { objectName: "slider"; width: 200; selection: state.stop; enabled: state.enabled
                      onEdited: v => { state.stop = v; state.stopEdits++ }
                      options: [{value: 1, label: "1 ora"}, {value: 2, label: "2 ore"},
                                {value: 6, label: "6 ore"}, {value: 24, label: "24 ore"}] }
@@ -193,7 +194,7 @@ TEST_F(KitControls, TabReachesEachControlAndIconButtonsAnswerKeys) {
     EXPECT_EQ(value("iconClicks").toInt(), 2);
 }
 
-TEST_F(KitControls, ControlsTellAccessibilityTheirTextRoleAndState) {
+TEST_F(KitControls, ControlsTellAccessibilityTheirTextRoleAndTrueState) {
     struct Case {
         const char* item;
         QAccessible::Role role;
@@ -204,6 +205,7 @@ TEST_F(KitControls, ControlsTellAccessibilityTheirTextRoleAndState) {
         {"pill", QAccessible::Button, "Esegui backup ora"},
         {"icon", QAccessible::Button, "Chiudi"},
         {"switch", QAccessible::CheckBox, "Backup automatici"},
+        {"segmented", QAccessible::PageTabList, "Destinazione"},
         {"segment0", QAccessible::PageTab, "Disco"},
         {"slider", QAccessible::Slider, "1 ora"},
     };
@@ -212,8 +214,23 @@ TEST_F(KitControls, ControlsTellAccessibilityTheirTextRoleAndState) {
         ASSERT_TRUE(a) << c.item;
         EXPECT_EQ(a->role(), c.role) << c.item;
         EXPECT_EQ(a->text(QAccessible::Name), c.name) << c.item;
+        EXPECT_FALSE(a->state().disabled) << c.item;
     }
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(item("switch"))->state().checked);
+    const auto state_of = [&](const char* name) { return QAccessible::queryAccessibleInterface(item(name))->state(); };
+    EXPECT_TRUE(state_of("switch").checkable);
+    EXPECT_TRUE(state_of("switch").checked);
+    scene.click(item("switch"));
+    EXPECT_FALSE(state_of("switch").checked) << "the tick read is the one shown";
+
+    // Disabled, each says so, the segments inside the row included.
+    state->setProperty("enabled", false);
+    Quick::settle(20);
+    for (const char* name : {"pill", "switch", "segmented", "segment0", "slider"})
+        EXPECT_TRUE(state_of(name).disabled) << name;
+    EXPECT_FALSE(state_of("icon").disabled);
+    state->setProperty("enabled", true);
+    Quick::settle(20);
+    EXPECT_FALSE(state_of("pill").disabled);
 }
 
 TEST(KitViews, LayoutRulesReachTheItems) {

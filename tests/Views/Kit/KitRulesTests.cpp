@@ -44,6 +44,44 @@ TEST(FlowLayout, ArrangesChildrenInWrappingRows) {
     }
 }
 
+TEST(Breadcrumbs, EarlierPartsGiveWayFirstAndTheCurrentFolderLast) {
+    struct Case {
+        const char* what;
+        std::vector<double> natural;
+        double available;
+        std::vector<double> widths;
+        bool marker;
+    };
+    // Parts 10 apart, each earlier one at least 20 wide, a marker 15 wide for those left out; the
+    // last part is where the user stands.
+    const std::vector<double> path{30, 50, 60};
+    const Case cases[] = {
+        {"room for all", path, 200, {30, 50, 60}, false},
+        {"an exact fit", path, 160, {30, 50, 60}, false},
+        {"the first gives way first", path, 150, {20, 50, 60}, false},
+        {"then the second", path, 130, {20, 30, 60}, false},
+        {"every earlier one at its least", path, 120, {20, 20, 60}, false},
+        {"one point less: the first leaves for the marker, the second takes back what is spare", path, 119,
+         {0, 24, 60}, true},
+        {"the second at its least beside the marker", path, 115, {0, 20, 60}, true},
+        {"then it leaves too", path, 114, {0, 0, 60}, true},
+        {"the current folder whole beside the marker", path, 85, {0, 0, 60}, true},
+        {"the marker goes before the current folder shrinks", path, 84, {0, 0, 60}, false},
+        {"the current folder shrinks last", path, 40, {0, 0, 40}, false},
+        {"no room at all", path, -5, {0, 0, 0}, false},
+        {"a part already narrower than its least keeps its width", {15, 50, 60}, 120, {15, 25, 60}, false},
+        {"a longer path leaves out as few as it must", {30, 40, 40, 40, 60}, 150, {0, 0, 20, 25, 60}, true},
+        {"one part only", {80}, 50, {50}, false},
+        {"no parts", {}, 100, {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> minimum(c.natural.size(), 20);
+        const auto row = KitRules::crumbRow(c.natural, minimum, 10, c.available, 15);
+        EXPECT_EQ(row.widths, c.widths) << c.what;
+        EXPECT_EQ(row.marker, c.marker) << c.what;
+    }
+}
+
 TEST(Page, ColumnIsAtMost860WideAndCentred) {
     const std::tuple<double, double, double> cases[] = {
         // width, content x, content width

@@ -130,7 +130,7 @@ TEST(OverviewText, TileShowsStateAndVersionsOnlyWhenTheRepositoryAnswered) {
     AppModel::RepoInfo refreshing = snaps(4);
     refreshing.loading = true;
     const AppModel::History history = {record(DestinationID::drive, Outcome::failed, now - 2h),
-                                       record(DestinationID::local, Outcome::skipped, now - 3h)};
+                                       record(DestinationID::local, Outcome::ok, now - 3h)};
     struct Case {
         const char* what;
         DestinationID dest;

@@ -151,3 +151,53 @@ TEST(ProtectionChecks, EverythingPassingReadsTuttoAPosto) {
     EXPECT_EQ(header.text, "Tutto a posto");
     EXPECT_EQ(header.color.color(), Theme::mint.color());
 }
+
+// A destination whose newest backup failed holds no copy of the files as they are now; a cancelled
+// or skipped run leaves the earlier copy, which still counts. The panel is never "Tutto a posto"
+// while a destination that is on last failed.
+TEST(ProtectionChecks, CopiesLeaveOutADestinationWhoseLastBackupFailed) {
+    using D = DestinationID;
+    using O = Outcome;
+    struct Case {
+        const char* what;
+        AppConfig config;
+        AppModel::History history;
+        bool ok;
+        QString title, detail;
+        Fix fix;
+    };
+    const Case cases[] = {
+        {"the server's last backup failed", config(true, false, true),
+         {record(D::server, O::failed, now - 1h), record(D::local, O::ok, now - 2h), record(D::server, O::ok, now - 3h)},
+         false, "Una sola copia", "Ultimo backup non riuscito: Server", Fix::showActivity},
+        {"one of three failed", config(true, true, true),
+         {record(D::drive, O::failed, now - 1h), record(D::local, O::ok, now - 2h)}, false, "Copie in 2 luoghi",
+         "Ultimo backup non riuscito: Drive", Fix::showActivity},
+        {"every destination failed", config(true, false, true),
+         {record(D::local, O::failed, now - 1h), record(D::server, O::failed, now - 2h)}, false,
+         "Nessuna copia aggiornata", "Ultimo backup non riuscito: Disco, Server", Fix::showActivity},
+        {"cancelled and skipped keep their earlier copies", config(true, false, true),
+         {record(D::server, O::cancelled, now - 1h), record(D::local, O::skipped, now - 2h),
+          record(D::server, O::ok, now - 3h), record(D::local, O::ok, now - 4h)},
+         true, "Copie in 2 luoghi", "Disco, Server", Fix::none},
+        {"a failure since made good", config(true, false, true),
+         {record(D::server, O::warning, now - 1h), record(D::server, O::failed, now - 2h)}, true, "Copie in 2 luoghi",
+         "Disco, Server", Fix::none},
+        {"a failed check is not a failed backup", config(true, false, true),
+         {check(D::server, O::failed, now - 1h), record(D::server, O::ok, now - 2h)}, true, "Copie in 2 luoghi",
+         "Disco, Server", Fix::none},
+        {"a destination switched off does not count", config(true, true, false),
+         {record(D::server, O::failed, now - 1h)}, true, "Copie in 2 luoghi", "Disco, Drive", Fix::none},
+    };
+    for (const auto& c : cases) {
+        const auto all = checksOf(c.config, false, true, c.history);
+        const Check& r = row(all, "copies");
+        EXPECT_EQ(r.ok, c.ok) << c.what;
+        EXPECT_EQ(r.title, c.title) << c.what;
+        EXPECT_EQ(r.detail, c.detail) << c.what;
+        EXPECT_EQ(r.fix, c.fix) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(ProtectionChecks::header(all).text, "1 da sistemare") << c.what;
+        }
+    }
+}

@@ -26,10 +26,13 @@ public:
     std::string disk, source;
     std::vector<std::string> versions;  // ids, oldest first
 
-    // The folder `name` in a new folder of the home.
-    explicit RestoreDisk(const std::string& name = "Archivio di famiglia") {
+    // The folder `name` in a new folder of the home, or in the home's folder `homeFolder` when one is
+    // named (a path that reads the same at every run, for pictures).
+    explicit RestoreDisk(const std::string& name = "Archivio di famiglia", const std::string& homeFolder = {}) {
         disk = newFolder("disk");
-        source = newFolder("home") + "/" + name;
+        const char* home = std::getenv("HOME");
+        source = (homeFolder.empty() ? newFolder("home") : std::string(home && *home ? home : "/tmp") + "/" + homeFolder) +
+                 "/" + name;
         std::filesystem::create_directories(source);
     }
 

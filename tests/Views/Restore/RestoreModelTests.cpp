@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <nlohmann/json.hpp>
 #include <QThread>
 
 #include "Core/Preview.h"
@@ -155,6 +156,38 @@ TEST(RestoreProgress, EachItemTakesAnEqualShareOfTheBar) {
     const QLocale italian(QLocale::Italian, QLocale::Italy);
     EXPECT_EQ(RestoreProgress::detail(1, 3, 2'000, 40'000, italian), QString("Elemento 2 di 3 · 2 KB di 40 KB"));
     EXPECT_EQ(RestoreProgress::detail(0, 1'234, 2'000, 0, italian), QString("Elemento 1 di 1.234 · 2 KB"));
+}
+
+TEST(RestoreProgress, TheMoveIntoPlaceHasItsShareAndItsLine) {
+    using Step = ResticBrowse::RestoreStep;
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{false, 0, 100}), 0.0);
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{false, 100, 100}), 0.9);
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{true, 0, 3000}), 0.9);
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{true, 1500, 3000}), 0.95);
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{true, 3000, 3000}), 1.0);
+    EXPECT_DOUBLE_EQ(RestoreProgress::fraction(Step{true, 5, 0}), 0.9) << "no total: the bar waits at the move's start";
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    EXPECT_EQ(RestoreProgress::detail(1, 3, Step{true, 1234, 30000}, italian),
+              QString("Elemento 2 di 3 · 1.234 di 30.000 file spostati"));
+    EXPECT_EQ(RestoreProgress::detail(0, 1, Step{true, 7, 0}, italian), QString("Elemento 1 di 1 · 7 file spostati"));
+    EXPECT_EQ(RestoreProgress::detail(0, 1, Step{false, 2'000, 40'000}, italian), QString("Elemento 1 di 1 · 2 KB di 40 KB"));
+}
+
+TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> restored;
+        size_t items;
+        std::optional<std::string> stopped, failure, expected;
+    };
+    const std::vector<Case> cases = {
+        {"all restored", {"a", "b"}, 2, std::nullopt, std::nullopt, std::nullopt},
+        {"stopped during the second", {"a"}, 2, "Ripristino interrotto", std::nullopt, "Ripristino interrotto"},
+        {"failed on the first", {}, 3, std::nullopt, "restic says no", "restic says no"},
+        {"failed on the third", {"a", "b"}, 3, std::nullopt, "restic says no", "restic says no Già ripristinati: a, b."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RestoreProgress::endingError(c.restored, c.items, c.stopped, c.failure), c.expected) << c.name;
 }
 
 TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
@@ -310,6 +343,17 @@ TEST_F(RestoreModelTest, RestoresInPlaceAndIntoAChosenFolder) {
     model->closeJob();
     EXPECT_FALSE(model->job());
 
+    // A failure on a later item names those already restored, which stay.
+    fs::create_directories(target + "/alpha.txt");
+    model->restore({star, named(model->nodes(), "alpha.txt")}, target);
+    model->confirmReplace();
+    ASSERT_TRUE(settle([&] { return model->job()->finished; }));
+    ASSERT_TRUE(model->job()->error);
+    EXPECT_EQ(model->job()->error->toStdString(),
+              target + "/alpha.txt è una cartella e non viene sostituita Già ripristinati: a*b.txt.");
+    EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
+    model->closeJob();
+
     // A failure on the first item skips the rest and reveals nothing.
     writeFile(src + "/alpha.txt", "edited");
     const Node gone{src + "/gone.txt", "gone.txt", false, 1, std::nullopt};
@@ -352,8 +396,14 @@ TEST_F(RestoreModelTest, InterruptingHalfwayKeepsTheOriginalAndSkipsTheRest) {
     EXPECT_FALSE(model->job()->revealPath);
     EXPECT_EQ(sh("cmp -s '" + big + "' '" + copy + "'").status, 0) << "the original is byte-identical";
     EXPECT_EQ(readFile(src + "/file9"), "changed") << "the second item was skipped";
-    for (const auto& entry : fs::directory_iterator(src))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".quillmar-restore-")) << entry.path();
+    // The staging folder goes once the sheet has been told.
+    EXPECT_TRUE(TestSupport::waitFor(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(src))
+                if (entry.path().filename().string().starts_with(".quillmar-restore-")) return false;
+            return true;
+        },
+        std::chrono::seconds(20)));
 }
 
 TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
@@ -473,4 +523,30 @@ TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTh
     EXPECT_FALSE(model->job()->error) << model->job()->error->toStdString();
     EXPECT_EQ(readFile(target + "/x\xfe"), "fe");
     EXPECT_EQ(readFile(target + "/x\xff"), "ff");
+}
+
+TEST_F(RestoreModelTest, TheBarMovesWhileTheItemIsMovedIntoPlace) {
+    backup();
+    for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "snapshot");
+    ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
+    const auto listed = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
+    snapshot = listed.back().at("id").get<std::string>();
+    for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "edited");
+    auto model = opened();
+
+    std::vector<std::pair<double, QString>> seen;
+    QObject::connect(model.get(), &RestoreModel::jobChanged, [&] {
+        if (model->job() && !model->job()->finished) seen.emplace_back(model->job()->percent, model->job()->detail);
+    });
+    model->restore({named(model->nodes(), "Many")}, std::nullopt);
+    ASSERT_TRUE(settle([&] { return model->job()->finished; }));
+    EXPECT_EQ(model->job()->detail, "Ripristino completato");
+    EXPECT_EQ(readFile(src + "/Many/f2999"), "snapshot");
+    std::vector<double> moving;
+    for (const auto& [percent, detail] : seen)
+        if (detail.contains("file spostati")) moving.push_back(percent);
+    ASSERT_GE(moving.size(), 2u) << "the move has lines of its own";
+    EXPECT_GE(moving.front(), 0.9);
+    EXPECT_LT(moving.front(), moving.back()) << "and the bar goes on moving";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "PageTestSupport.h"
+#include "App/FileOpener.h"
+#include "PluggableDisk.h"
 #include "Views/Restore/RestorePagePresenter.h"
 
 using namespace std::chrono_literals;
@@ -177,6 +179,40 @@ TEST_F(RestorePageTest, ChoosesAVersionBrowsesSearchesAndRestoresIntoAChosenFold
     EXPECT_EQ(page.countText(), "0");
 }
 
+// The real opener on a desktop with nothing to show or open files with: the page says so rather
+// than nothing happening.
+TEST_F(RestorePageTest, WhenNothingCanShowOrOpenAFileThePageSaysWhereItIs) {
+    PageTest::BareDesktop bare;
+    AppServices s = services();
+    s.opener = FileOpener::real();
+    AppModel app(s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).loading; },
+        60000));
+    RestorePagePresenter page;
+    page.setModel(&app);
+    ASSERT_TRUE(waitListed(page));
+    page.activateRow(rowNamed(page, "Documenti"));
+    ASSERT_TRUE(waitListed(page));
+
+    page.previewRow(rowNamed(page, "relazione.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.previewShown(); }, 60000));
+    EXPECT_EQ(page.previewKind(), "refused");
+    EXPECT_EQ(page.previewNote(), "Nessuna applicazione di questo computer può aprire questo file.");
+    page.closePreview();
+
+    page.toggleRow(rowNamed(page, "nota.txt"));
+    const std::string target = TestSupport::makeTempDir("chosen");
+    panel->folders = {QString::fromStdString(target)};
+    page.restoreElsewhere();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetCloseShown(); }, 60000));
+    ASSERT_TRUE(page.sheetRevealShown());
+    page.reveal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetMessageIsError(); }, 30000)) << page.sheetMessage().toStdString();
+    EXPECT_EQ(page.sheetMessage(), "Nessun gestore di file può mostrarlo: si trova in ~/" +
+                                       QString::fromStdString(target.substr(TestSupport::home().size() + 1)) + "/nota.txt.");
+}
+
 TEST_F(RestorePageTest, PreviewShowsScriptsAsTextAndNeverHandsAProgramToTheOpener) {
     const auto app = loadedModel();
     RestorePagePresenter page;
@@ -241,6 +277,32 @@ TEST_F(RestorePageTest, OpensOnTheFirstEnabledDestinationAndShowsWhyItHasNoVersi
     ASSERT_TRUE(waitListed(page));
     EXPECT_EQ(page.pageState(), RestorePagePresenter::PageState::listing);
     EXPECT_EQ(page.restore()->snapshot(), versionIds[1]);
+}
+
+TEST_F(RestorePageTest, ItsVersionsComeWithTheLocalDiskAndGoWithIt) {
+    PluggableDisk plugged;
+    ASSERT_NO_FATAL_FAILURE(plugged.prepare(key));
+    if (IsSkipped()) return;
+    AppConfig config = ConfigStore::load();
+    config.localFolder = plugged.folder;
+    ConfigStore::save(config);
+    AppModel app(services());
+    const auto unavailable = [&] {
+        return app.repos().contains(DestinationID::local) &&
+               app.repos().at(DestinationID::local).error == QString("Disco non collegato");
+    };
+    ASSERT_TRUE(unavailable());
+    RestorePagePresenter page;
+    page.setModel(&app);
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
+
+    // Only the kernel's word on the mounts brings the disk back.
+    ASSERT_TRUE(plugged.plug());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.restore()->loading() && !page.restore()->nodes().empty(); }, 60000))
+        << "the restore page lists the version";
+    plugged.unplug();
+    EXPECT_TRUE(QTest::qWaitFor(unavailable, 10000));
+    EXPECT_EQ(page.stateTitle(), "Versioni non disponibili");
 }
 
 TEST_F(RestorePageTest, RestoresInPlaceOnlyAfterTheConfirmation) {

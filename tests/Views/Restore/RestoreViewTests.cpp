@@ -3,6 +3,7 @@
 // both restore targets, stopping a restore and the preview.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -258,13 +259,116 @@ TEST_F(RestoreViewTest, PreviewsATextFileInTheApplicationsOwnWindow) {
     EXPECT_TRUE(opener->opened.isEmpty());
     scene->key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow") && !page->previewShown(); }, 5000));
+    // The keyboard is back on the row the preview came from, though the pointer asked for it.
+    QQuickItem* list = item("nodeList");
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(list->property("currentIndex").toInt(), nota);
 
-    // Space previews the keyboard's row.
+    // Space previews the keyboard's row, and its end gives the row the keyboard again.
+    keyTo(0);
     keyTo(nota);
     scene->key(Qt::Key_Space);
 
     ASSERT_TRUE(waitShown("previewWindow"));
     EXPECT_EQ(text("previewText"), "seconda stesura, più lunga");
+    EXPECT_FALSE(list->hasActiveFocus()) << "the preview has the keyboard while it is up";
     click("closePreview");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow"); }, 5000));
+    EXPECT_TRUE(list->hasActiveFocus());
+    EXPECT_EQ(list->property("currentIndex").toInt(), nota);
+    scene->key(Qt::Key_Space);
+    EXPECT_TRUE(waitShown("previewWindow")) << "Space on that row previews it again";
+}
+
+TEST_F(RestoreViewTest, ADeepPathShowsTheCurrentFolderWholeAndTheFoldersBeforeItGiveWay) {
+    const std::vector<std::string> chain{"Lavoro", "Clienti dello studio", "Preventivi e contratti firmati",
+                                         "Immagini dei rivestimenti"};
+    std::string deep;
+    for (const auto& folder : chain) deep += folder + "/";
+    disk.write({{deep + "logo.png", "png"}});
+    disk.backup();
+    open();
+    for (const auto& folder : chain) {
+        scene->click(row(folder));
+        ASSERT_TRUE(listed());
+    }
+    QQuickItem* crumbs = item("crumbs");
+    const int last = int(page->crumbs().size()) - 1;
+    const auto crumbText = [&](int i) { return item("crumb" + QString::number(i))->property("contentItem").value<QQuickItem*>(); };
+    const auto whole = [&](int i) { return !crumbText(i)->property("truncated").toBool(); };
+
+    // From wide to narrow: the current folder stays whole; the folders before it narrow and leave,
+    // the earliest first, and the marker stands for those that left.
+    int shownBefore = last + 1;
+    for (int width : {1400, 1000, 760}) {
+        scene->window().resize(width, 700);
+        Quick::settle(50);
+        ASSERT_TRUE(scene->shown("crumb" + QString::number(last))) << width;
+        EXPECT_TRUE(whole(last)) << width;
+        double right = 0;
+        for (QQuickItem* part : crumbs->childItems())
+            if (part->isVisible()) right = std::max(right, part->x() + part->width());
+        EXPECT_LE(right, crumbs->width() + 0.5) << "inside the bar at " << width;
+        int shown = 0;
+        for (int i = 0; i <= last; ++i) shown += scene->shown("crumb" + QString::number(i)) ? 1 : 0;
+        for (int i = 0; i < last - shown + 1; ++i)
+            EXPECT_FALSE(scene->shown("crumb" + QString::number(i))) << "the earliest leave first, at " << width;
+        EXPECT_LE(shown, shownBefore) << width;
+        EXPECT_EQ(scene->shown("crumbsMarker") != nullptr, shown <= last) << width;
+        shownBefore = shown;
+    }
+    ASSERT_LE(shownBefore, last) << "the narrowest bar must leave some out";
+
+    // The marker opens the nearest folder that left, and says which it is.
+    QQuickItem* marker = item("crumbsMarker");
+    const QVariantMap nearest = page->crumbs()[last - shownBefore].toMap();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(marker)->text(QAccessible::Name), nearest["name"].toString());
+    scene->click(marker);
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(page->restore()->path(), nearest["path"].toString().toStdString());
+}
+
+TEST_F(RestoreViewTest, TheKeyboardsRowOffersItsTickBoxToTabAndSpaceTicksIt) {
+    open();
+    const int nota = PageTest::rowNamed(*page, "<b>Mare.txt");
+    keyTo(nota);
+    QQuickItem* tick = item("tick" + QString::number(nota));
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(tick);
+    ASSERT_TRUE(a11y);
+    EXPECT_EQ(a11y->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a11y->text(QAccessible::Name), "<b>Mare.txt");
+    EXPECT_FALSE(a11y->state().checked);
+
+    // One Tab from the list reaches the box of its row alone; its ring shows where Space goes.
+    scene->tab();
+    EXPECT_EQ(scene->window().activeFocusItem(), tick);
+    EXPECT_TRUE(a11y->state().focused);
+    scene->key(Qt::Key_Space);
+    EXPECT_EQ(text("tickedCount"), "1");
+    EXPECT_TRUE(a11y->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row("<b>Mare.txt"))->state().checked) << "the row says so too";
+    scene->key(Qt::Key_Space);
+    EXPECT_EQ(text("tickedCount"), "0");
+    EXPECT_FALSE(a11y->state().checked);
+
+    // Shift+Tab is back on the row, where Space still previews.
+    scene->key(Qt::Key_Backtab);
+    EXPECT_TRUE(item("nodeList")->hasActiveFocus());
+    EXPECT_NE(scene->window().activeFocusItem(), tick);
+    scene->key(Qt::Key_Space);
+    EXPECT_TRUE(waitShown("previewWindow"));
+    EXPECT_EQ(text("tickedCount"), "0");
+
+    // The other rows' boxes are not on the way: from the box, Tab leaves the list, and Shift+Tab
+    // comes back to the row.
+    scene->key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("previewWindow"); }, 5000));
+    scene->tab();
+    EXPECT_EQ(scene->window().activeFocusItem(), tick);
+    scene->tab();
+    QQuickItem* next = scene->window().activeFocusItem();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(item("nodeList")->isAncestorOf(next)) << next->objectName().toStdString();
+    scene->key(Qt::Key_Backtab);
+    EXPECT_TRUE(item("nodeList")->hasActiveFocus());
 }

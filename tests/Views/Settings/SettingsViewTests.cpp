@@ -152,11 +152,15 @@ TEST_F(SettingsView, AReplacementKeyIsTriedOnTheRepositoryAndTheSheetStaysWhileI
               "Questa chiave non apre il backup su Disco esterno. La chiave in uso non è stata cambiata.");
     EXPECT_EQ(model.password().toStdString(), keyA);
 
-    // The right key is installed and the sheet goes; the previous key can be put back.
+    // Return in the field replaces nothing, so a stray key press never swaps the key; the right
+    // key, replaced by the button, is installed and the sheet goes; the previous key can be put back.
     scene.click(field);
     scene.key(Qt::Key_A, Qt::ControlModifier);
     scene.type(keyC);
+    scene.key(Qt::Key_Return);
+    EXPECT_FALSE(model.keyChecking());
     scene.click(replace);
+    EXPECT_TRUE(model.keyChecking());
     scene.key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(field); }, 60000));
     EXPECT_EQ(model.password().toStdString(), keyC);

@@ -90,6 +90,52 @@ TEST_F(MainWindowView, TheSidebarShowsEachSectionsPageBuiltAnewWithItsWatermark)
     EXPECT_EQ(model.section(), S::sources);
 }
 
+TEST_F(MainWindowView, ANewPageGivesItsFirstControlTheKeyboard) {
+    AppModel model(desktop.services());
+    load(model);
+    QQuickWindow& window = scene.window();
+    // The window opens on the overview, its run button holding the keyboard.
+    EXPECT_EQ(window.activeFocusItem(), scene.find("actionButton"));
+
+    // From the sidebar by keyboard: each page's first control takes it, its ring showing.
+    using S = AppModel::Section;
+    struct Case {
+        S section;
+        const char* first;
+    };
+    for (const auto& c : {Case{S::restore, "fromAnotherMac"}, Case{S::sources, "removeFolder0"},
+                          Case{S::destinations, "spaceMeasure"}, Case{S::settings, "autoBackupSwitch"}}) {
+        const QString raw = AppModel::rawValue(c.section);
+        scene.find("sidebarItem_" + raw)->forceActiveFocus(Qt::TabFocusReason);
+        scene.key(Qt::Key_Space);
+        Quick::settle(100);
+        QQuickItem* focused = window.activeFocusItem();
+        ASSERT_TRUE(focused) << raw.toStdString();
+        EXPECT_EQ(focused->objectName(), c.first) << raw.toStdString();
+        EXPECT_TRUE(page()->isAncestorOf(focused)) << "on the page coming in, not the one fading out";
+        EXPECT_TRUE(focused->property("visualFocus").toBool()) << raw.toStdString();
+        // Once the old page has gone, Shift+Tab goes back to the sidebar.
+        Quick::settle(700);
+        scene.key(Qt::Key_Backtab);
+        EXPECT_TRUE(window.activeFocusItem()->objectName().startsWith("sidebarItem_")) << raw.toStdString();
+    }
+
+    // An item of the sidebar keeps the keyboard while what the sidebar shows changes under it.
+    QQuickItem* activity = scene.find("sidebarItem_activity");
+    activity->forceActiveFocus(Qt::TabFocusReason);
+    AppConfig c = model.config();
+    c.localEnabled = !c.localEnabled;
+    model.setConfig(c);
+    Quick::settle(50);
+    EXPECT_EQ(window.activeFocusItem(), activity);
+
+    // By the pointer the first control takes the keyboard too, without a ring.
+    scene.click(scene.find("sidebarItem_overview"));
+    Quick::settle(100);
+    EXPECT_EQ(window.activeFocusItem(), scene.find("actionButton"));
+    EXPECT_FALSE(scene.find("actionButton")->property("visualFocus").toBool());
+}
+
 TEST_F(MainWindowView, TheSheetsFollowTheModelOneAtATimeTheKitFirst) {
     AppModel model(desktop.services());
     load(model);

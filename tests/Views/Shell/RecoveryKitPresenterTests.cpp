@@ -2,6 +2,7 @@
 // waited for it; closing instead starts nothing and drops the notice of a save.
 #include "AppModelHarness.h"
 
+#include "Keyring.h"
 #include "PageTestSupport.h"
 #include "Views/Shell/RecoveryKitPresenter.h"
 
@@ -106,4 +107,40 @@ TEST_F(RecoveryKitPresenterTest, ClosingStartsNothingAndDropsTheNoticeOfASave) {
     sheet.proceed();
     ASSERT_EQ(desktop.launches.size(), 1u);
     EXPECT_EQ(desktop.launches[0].args, manual);
+}
+
+// The keyring holds the key but is locked: "Esegui backup ora" opens a sheet that says why there is
+// no key and what to do, and that cannot be confirmed.
+TEST_F(RecoveryKitPresenterTest, AKeyTheKeyringWillNotGiveIsExplainedAndNeverConfirmed) {
+    const std::string account = Harness::account(Keychain::repositoryKey);
+    Keychain::remove(account);
+    TestSupport::KeyringCollection collection(account);
+    ASSERT_TRUE(collection.store(account, key));
+    ASSERT_TRUE(collection.lock());
+    AppConfig config = ConfigStore::load();
+    config.localEnabled = true;
+    config.localFolder = TestSupport::makeTempDir("disk");
+    ConfigStore::save(config);
+
+    AppModel model(services());
+    ASSERT_TRUE(model.password().isEmpty());
+    ASSERT_TRUE(model.keyError());
+    RecoveryKitPresenter sheet;
+    sheet.setModel(&model);
+    model.startBackup();
+    ASSERT_TRUE(model.showingRecoveryKit());
+    EXPECT_TRUE(sheet.key().isEmpty());
+    EXPECT_TRUE(sheet.noticeShown());
+    EXPECT_TRUE(sheet.noticeWarning());
+    EXPECT_EQ(sheet.noticeText(), "La chiave non si può mostrare: " + *model.keyError() +
+                                      ". Sblocca il Portachiavi e riapri Quillmar.");
+    EXPECT_TRUE(model.keyError()->startsWith("Impossibile accedere alla chiave nel Portachiavi"));
+    EXPECT_FALSE(sheet.actionsEnabled());
+    sheet.toggleConfirmed();
+    EXPECT_FALSE(sheet.closingEnabled());
+    sheet.proceed();
+    EXPECT_TRUE(model.showingRecoveryKit());
+    EXPECT_FALSE(ConfigStore::load().keySaved);
+    EXPECT_TRUE(desktop.launches.empty());
+    EXPECT_EQ(Keychain::read(Harness::account(Keychain::previousRepositoryKey)), std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include "AppModelHarness.h"
 
 #include <QClipboard>
+#include <QAccessible>
 
 #include "QuickScene.h"
 
@@ -117,6 +118,38 @@ TEST_F(SourcesView, AnExclusionIsAddedFromTheFieldAndRemovedFromItsChip) {
     scene.click(scene.find("defaultExcludesButton"));
     EXPECT_FALSE(model.sourceSizes().empty());
     EXPECT_TRUE(shown(scene.find("totalLine")));
+}
+
+TEST_F(SourcesView, ALongExclusionIsCutInsideItsChipWhoseCrossStaysInReach) {
+    const std::string longPattern =
+        "~/Documenti/Archivio delle pratiche dello studio legale/2025/Clienti con un nome molto lungo/*.bak";
+    AppConfig config;
+    config.excludes = {"node_modules", longPattern, ".cache"};
+    ConfigStore::save(config);
+    AppModel model(services());
+    Quick::Scene scene({520, 900});
+    scene.loadView("SourcesView", &model);
+    QQuickItem* flow = scene.find("excludeChips");
+    QQuickItem* chip = scene.find("excludeChip1");
+    QQuickItem* pattern = scene.find("excludePattern1");
+    QQuickItem* cross = scene.find("removeExclude1");
+
+    // The chip takes the flow's width and no more; its pattern is cut, its start and end kept.
+    EXPECT_LE(chip->x() + chip->width(), flow->width() + 0.5);
+    EXPECT_TRUE(pattern->property("truncated").toBool());
+    EXPECT_EQ(pattern->property("elide").toInt(), int(Qt::ElideMiddle));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Name),
+              QString::fromStdString(longPattern))
+        << "read whole";
+    // The cross lies inside the chip and the window, where the pointer reaches it.
+    const QPointF crossRight = cross->mapToScene({cross->width(), cross->height()});
+    EXPECT_LE(crossRight.x(), chip->mapToScene({chip->width(), 0}).x());
+    EXPECT_LE(crossRight.x(), scene.window().width());
+    // A short pattern keeps its whole width.
+    EXPECT_FALSE(scene.find("excludePattern0")->property("truncated").toBool());
+
+    scene.click(cross);
+    EXPECT_EQ(ConfigStore::load().excludes, (List{"node_modules", ".cache"}));
 }
 
 TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
