@@ -11,13 +11,18 @@ deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja
 
-# Ninja's moc step does not notice a header that a merge brought in; rerun it when any header of
-# the application is newer than its last run.
-AUTOGEN_STAMP = $(BUILD)/quillmar_app_autogen/timestamp
+# Ninja's moc step does not notice a file that a merge or a move brought in; rerun a target's when
+# any source of its folder is newer than its last run (source folder:target's folder in the build).
+AUTOGEN_TARGETS = src/App:src/App/quillmar_app src/Views/Kit:src/Views/Kit/quillmar_kit \
+	src/Views:src/Views/quillmar_views src/Shell:src/Shell/quillmar_shell \
+	tests/App:tests/app_tests tests/Views:tests/views_tests tests/Shell:tests/shell_tests
 
 build: deps $(BUILD)/build.ninja
 	@cmake -S . -B $(BUILD) >/dev/null
-	@if [ -f $(AUTOGEN_STAMP) ] && [ -n "$$(find src/App src/Views -name '*.h' -newer $(AUTOGEN_STAMP) 2>/dev/null)" ]; then rm -f $(AUTOGEN_STAMP); fi
+	@for entry in $(AUTOGEN_TARGETS); do \
+		folder=$${entry%%:*}; stamp=$(BUILD)/$${entry#*:}_autogen/timestamp; \
+		if [ -f $$stamp ] && [ -n "$$(find $$folder \( -name '*.h' -o -name '*.cpp' \) -newer $$stamp 2>/dev/null)" ]; then rm -f $$stamp; fi; \
+	done
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -37,8 +37,6 @@
 #include <vector>
 #include <unistd.h>
 
-#include "App/QuillmarApp.h"
-#include "App/SingleInstance.h"
 #include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
@@ -46,8 +44,10 @@
 #include "Core/Shell.h"
 #include "EventLoopSupport.h"
 #include "QuickScene.h"
-#include "Views/RestorePagePresenter.h"
-#include "Views/RootPages.h"
+#include "Shell/QuillmarApp.h"
+#include "Shell/SingleInstance.h"
+#include "Views/Restore/RestorePagePresenter.h"
+#include "Views/Shell/RootPages.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;

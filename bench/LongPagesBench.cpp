@@ -28,7 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "App/QuillmarApp.h"
+#include "Shell/QuillmarApp.h"
 #include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"

@@ -20,7 +20,7 @@
 
 #include "BenchSupport.h"
 #include "Core/Roles.h"
-#include "Views/RestoreModel.h"
+#include "Views/Restore/RestoreModel.h"
 
 namespace {
 

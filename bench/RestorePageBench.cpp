@@ -26,7 +26,7 @@
 #include "Core/Roles.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace {
 

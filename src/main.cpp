@@ -1,6 +1,6 @@
-#include "App/QuillmarApp.h"
 #include "Core/BackupEngine.h"
 #include "Core/Roles.h"
+#include "Shell/QuillmarApp.h"
 
 int main(int argc, char** argv) {
     const Role role = Roles::enter(argc, argv);

@@ -1,6 +1,6 @@
 // The model's members, its start-up and the two observers that keep what the user changes.
 #include "App/AppModel.h"
-#include "Views/RestoreModel.h"
+#include "Core/Preview.h"
 #include "Core/Text.h"
 
 #include <QCoreApplication>
@@ -146,6 +146,7 @@ void AppModel::startUp() {
     timer_->setInterval(services_.pollInterval);
     connect(timer_, &QTimer::timeout, this, &AppModel::poll);
     timer_->start();
+    watchMounts();
 
     // 14. Coming back from the system settings is how access arrives.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -9,7 +9,6 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +30,7 @@ class QSettings;
 class Clipboard;
 class Dialogs;
 class FileOpener;
+class MountWatcher;
 class OwnerAuth;
 
 // Everything the model does that reaches past this process and the storage folder: the desktop,
@@ -87,9 +87,6 @@ struct AppServices {
 
 class AppModel : public QObject {
     Q_OBJECT
-    // The application makes the one model; every view receives it from the root view.
-    QML_ELEMENT
-    QML_UNCREATABLE("The application model is made once by the application and handed to the views")
 
 public:
     enum class Section { overview, restore, sources, destinations, activity, settings };
@@ -155,6 +152,9 @@ public:
     static constexpr std::chrono::seconds pendingActionValidFor{900};
     // The background pool's cap (see the constructor).
     static constexpr int maxBackgroundThreads = 64;
+    // How long a change of the mounts settles before the local disk is looked at again: a disk with
+    // several partitions, or an automounter's remount, comes as a burst.
+    static constexpr std::chrono::milliseconds mountSettle{300};
     // The folder that holds file previews: per user, never the shared temporary folder.
     static QString previewFolder();
     // Deletes it with its contents; a symbolic link there is removed, never followed.
@@ -386,6 +386,9 @@ private:
     static Sizes savedSizes();
     static History readHistory();
     OptionalStatus readLiveStatus() const;
+    // The local destination follows its disk being plugged in or out.
+    void watchMounts();
+    void followLocalMount();
     void setRepo(DestinationID dest, std::optional<RepoInfo> info);
     // Stores `key` with the one in use put aside; an error text or nothing.
     std::optional<QString> install(const QString& key, bool saved);
@@ -430,6 +433,10 @@ private:
     qint64 measuredSoFar_ = 0;
     QString password_;
     QTimer* timer_ = nullptr;
+    MountWatcher* mounts_ = nullptr;
+    QTimer* mountSettleTimer_ = nullptr;
+    // The volume of the local folder when the mounts last changed.
+    std::optional<Volume> localMount_;
     std::shared_ptr<ProcessHandle> driveHandle_;
 
     // A background result is applied only while it answers the newest request of its concern.
@@ -462,6 +469,9 @@ void AppModel::inBackground(Work work, Apply apply) {
 namespace Summaries {
 // The newest backup record (not an integrity check) that succeeded, of any destination.
 std::optional<RunRecord> lastSuccess(const AppModel::History& history);
+// The newest backup record of `dest` that succeeded: the version a cancelled or skipped run left
+// in place.
+std::optional<RunRecord> lastSuccess(const AppModel::History& history, DestinationID dest);
 // The newest backup record of `dest`, whatever its outcome.
 std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest);
 // "%lld ore" / "%lld giorni" since the last success, only once that is overdue.

@@ -1,6 +1,7 @@
 // Following the backup process through the storage folder, starting and stopping it, keeping the
 // destinations' snapshot lists fresh, and the Full Disk Access gate.
 #include "App/AppModel.h"
+#include "App/MountWatcher.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -99,6 +100,28 @@ void AppModel::refresh(DestinationID dest) {
             info.size = answer.size;
             setRepo(dest, info);
         });
+}
+
+void AppModel::watchMounts() {
+    localMount_ = Paths::volume(config_.localFolder);
+    mountSettleTimer_ = new QTimer(this);
+    mountSettleTimer_->setSingleShot(true);
+    mountSettleTimer_->setInterval(mountSettle);
+    connect(mountSettleTimer_, &QTimer::timeout, this, &AppModel::followLocalMount);
+    mounts_ = new MountWatcher(this);
+    // Not restarted by each change of a burst, so a busy machine cannot hold the refresh off.
+    connect(mounts_, &MountWatcher::changed, this, [this] {
+        if (!mountSettleTimer_->isActive()) mountSettleTimer_->start();
+    });
+}
+
+void AppModel::followLocalMount() {
+    // Mounts of other file systems come and go (containers, network shares): only a change of the
+    // volume under the local folder is the disk plugged in or out.
+    auto volume = Paths::volume(config_.localFolder);
+    if (volume == localMount_) return;
+    localMount_ = std::move(volume);
+    refresh(DestinationID::local);
 }
 
 void AppModel::startBackup() {

@@ -15,6 +15,18 @@ const RunRecord* lastRecordOf(const AppModel::History& history, DestinationID de
     return it == history.end() ? nullptr : &*it;
 }
 
+const RunRecord* lastSuccessOf(const AppModel::History& history, DestinationID dest) {
+    auto it = std::ranges::find_if(history, [dest](const RunRecord& r) {
+        return isBackup(r) && r.destination == dest && Outcomes::isSuccess(r.outcome);
+    });
+    return it == history.end() ? nullptr : &*it;
+}
+
+bool lastFailed(const AppModel::History& history, DestinationID dest) {
+    const RunRecord* r = lastRecordOf(history, dest);
+    return r && r->outcome == Outcome::failed;
+}
+
 const QString* repoError(const AppModel::Repos& repos, DestinationID dest) {
     auto it = repos.find(dest);
     return it != repos.end() && it->second.error ? &*it->second.error : nullptr;
@@ -25,11 +37,14 @@ const QString* repoError(const AppModel::Repos& repos, DestinationID dest) {
 namespace Summaries {
 
 std::optional<RunRecord> lastSuccess(const AppModel::History& history) {
-    auto it = std::ranges::find_if(history, [](const RunRecord& r) {
-        return isBackup(r) && (r.outcome == Outcome::ok || r.outcome == Outcome::warning);
-    });
+    auto it = std::ranges::find_if(history, [](const RunRecord& r) { return isBackup(r) && Outcomes::isSuccess(r.outcome); });
     if (it == history.end()) return std::nullopt;
     return *it;
+}
+
+std::optional<RunRecord> lastSuccess(const AppModel::History& history, DestinationID dest) {
+    if (const RunRecord* r = lastSuccessOf(history, dest)) return *r;
+    return std::nullopt;
 }
 
 std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest) {
@@ -60,10 +75,10 @@ QString stateText(DestinationID dest, const AppModel::History& history, const Ap
                   const AppConfig& config, const QDateTime& now, const QTimeZone& zone) {
     if (!config.enabled(dest)) return QString::fromStdString(::tr("Non attiva"));
     if (const QString* error = repoError(repos, dest)) return *error;
-    if (const RunRecord* r = lastRecordOf(history, dest)) {
-        if (r->outcome == Outcome::failed) return QString::fromStdString(::tr("Ultimo backup non riuscito"));
+    if (lastFailed(history, dest)) return QString::fromStdString(::tr("Ultimo backup non riuscito"));
+    // A cancelled or skipped run made no version: the destination is as fresh as its last success.
+    if (const RunRecord* r = lastSuccessOf(history, dest))
         return QString::fromStdString(::tr("Backup %@", Fmt::relative(Fmt::qDate(r->date), now, zone).toStdString()));
-    }
     return QString::fromStdString(::tr("In attesa del primo backup"));
 }
 
@@ -71,7 +86,8 @@ Theme::Rgba stateColor(DestinationID dest, const AppModel::History& history, con
                        const AppConfig& config) {
     if (!config.enabled(dest)) return Theme::Rgba{1, 1, 1, 0.35};
     if (repoError(repos, dest)) return Theme::amber;
-    if (const RunRecord* r = lastRecordOf(history, dest)) return r->outcome == Outcome::failed ? Theme::coral : Theme::mint;
+    if (lastFailed(history, dest)) return Theme::coral;
+    if (lastSuccessOf(history, dest)) return Theme::mint;
     return Theme::amber;
 }
 

@@ -16,14 +16,14 @@ public:
 
     struct FolderRequest {
         QString prompt;   // the confirm button
-        QString message;  // shown as the panel's title
+        QString message;  // shown as the panel's title; empty: Qt's own (in Italian, QtTexts)
         QString start;    // empty: the panel's own choice
         bool allowsMultiple = false;
     };
     // The chosen folders in the panel's order; empty when the user did not confirm. Qt's folder
     // panels pick one folder at a time, so a request for several gives at most one.
     virtual QStringList pickFolders(const FolderRequest& request) = 0;
-    // The location to save to, or nothing when the user did not confirm.
+    // The location to save to, or nothing when the user did not confirm; `message` is the title.
     virtual std::optional<QString> pickSaveFile(const QString& proposedName, const QString& message) = 0;
     // Shows the print panel for a printer; `render` draws onto it once the user confirms.
     virtual void print(const std::function<void(QPrinter&)>& render) = 0;

@@ -9,15 +9,18 @@
 
 namespace {
 
-void openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
-
 class DesktopOpener final : public FileOpener {
 public:
-    void reveal(const QString& path) override {
-        FileManager::showItems(QDBusConnection::sessionBus(), path,
-                               [path] { openUrl(QUrl::fromLocalFile(FileManager::folderOf(path))); });
+    void reveal(const QString& path, std::function<void(bool)> done) override {
+        auto shown = std::make_shared<bool>(true);
+        FileManager::showItems(
+            QDBusConnection::sessionBus(), path,
+            [path, shown] { *shown = QDesktopServices::openUrl(QUrl::fromLocalFile(FileManager::folderOf(path))); },
+            [shown, done = std::move(done)] {
+                if (done) done(*shown);
+            });
     }
-    void open(const QString& path) override { openUrl(QUrl::fromLocalFile(path)); }
+    bool open(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 };
 
 }  // namespace

@@ -12,11 +12,11 @@ class FileOpener {
 public:
     virtual ~FileOpener() = default;
     // Shows `path` selected in the file manager; where no file manager answers, opens the folder
-    // that holds it.
-    virtual void reveal(const QString& path) = 0;
-    // Opens the file in the desktop's default application for its type. Callers decide first that
-    // the file is safe to hand over (see FilePreview).
-    virtual void open(const QString& path) = 0;
+    // that holds it. `done` gets whether either was done, on this thread, maybe later.
+    virtual void reveal(const QString& path, std::function<void(bool shown)> done) = 0;
+    // Opens the file in the desktop's default application for its type; false when this desktop has
+    // nothing to hand it to. Callers decide first that the file is safe to hand over (see FilePreview).
+    virtual bool open(const QString& path) = 0;
 
     static std::shared_ptr<FileOpener> real();
 };

@@ -1,18 +1,25 @@
 #include "App/OwnerAuth.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
-#include <QInputDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <pwd.h>
 #include <security/pam_appl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "Core/Text.h"
 
@@ -92,26 +99,113 @@ std::string currentUser() {
 
 namespace PasswordPrompt {
 
+namespace {
+
+// Assistive tools learn that a password is typed, never what. Qt's own object for a masked line
+// edit publishes a text interface, and the accessibility bus forwards the characters of every text
+// event of an object that publishes one; this one publishes none and gives no value.
+class MaskedLineEdit final : public QAccessibleWidget {
+public:
+    explicit MaskedLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.passwordEdit = true;
+        state.readOnly = static_cast<QLineEdit*>(widget())->isReadOnly();
+        state.editable = !state.readOnly;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Value ? QString() : QAccessibleWidget::text(kind);
+    }
+};
+
+// Asked before Qt's own, which answers for the class QLineEdit too.
+QAccessibleInterface* maskedLineEdits(const QString&, QObject* object) {
+    auto* edit = qobject_cast<QLineEdit*>(object);
+    if (!edit || edit->echoMode() == QLineEdit::Normal) return nullptr;
+    return new MaskedLineEdit(edit);
+}
+
+}  // namespace
+
 QString message(const QString& reason) {
     return QString::fromStdString(
         tr("Quillmar sta tentando di %@. Inserisci la password di accesso per consentirlo.", reason.toStdString()));
 }
 
-std::optional<std::string> ask(const QString& reason) {
-    QInputDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Quillmar"));
-    dialog.setLabelText(message(reason));
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setInputMode(QInputDialog::TextInput);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    QString typed = dialog.textValue();
-    std::string answer = typed.toStdString();
-    typed.fill(QChar(0));
-    dialog.setTextValue(QString());
-    return answer;
+QString refused() { return QString::fromStdString(tr("Password errata. Riprova.")); }
+
+void maskFromAssistiveTools() {
+    static const bool installed = [] {
+        QAccessible::installFactory(maskedLineEdits);
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace PasswordPrompt
+
+PasswordDialog::PasswordDialog(const QString& reason, QWidget* parent) : QDialog(parent) {
+    PasswordPrompt::maskFromAssistiveTools();
+    setObjectName(PasswordPrompt::objectName);
+    setWindowTitle(QStringLiteral("Quillmar"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    auto* message = new QLabel(PasswordPrompt::message(reason), this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    refusal_ = new QLabel(PasswordPrompt::refused(), this);
+    refusal_->setObjectName("refusal");
+    refusal_->setTextFormat(Qt::PlainText);
+    refusal_->setAccessibleName(refusal_->text());
+    refusal_->hide();
+    layout->addWidget(refusal_);
+    field_ = new QLineEdit(this);
+    field_->setObjectName("password");
+    field_->setEchoMode(QLineEdit::Password);
+    field_->setAccessibleName(message->text());
+    layout->addWidget(field_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromStdString(::tr("Annulla")));
+    layout->addWidget(buttons);
+    // Wide enough for the reason to wrap into a few whole lines.
+    setMinimumWidth(420);
+    // OK hands the password over and keeps the prompt open for PAM's verdict; only cancelling closes it.
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!answer_ || !ok_->isEnabled()) return;
+        QString typed = field_->text();
+        std::string answer = typed.toStdString();
+        typed.fill(QChar(0));
+        field_->clear();
+        field_->setEnabled(false);
+        ok_->setEnabled(false);
+        give(std::move(answer));
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, [this] { give(std::nullopt); });
+    field_->setEnabled(false);
+    ok_->setEnabled(false);
+}
+
+PasswordDialog::~PasswordDialog() { give(std::nullopt); }
+
+void PasswordDialog::ask(bool afterRefusal, std::function<void(std::optional<std::string>)> answer) {
+    give(std::nullopt);  // a question still open is not answered twice
+    answer_ = std::move(answer);
+    refusal_->setVisible(afterRefusal);
+    field_->setEnabled(true);
+    ok_->setEnabled(true);
+    show();
+    raise();
+    activateWindow();
+    field_->setFocus();
+}
+
+void PasswordDialog::give(std::optional<std::string> typed) {
+    if (auto answer = std::exchange(answer_, nullptr)) answer(std::move(typed));
+}
 
 namespace {
 
@@ -131,22 +225,49 @@ public:
 
     void authenticate(const QString& reason, std::function<void(bool)> done) override {
         QObject* main = QCoreApplication::instance();
+        if (!main) return;
+        // The prompt is made at PAM's first question (an account without a password sees none) and
+        // touched on the main thread only.
+        auto prompt = std::make_shared<QPointer<PasswordDialog>>();
         // The check blocks (PAM waits out a delay after a wrong password), so it runs on a thread of
-        // its own; the prompt and the answer run on the main thread.
-        std::thread([main, reason, done = std::move(done)]() mutable {
-            const Pam::AskPassword ask = [main, reason](const std::string&) {
-                std::optional<std::string> answer;
-                if (!main) return answer;
+        // its own, which waits for each answer while the main thread goes on.
+        std::thread([main, reason, prompt, done = std::move(done)]() mutable {
+            bool refused = false, asked = false, cancelled = false;
+            const Pam::AskPassword ask = [&](const std::string&) -> std::optional<std::string> {
+                asked = true;
+                auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+                std::future<std::optional<std::string>> typed = answer->get_future();
                 QMetaObject::invokeMethod(
-                    main, [&answer, reason] { answer = PasswordPrompt::ask(reason); }, Qt::BlockingQueuedConnection);
-                return answer;
+                    main,
+                    [prompt, reason, refused, answer] {
+                        if (!*prompt) *prompt = new PasswordDialog(reason);
+                        (*prompt)->ask(refused,
+                                       [answer](std::optional<std::string> a) { answer->set_value(std::move(a)); });
+                    },
+                    Qt::QueuedConnection);
+                std::optional<std::string> got = typed.get();
+                if (!got) cancelled = true;
+                return got;
             };
-            const Pam::Result result = Pam::authenticate(Pam::currentUser(), ask);
+            Pam::Result result;
+            do {
+                asked = false;
+                result = Pam::authenticate(Pam::currentUser(), ask);
+                refused = true;
+                // A refusal that asked nothing (a locked account) would only be refused again.
+            } while (result == Pam::Result::failed && asked && !cancelled);
             // The stack opened a moment ago in canAuthenticate(); one that fails now does not let anyone in.
             const bool passed = result == Pam::Result::passed;
-            if (main)
-                QMetaObject::invokeMethod(main, [done = std::move(done), passed] { done(passed); },
-                                          Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                main,
+                [prompt, done = std::move(done), passed] {
+                    if (*prompt) {
+                        (*prompt)->hide();
+                        (*prompt)->deleteLater();
+                    }
+                    done(passed);
+                },
+                Qt::QueuedConnection);
         }).detach();
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The owner check before the repository key is shown, copied or replaced: the user's own login
 // password, verified through PAM and asked for in the application's own prompt with the reason.
+#include <QDialog>
 #include <QObject>
 #include <QString>
 
@@ -9,13 +10,18 @@
 #include <optional>
 #include <string>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 class OwnerAuth {
 public:
     virtual ~OwnerAuth() = default;
     // False only where PAM cannot be used at all; the guarded action then runs without a check.
     virtual bool canAuthenticate() = 0;
     // Checks the owner with `reason` (a lower-case infinitive phrase) and calls `done` on the main
-    // thread with whether the check passed. A cancelled prompt is a failed check.
+    // thread with whether the check passed. A cancelled prompt is a failed check; a wrong password
+    // is said in the prompt and asked again.
     virtual void authenticate(const QString& reason, std::function<void(bool passed)> done) = 0;
 
     // PAM with the prompt below, for the user this process runs as.
@@ -38,10 +44,33 @@ Result authenticate(const std::string& user, const AskPassword& ask);
 std::string currentUser();
 }  // namespace Pam
 
-// The application's password prompt: shows the reason, asks for the login password; runs modally
-// on the main thread. `ask` blocks the calling (checking) thread until the user answers.
+// The application's password prompt: shows the reason and asks for the login password, on the main
+// thread. It stays open from PAM's first question until the check passes or the user gives up: a
+// refused password is said in it and asked again.
 namespace PasswordPrompt {
 QString message(const QString& reason);
-// The prompt text PAM hands over (usually "Password: ") is not shown: the reason says what is asked.
-std::optional<std::string> ask(const QString& reason);
+// Said in the prompt when it asks again after a refused password.
+QString refused();
+// The login password's field reads to assistive tools as a password field and never gives its text.
+void maskFromAssistiveTools();
+inline constexpr const char* objectName = "ownerPasswordPrompt";
 }  // namespace PasswordPrompt
+
+class PasswordDialog : public QDialog {
+public:
+    explicit PasswordDialog(const QString& reason, QWidget* parent = nullptr);
+    ~PasswordDialog() override;
+
+    // Shows the prompt ready for a password, saying first that the last one was refused when
+    // `afterRefusal`. `answer` gets the typed password once, or nothing when the user cancels or the
+    // prompt goes. Until the next question the field waits, and only "Annulla" can be pressed.
+    void ask(bool afterRefusal, std::function<void(std::optional<std::string>)> answer);
+
+private:
+    void give(std::optional<std::string> typed);
+
+    QLabel* refusal_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    std::function<void(std::optional<std::string>)> answer_;
+};

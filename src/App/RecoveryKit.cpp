@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QPrinter>
 #include <QTextDocument>
 
@@ -13,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "App/SystemFonts.h"
 #include "Core/Text.h"
 
 namespace RecoveryKit {
@@ -109,7 +109,8 @@ Notice failedNotice(const QString& description) {
 }
 
 void fill(QTextDocument& document, const QString& text) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font(SystemFonts::fixedPitchFamily());
+    font.setFixedPitch(true);
     font.setPointSizeF(12);
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::Monospace);

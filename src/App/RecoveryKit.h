@@ -50,7 +50,8 @@ Notice failedNotice(const QString& description);
 // counts ("/home/al" never shortens "/home/alice").
 std::string abbreviatingHome(const std::string& path, const std::string& home);
 
-// The kit as a print document: the system's fixed-pitch font at 12 points, regular weight.
+// The kit as a print document: a fixed-pitch face of the system (SystemFonts) at 12 points, regular
+// weight.
 void fill(QTextDocument& document, const QString& text);
 // Prints the kit onto `printer`.
 void print(const QString& text, QPrinter& printer);

@@ -4,9 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include <QFont>
-#include <QGuiApplication>
-
 #include "Core/Text.h"
 
 namespace {
@@ -63,13 +60,6 @@ Rgba brightened(const Rgba& color, double amount) {
 }
 
 }  // namespace Theme
-
-QString ThemeObject::fontFamily() const { return QGuiApplication::font().family(); }
-
-QColor ThemeObject::brightened(const QColor& color, double amount) const {
-    const QColor c = color.toRgb();
-    return Theme::brightened({c.redF(), c.greenF(), c.blueF(), c.alphaF()}, amount).color();
-}
 
 namespace Fmt {
 
@@ -188,19 +178,3 @@ QString outcomeLabel(std::string_view raw) {
     if (raw == "cancelled") return q(tr("Interrotto"));
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
-
-QString FmtObject::relative(const QDateTime& date, const QDateTime& now) const {
-    return Fmt::relative(date, now, QTimeZone::systemTimeZone());
-}
-QString FmtObject::since(const QDateTime& date, const QDateTime& now) const { return Fmt::since(date, now); }
-QString FmtObject::dateTime(const QDateTime& date) const {
-    return Fmt::dateTime(date, QTimeZone::systemTimeZone(), Fmt::locale());
-}
-QString FmtObject::time(const QDateTime& date) const {
-    return Fmt::time(date, QTimeZone::systemTimeZone(), Fmt::locale());
-}
-QString FmtObject::day(const QDateTime& date, const QDateTime& now) const {
-    return Fmt::day(date, now, QTimeZone::systemTimeZone(), Fmt::locale());
-}
-QString FmtObject::duration(double seconds) const { return Fmt::duration(seconds); }
-QString FmtObject::bytes(qint64 count) const { return Fmt::bytes(count, Fmt::locale()); }

@@ -1,12 +1,12 @@
 #pragma once
-// The shared palette and the shared text formatters of every window.
+// The shared palette and the shared text formatters of every window, as plain values: the model
+// words its summaries and colours each destination's state with them, the views compose their texts
+// with them, and the kit hands them to QML (ThemeObject, FmtObject).
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
-#include <QObject>
 #include <QString>
 #include <QTimeZone>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 #include <cstdint>
@@ -55,62 +55,6 @@ Rgba brightened(const Rgba& color, double amount);
 
 }  // namespace Theme
 
-// A gradient as QML sees it: `theme.groundGradient.top`.
-struct ThemeGradient {
-    Q_GADGET
-    QML_VALUE_TYPE(themeGradient)
-    Q_PROPERTY(QColor top MEMBER top CONSTANT)
-    Q_PROPERTY(QColor bottom MEMBER bottom CONSTANT)
-public:
-    QColor top, bottom;
-    static ThemeGradient from(const Theme::Gradient& g) { return {g.top.color(), g.bottom.color()}; }
-};
-
-// The palette for QML, to be registered as a singleton; every value is constant.
-class ThemeObject : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Theme)
-    QML_SINGLETON
-    Q_PROPERTY(QColor ground READ ground CONSTANT)
-    Q_PROPERTY(QColor amber READ amber CONSTANT)
-    Q_PROPERTY(QColor mint READ mint CONSTANT)
-    Q_PROPERTY(QColor coral READ coral CONSTANT)
-    Q_PROPERTY(QColor ink READ ink CONSTANT)
-    Q_PROPERTY(QColor line READ line CONSTANT)
-    Q_PROPERTY(ThemeGradient groundGradient READ groundGradient CONSTANT)
-    Q_PROPERTY(ThemeGradient sidebarGradient READ sidebarGradient CONSTANT)
-    Q_PROPERTY(ThemeGradient amberGradient READ amberGradient CONSTANT)
-    Q_PROPERTY(ThemeGradient panelGradient READ panelGradient CONSTANT)
-    Q_PROPERTY(ThemeGradient rim READ rim CONSTANT)
-    Q_PROPERTY(QColor secondaryText READ secondaryText CONSTANT)
-    Q_PROPERTY(QColor tertiaryText READ tertiaryText CONSTANT)
-    Q_PROPERTY(int bodySize READ bodySize CONSTANT)
-    Q_PROPERTY(int calloutSize READ calloutSize CONSTANT)
-    Q_PROPERTY(int captionSize READ captionSize CONSTANT)
-    // The UI font chosen at start; controls that do not take the application font use it.
-    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
-public:
-    using QObject::QObject;
-    QColor ground() const { return Theme::ground.color(); }
-    QColor amber() const { return Theme::amber.color(); }
-    QColor mint() const { return Theme::mint.color(); }
-    QColor coral() const { return Theme::coral.color(); }
-    QColor ink() const { return Theme::ink.color(); }
-    QColor line() const { return Theme::line.color(); }
-    ThemeGradient groundGradient() const { return ThemeGradient::from(Theme::groundGradient); }
-    ThemeGradient sidebarGradient() const { return ThemeGradient::from(Theme::sidebarGradient); }
-    ThemeGradient amberGradient() const { return ThemeGradient::from(Theme::amberGradient); }
-    ThemeGradient panelGradient() const { return ThemeGradient::from(Theme::panelGradient); }
-    ThemeGradient rim() const { return ThemeGradient::from(Theme::rim); }
-    QColor secondaryText() const { return Theme::secondaryText.color(); }
-    QColor tertiaryText() const { return Theme::tertiaryText.color(); }
-    int bodySize() const { return Theme::bodySize; }
-    int calloutSize() const { return Theme::calloutSize; }
-    int captionSize() const { return Theme::captionSize; }
-    QString fontFamily() const;
-    Q_INVOKABLE QColor brightened(const QColor& color, double amount) const;
-};
-
 // Formatters. Each takes the clock, the time zone and the locale it needs, so tables can pin them;
 // callers pass `Fmt::locale()` and the system time zone.
 namespace Fmt {
@@ -147,20 +91,3 @@ inline QDateTime qDate(std::chrono::sys_seconds d) {
 // The word shown for a run's result, from the outcome's raw value ("ok", "warning", ...). An unknown
 // value is shown as it is.
 QString outcomeLabel(std::string_view raw);
-
-// Thin QML face of `Fmt` with the process's time zone and locale; "now" comes from the caller so
-// bindings that read a ticking clock stay current.
-class FmtObject : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Fmt)
-    QML_SINGLETON
-public:
-    using QObject::QObject;
-    Q_INVOKABLE QString relative(const QDateTime& date, const QDateTime& now) const;
-    Q_INVOKABLE QString since(const QDateTime& date, const QDateTime& now) const;
-    Q_INVOKABLE QString dateTime(const QDateTime& date) const;
-    Q_INVOKABLE QString time(const QDateTime& date) const;
-    Q_INVOKABLE QString day(const QDateTime& date, const QDateTime& now) const;
-    Q_INVOKABLE QString duration(double seconds) const;
-    Q_INVOKABLE QString bytes(qint64 count) const;
-};

@@ -17,9 +17,10 @@
 
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
+#include "Core/Power.h"
+#include "Core/RcloneRemotes.h"
 #include "Core/Restic.h"
 #include "Core/Text.h"
-#include "Platform/Power.h"
 
 using namespace std::chrono;
 
@@ -40,7 +41,7 @@ Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onB
 }
 
 std::optional<std::string> literalPattern(std::string_view path) {
-    if (path.find('\n') != std::string_view::npos) return std::nullopt;
+    if (Text::hasControl(path)) return std::nullopt;
     std::string out;
     for (char c : ResticBrowse::escapeGlob(path)) {
         if (c == '$') out += '$';
@@ -59,18 +60,35 @@ std::optional<std::string> header(std::string_view content) {
 
 }  // namespace RepositoryTag
 
-std::string excludeFile(const AppConfig& config, const std::string& home) {
+ExclusionFile exclusionFile(const AppConfig& config, const std::string& home) {
+    ExclusionFile file;
     std::vector<std::string> lines;
-    for (const auto& pattern : config.excludes)
-        lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
+    for (const auto& pattern : config.excludes) {
+        if (Text::hasControl(pattern)) file.leftOut.push_back(pattern);
+        else lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
+    }
     if (config.localEnabled)
         if (auto line = literalPattern(config.repository(DestinationID::local))) lines.push_back(*line);
-    std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += '\n';
-        out += lines[i];
+        if (i) file.content += '\n';
+        file.content += lines[i];
     }
-    return out;
+    return file;
+}
+
+std::string leftOutMessage(const std::string& pattern) {
+    return tr("Esclusione ignorata perché contiene un a capo o un carattere di controllo: %@",
+              Text::visibleControls(pattern));
+}
+
+std::optional<std::string> locationProblem(const AppConfig& config, DestinationID dest) {
+    switch (dest) {
+        case DestinationID::local: return std::nullopt;
+        case DestinationID::drive: return Rclone::checkTyped(config.driveFolder, tr("Cartella su Drive"));
+        case DestinationID::server:
+            return Rclone::checkTyped(config.serverPath, ServerKinds::pathLabel(config.serverKind));
+    }
+    return std::nullopt;
 }
 
 Sources sources(const AppConfig& config, const std::function<bool(const std::string&)>& exists) {
@@ -216,7 +234,10 @@ Finished finished(int status, int64_t errors, int64_t refusedSources) {
 
 KeepRules keepRules(int64_t k, int64_t h) {
     if (k < 0) return {{"--keep-last", "1"}, seconds(86400)};
-    KeepRules rules{{}, seconds(604800)};
+    // The hourly and daily rules keep the newest version of each hour or day alone: one made on
+    // purpose minutes before another (before an edit, say) would go at once. Nothing of the last day
+    // is removed; restic counts the day back from the newest version, the one this run just made.
+    KeepRules rules{{"--keep-within", "24h"}, seconds(604800)};
     if (h <= 23) {
         rules.arguments.push_back("--keep-hourly");
         rules.arguments.push_back(std::to_string(24 / std::max<int64_t>(h, 1)));
@@ -278,6 +299,27 @@ void noteBackupRecord(EngineState& state, const RunRecord& record) {
     else if (!state.withoutSuccessSince.contains(key)) state.withoutSuccessSince[key] = record.date;
 }
 
+std::string hoursText(int64_t hours) {
+    return hours <= 47 ? tr("%lld ore", std::max<int64_t>(hours, 1)) : tr("%lld giorni", hours / 24);
+}
+
+std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, system_clock::time_point statusWritten,
+                                         system_clock::time_point now) {
+    if (now - statusWritten < stuckAfter) return std::nullopt;
+    // The file is anyone's to write: its phase must not bring a second line into the log.
+    std::string phase;
+    for (char c : holder.phase)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) phase += c;
+    RunRecord r;
+    r.id = OneShotSecret::newUUID();
+    r.date = floor<seconds>(now);
+    r.destination = holder.destination;
+    r.outcome = Outcome::skipped;
+    r.message = tr("Backup non avviato: un altro backup è fermo su \"%@\" da %@", phase,
+                   hoursText(duration_cast<hours>(now - statusWritten).count()));
+    return r;
+}
+
 std::optional<Alert> endOfRunAlert(const AlertInput& in) {
     if (in.alertAfterHours < 0 || in.cancelled) return std::nullopt;
     if (in.lastAlert && in.now - *in.lastAlert <= seconds(86400)) return std::nullopt;
@@ -313,8 +355,7 @@ std::optional<Alert> endOfRunAlert(const AlertInput& in) {
     if (!lastSuccess) {
         title = tr("Backup non eseguito");
     } else {
-        const std::string span = hours <= 47 ? tr("%lld ore", std::max<int64_t>(hours, 1)) : tr("%lld giorni", hours / 24);
-        title = tr("Nessun backup da %@", span);
+        title = tr("Nessun backup da %@", hoursText(hours));
     }
     return Alert{title, body(*skipped)};
 }
@@ -400,6 +441,15 @@ int32_t BackupEngine::finish(int32_t status) {
     return status;
 }
 
+void BackupEngine::noteLockedOut() {
+    const auto holder = StatusStore::readStatus();
+    if (!holder || !holder->isAlive()) return;
+    const Files::Stamp written = Files::stamp(Paths::supportFile("status.json"));
+    if (!written.exists) return;
+    const system_clock::time_point at{duration_cast<system_clock::duration>(nanoseconds(written.mtimeNanos))};
+    if (const auto record = lockedOutRecord(*holder, at, system_clock::now())) StatusStore::log(*record);
+}
+
 int32_t BackupEngine::runAll() {
     const std::string lockPath = Paths::supportFile("backup.lock");
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -412,7 +462,10 @@ int32_t BackupEngine::runAll() {
         const int err = errno;
         ::close(lockFd_);
         lockFd_ = -1;
-        if (err == EWOULDBLOCK) return 0;
+        if (err == EWOULDBLOCK) {
+            noteLockedOut();
+            return 0;
+        }
         std::fprintf(stderr, "quillmar: %s: %s\n", lockPath.c_str(), std::strerror(err));
         return 1;
     }
@@ -482,6 +535,7 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     if (dest == DestinationID::local && !config_.localFolder.starts_with("/"))
         return done(Outcome::skipped, restic.unavailableMessage());
     if (!restic.isAvailable()) return done(Outcome::skipped, restic.unavailableMessage());
+    if (auto problem = locationProblem(config_, dest)) return done(Outcome::failed, *problem);
 
     auto prepared = restic.prepare(&handle_);
     if (handle_.isCancelled()) return cancelled();
@@ -491,7 +545,14 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     if (found.existing.empty()) return done(Outcome::failed, tr("Nessuna cartella da salvare"));
 
     const std::string excludePath = Paths::supportFile("excludes.txt");
-    Files::writeAtomic(excludePath, excludeFile(config_, Paths::home()), 0600);
+    const ExclusionFile exclusions = exclusionFile(config_, Paths::home());
+    Files::writeAtomic(excludePath, exclusions.content, 0600);
+    for (const std::string& pattern : exclusions.leftOut) {
+        RunRecord remark = newRecord(dest, nowDate());
+        remark.outcome = Outcome::warning;
+        remark.message = leftOutMessage(pattern);
+        StatusStore::log(remark);
+    }
     std::optional<std::string> tag;
     if (config_.localEnabled && config_.localFolder.starts_with("/"))
         tag = repositoryTag(config_.repository(DestinationID::local));

@@ -29,13 +29,26 @@ enum class Gate { run, nothingEnabled, keyNotSaved, onBattery };
 // `skipOnBattery` concerns.
 Gate gate(const AppConfig& config, bool manual, const std::function<bool()>& onBattery);
 
+struct ExclusionFile {
+    std::string content;
+    // The user's patterns that hold a line break or another control character: restic would read
+    // such a pattern as several (one of them may be "*", which leaves out everything), so none of
+    // them is written.
+    std::vector<std::string> leftOut;
+};
 // The contents of excludes.txt: the user's patterns ("~" at the start expanded, no separator added),
 // then the local repository's folder when the local destination is enabled.
-std::string excludeFile(const AppConfig& config, const std::string& home);
+ExclusionFile exclusionFile(const AppConfig& config, const std::string& home);
+// What the log says of a pattern left out, the pattern written on one line.
+std::string leftOutMessage(const std::string& pattern);
 // A path as a line of the exclusion file that restic reads literally: restic takes each line as a
 // pattern and expands "$" variables in it, so the pattern characters are escaped and "$" doubled.
-// Nothing for a path with a line feed, which no line can hold.
+// Nothing for a path with a line break or another control character, which no line can hold as it is.
 std::optional<std::string> literalPattern(std::string_view path);
+
+// Why the repository location of a remote destination cannot be used as the settings give it: a
+// folder that holds a control character (a hand-edited settings file; the panels refuse one).
+std::optional<std::string> locationProblem(const AppConfig& config, DestinationID dest);
 
 // The tag inside the local repository's folder. restic leaves out the contents of any folder that
 // holds this file starting with the given text, whatever path led it there (a link into a saved
@@ -125,6 +138,19 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
 // repeated skips into one history record does not move it.
 void noteBackupRecord(EngineState& state, const RunRecord& record);
 
+// "%lld ore" up to 47 hours (at least 1), else "%lld giorni".
+std::string hoursText(int64_t hours);
+
+// A run that finds the run lock taken writes nothing, unless the run holding it looks stuck: that run
+// is alive and has not rewritten its live status for `stuckAfter`. Then one line in backup.log says
+// so (history.json is the holder's alone to write). A healthy run rewrites its status every second
+// while it copies and leaves it as it is only through its after-steps, which seldom take this long.
+inline constexpr std::chrono::hours stuckAfter{1};
+// The line's record, for the holder's live status, written at `statusWritten`; nothing when the
+// holder does not look stuck.
+std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, std::chrono::system_clock::time_point statusWritten,
+                                         std::chrono::system_clock::time_point now);
+
 struct Alert {
     std::string title;
     std::string body;
@@ -161,6 +187,7 @@ private:
     void verifyIfDue(DestinationID dest, const std::string& password);
     void notifyProblems(const std::vector<RunRecord>& records);
     int32_t finish(int32_t status);
+    void noteLockedOut();
     void appendBackupRecord(const RunRecord& record);
 
     bool manual_;

@@ -219,6 +219,44 @@ std::optional<Date> parseDate(std::string_view text) {
 
 std::string encode(const json& value) { return value.dump(2) + "\n"; }
 
+namespace {
+
+// Whether the brackets of `text` nest deeper than `maxDepth`, counted the way the parser reads them
+// (none inside strings), up to the first place where it would stop anyway.
+bool nestsTooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<json> parse(std::string_view text) {
+    if (nestsTooDeep(text)) return std::nullopt;
+    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+std::optional<json> read(const std::string& path) {
+    const auto text = Files::readRegular(path);
+    if (!text) return std::nullopt;
+    return parse(*text);
+}
+
 bool get(const json& o, const char* key, bool& out) {
     auto it = o.find(key);
     if (it == o.end() || !it->is_boolean()) return false;
@@ -313,18 +351,38 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode) {
     return ok;
 }
 
-std::optional<std::string> read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+std::optional<std::string> readAll(int fd) {
     std::string out;
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) { ::close(fd); return std::nullopt; }
+        if (r < 0) return std::nullopt;
         if (r == 0) break;
         out.append(buf, static_cast<size_t>(r));
     }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto out = readAll(fd);
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> readRegular(const std::string& path) {
+    // Non-blocking, the open of a pipe returns at once; a regular file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = readAll(fd);
     ::close(fd);
     return out;
 }
@@ -454,12 +512,10 @@ std::optional<AppConfig> decode(const json& o) {
 
 AppConfig load() {
     AppConfig defaults;
-    auto text = Files::read(Paths::supportFile("config.json"));
-    if (!text) return defaults;
-    json file = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (file.is_discarded() || !file.is_object()) return defaults;
+    const auto file = JSONFile::read(Paths::supportFile("config.json"));
+    if (!file || !file->is_object()) return defaults;
     json merged = encode(defaults);
-    for (auto it = file.begin(); it != file.end(); ++it) merged[it.key()] = it.value();
+    for (auto it = file->begin(); it != file->end(); ++it) merged[it.key()] = it.value();
     auto decoded = decode(merged);
     return decoded ? *decoded : defaults;
 }

@@ -117,6 +117,13 @@ std::string formatDate(Date date);
 std::optional<Date> parseDate(std::string_view text);
 // Pretty-printed, keys sorted (nlohmann's object map is ordered by key).
 std::string encode(const nlohmann::json& value);
+// No file of ours nests deeper; the parser recurses per level, so a hostile file nested a hundred
+// thousand levels deep would overflow the stack.
+inline constexpr int maxDepth = 64;
+// The JSON document in `text`; nothing when it does not parse or nests deeper than `maxDepth`.
+std::optional<nlohmann::json> parse(std::string_view text);
+// The document in the regular file at `path` (Files::readRegular); nothing when there is none.
+std::optional<nlohmann::json> read(const std::string& path);
 
 // Strict typed reads shared by every decoder of the storage folder: a missing key, a null, another
 // JSON type or a fraction for an integer gives false and leaves `out` alone.
@@ -134,6 +141,9 @@ namespace Files {
 // new content, never a part. The file has `mode` from its creation on.
 bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 std::optional<std::string> read(const std::string& path);
+// The content of a regular file, never through a symbolic link in its place and never waiting on a
+// named pipe or a device: another process of the user may have swapped the file for either.
+std::optional<std::string> readRegular(const std::string& path);
 
 // What identifies one version of a file that is only ever replaced whole (writeAtomic). Besides the
 // modification time, the inode (every rewrite renames a new file over the old) and the size catch

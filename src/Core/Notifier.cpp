@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "Core/Notifications.h"
 #include "Core/Shell.h"
-#include "Platform/Notifications.h"
 
 namespace Notifier {
 

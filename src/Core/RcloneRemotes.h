@@ -38,6 +38,9 @@ void pinServerIfNeeded();
 // line break or a backtick or starts with three double quotes (rclone cannot keep those), there is
 // no configuration key, the configuration is not encrypted or the write fails.
 bool store(const std::string& name, const Entries& entries);
+// Whether rclone's error text says that the server refused the login (a status 401 or 403, SSH's
+// failed authentication, SMB's invalid logon, S3's unknown key or signature).
+bool refusesLogin(std::string_view text);
 // The message for a failed server test, from rclone's error text.
 std::string serverError(std::string_view text);
 

@@ -39,21 +39,6 @@ bool containsStatus(const std::string& text, std::string_view code) {
     return false;
 }
 
-// A control character in UTF-8: C0, DEL, C1 (U+0080-U+009F) and the two Unicode separators.
-bool hasControl(std::string_view s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
-        if (c == 0xE2 && next == 0x80 && i + 2 < s.size()) {
-            const auto third = static_cast<unsigned char>(s[i + 2]);
-            if (third == 0xA8 || third == 0xA9) return true;
-        }
-    }
-    return false;
-}
-
 // A value that rclone's configuration file cannot hold as it is. Its reader trims a value of white
 // space and takes one that then starts with three double quotes (or a backtick) as quoted: unclosed,
 // that makes the whole file unreadable. Its writer, on every rewrite of its own (a sign-in, a token
@@ -101,7 +86,7 @@ bool hasLineBreak(std::string_view s) {
 }
 
 std::optional<std::string> checkTyped(std::string_view value, std::string_view label) {
-    if (!hasControl(value)) return std::nullopt;
+    if (!Text::hasControl(value)) return std::nullopt;
     return tr("Il campo «%@» contiene un a capo o un carattere di controllo: toglilo e riprova.", label);
 }
 
@@ -232,16 +217,20 @@ bool store(const std::string& name, const Entries& entries) {
     return ConfigFile::write(replaceSection(*plain, name, entries));
 }
 
+bool refusesLogin(std::string_view text) {
+    const std::string t = lowered(text);
+    // rclone's SMB backend words a refused login "The attempted logon is invalid".
+    return containsStatus(t, "401") || containsStatus(t, "403") ||
+           containsAny(t, {"unable to authenticate", "permission denied", "logon failure", "attempted logon is invalid",
+                           "invalidaccesskeyid", "signaturedoesnotmatch"});
+}
+
 std::string serverError(std::string_view text) {
     const std::string t = lowered(text);
     if (t.find("knownhosts") != std::string::npos)
         return tr("Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, "
                   "non collegarti da questa rete; altrimenti scollega e ricollega il server.");
-    // rclone's SMB backend words a refused login "The attempted logon is invalid".
-    if (containsStatus(t, "401") || containsStatus(t, "403") ||
-        containsAny(t, {"unable to authenticate", "permission denied", "logon failure", "attempted logon is invalid",
-                        "invalidaccesskeyid", "signaturedoesnotmatch"}))
-        return tr("Accesso rifiutato: controlla utente e password.");
+    if (refusesLogin(t)) return tr("Accesso rifiutato: controlla utente e password.");
     if (containsAny(t, {"no such host", "connection refused", "timeout", "timed out", "network is unreachable",
                         "no route to host"}))
         return tr("Server non raggiungibile: controlla indirizzo e porta.");

@@ -1,11 +1,14 @@
 #include "Core/Restic.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 
 #include "Core/Rclone.h"
+#include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace {
@@ -34,6 +37,28 @@ std::vector<std::string> splitLines(std::string_view text) {
         pos = nl + 1;
     }
     return out;
+}
+
+// restic reaches a remote through an rclone of its own; when that rclone cannot reach the server it
+// ends, and restic says only that it lost its rclone ("error talking HTTP to rclone: ... unexpected
+// EOF"). rclone's own last line says why; without one, what restic says after that phrase.
+std::optional<std::string> unreachableServer(const std::vector<std::string>& lines) {
+    static constexpr std::string_view lost = "error talking HTTP to rclone: ";
+    std::optional<std::string> restic, rclone;
+    for (const auto& line : lines) {
+        if (const size_t at = line.find(lost); at != std::string::npos && !restic) restic = line.substr(at + lost.size());
+        if (line.starts_with("rclone: ")) {
+            static const std::regex stamp("rclone: ([0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} )?(.*)");
+            std::smatch m;
+            if (std::regex_match(line, m, stamp) && !m[2].str().empty()) rclone = m[2].str();
+        }
+    }
+    if (!restic) return std::nullopt;
+    const std::string& cause = rclone ? *rclone : *restic;
+    // A server that answers but turns the login away is reachable: saying otherwise sends the user
+    // to check the address instead of the password.
+    if (Rclone::refusesLogin(cause)) return tr("Accesso rifiutato dal server: %@", cause);
+    return tr("Server non raggiungibile: %@", cause);
 }
 
 }  // namespace
@@ -98,6 +123,74 @@ std::string Restic::unavailableMessage() const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A remote that stops answering
+
+std::chrono::seconds remoteTimeout() {
+    const char* text = std::getenv("QUILLMAR_REMOTE_TIMEOUT");
+    char* end = nullptr;
+    const long value = text ? std::strtol(text, &end, 10) : 0;
+    if (!text || end == text || *end != '\0' || value < 1 || value > 3600) return std::chrono::seconds(20);
+    return std::chrono::seconds(value);
+}
+
+namespace {
+
+constexpr std::string_view retryReport = " returned error, retrying after ";
+
+// restic begins some lines with a terminal's erase-line sequence.
+std::string_view withoutErase(std::string_view line) {
+    constexpr std::string_view erase = "\x1b[2K";
+    while (line.starts_with(erase)) line.remove_prefix(erase.size());
+    return line;
+}
+
+// The innermost reason of a chain of Go errors ("…: dial tcp 127.0.0.1:22: connect: connection
+// refused" gives "connection refused").
+std::string innermost(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    const size_t colon = text.rfind(": ");
+    return std::string(colon == std::string_view::npos ? text : text.substr(colon + 2));
+}
+
+// Calls broken off by our own stop only say that they were.
+bool isTelling(std::string_view cause) { return !cause.empty() && cause != "context canceled"; }
+
+}  // namespace
+
+bool BackendWatch::observe(std::string_view line, Clock::time_point now) {
+    line = withoutErase(line);
+    if (line.starts_with("Fatal: ")) fatal_ = true;
+    const size_t at = line.find(retryReport);
+    if (at == std::string_view::npos) return gaveUp_;
+    if (fatal_) gaveUp_ = true;
+    const std::string_view call = line.substr(0, at);
+    auto failing = failing_.find(call);
+    if (failing == failing_.end()) failing = failing_.emplace(std::string(call), Failing{now, now}).first;
+    // A call that fails again only after a long quiet went through in between. The quiet is well
+    // beyond one try: tries of calls that run side by side wait for one another's connections.
+    if (now - failing->second.last > 5 * patience_) failing->second.since = now;
+    failing->second.last = now;
+    if (now - failing->second.since >= patience_) gaveUp_ = true;
+    return gaveUp_;
+}
+
+std::optional<std::string> BackendWatch::cause(std::string_view errorOutput) {
+    std::optional<std::string> fromRclone, fromRestic;
+    for (const std::string& raw : splitLines(errorOutput)) {
+        const std::string_view line = withoutErase(raw);
+        if (line.starts_with("rclone: ") && line.find(" ERROR : ") != std::string_view::npos) {
+            if (std::string found = innermost(line); isTelling(found)) fromRclone = std::move(found);
+        } else if (const size_t at = line.find(retryReport); at != std::string_view::npos) {
+            // "… retrying after 1.5s: <error>"
+            const size_t colon = line.find(": ", at + retryReport.size());
+            if (colon == std::string_view::npos) continue;
+            if (std::string found = innermost(line.substr(colon + 2)); isTelling(found)) fromRestic = std::move(found);
+        }
+    }
+    return fromRclone ? fromRclone : fromRestic;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Running restic
 
 Environment Restic::environment(const std::string& resticPath, const std::string& repository) {
@@ -109,9 +202,16 @@ Environment Restic::environment(const std::string& resticPath, const std::string
 }
 
 std::vector<std::string> Restic::arguments(const std::vector<std::string>& args,
-                                           const std::optional<std::string>& rclonePath) {
+                                           const std::optional<std::string>& rclonePath,
+                                           std::chrono::seconds timeout) {
     if (!rclonePath) return args;
-    std::vector<std::string> out{"-o", "rclone.program=" + *rclonePath};
+    // restic's own rclone command line, with rclone's timeouts: by default rclone waits five minutes
+    // on a silent connection and tries each call ten times, on top of restic's own retries.
+    const std::string idle = std::to_string(timeout.count()) + "s";
+    const std::string connect = std::to_string(std::max<int64_t>(timeout.count() / 2, 1)) + "s";
+    std::vector<std::string> out{"-o", "rclone.program=" + *rclonePath, "-o",
+                                 "rclone.args=serve restic --stdio --b2-hard-delete --contimeout " + connect +
+                                     " --timeout " + idle + " --low-level-retries 1"};
     out.insert(out.end(), args.begin(), args.end());
     return out;
 }
@@ -134,8 +234,13 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
         if (!rclone) return notFound("rclone non trovato");
         Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
         for (const auto& [k, v] : ce.env) env[k] = v;
-        result = runProcess(*restic, arguments(command, rclone), env, password, handle, onLine, outputFd);
+        BackendWatch watch(3 * remoteTimeout());
+        result = runProcess(*restic, arguments(command, rclone), env, password, handle, onLine, outputFd,
+                            [&watch](const std::string& line) { return watch.observe(line, BackendWatch::Clock::now()); });
         // `ce` (and the pipe it holds) lives until here.
+        result.status = ResticStatus::classify(result.status, result.errorOutput);
+        if (watch.gaveUp() && result.status != ResticStatus::ok) result.status = ResticStatus::serverSilent;
+        return result;
     }
     result.status = ResticStatus::classify(result.status, result.errorOutput);
     return result;
@@ -179,8 +284,9 @@ std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle* handle)
     }
     // "rclone:<remote>:<folder>" is "<remote>:<folder>" to rclone itself.
     const std::string remotePath = location.substr(location.find(':') + 1);
+    const std::string idle = std::to_string(remoteTimeout().count()) + "s";
     const ProcessResult listed = Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**",
-                                              "--retries", "1", remotePath},
+                                              "--retries", "1", "--contimeout", idle, "--timeout", idle, remotePath},
                                              handle);
     constexpr int folderNotFound = 3;
     if (listed.status == folderNotFound) return RepositoryFiles{};
@@ -249,22 +355,41 @@ std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text) {
     return JSONFile::parseDate(std::regex_replace(std::string(text), fraction, ""));
 }
 
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parseResticTime(std::string_view text) {
+    const auto date = parseResticDate(text);
+    if (!date) return std::nullopt;
+    static const std::regex fraction(R"(\.(\d+))");
+    std::match_results<std::string_view::const_iterator> match;
+    std::chrono::nanoseconds part{0};
+    if (std::regex_search(text.begin(), text.end(), match, fraction)) {
+        // Nine digits make nanoseconds; further ones are below what the clock told.
+        std::string digits = match[1].str().substr(0, 9);
+        digits.resize(9, '0');
+        part = std::chrono::nanoseconds{std::stoll(digits)};
+    }
+    return *date + part;
+}
+
 std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
     const auto list = nlohmann::json::parse(json, nullptr, false);
     if (!list.is_array()) return std::nullopt;
-    std::vector<Snap> snaps;
     for (const auto& o : list) {
         if (!o.is_object()) return std::nullopt;
     }
+    struct Timed {
+        Snap snap;
+        std::chrono::sys_time<std::chrono::nanoseconds> time;
+    };
+    std::vector<Timed> timed;
     for (const auto& o : list) {
         const auto id = o.find("id");
         const auto time = o.find("time");
         if (id == o.end() || !id->is_string() || time == o.end() || !time->is_string()) continue;
-        const auto date = parseResticDate(time->get<std::string>());
-        if (!date) continue;
+        const auto full = parseResticTime(time->get<std::string>());
+        if (!full) continue;
         Snap s;
         s.id = id->get<std::string>();
-        s.date = *date;
+        s.date = std::chrono::floor<std::chrono::seconds>(*full);
         const auto shortID = o.find("short_id");
         s.shortID = shortID != o.end() && shortID->is_string() ? shortID->get<std::string>() : s.id.substr(0, 8);
         if (const auto paths = o.find("paths"); paths != o.end() && paths->is_array()) {
@@ -274,9 +399,12 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
         }
         const auto host = o.find("hostname");
         s.host = host != o.end() && host->is_string() ? host->get<std::string>() : std::string();
-        snaps.push_back(std::move(s));
+        timed.push_back({std::move(s), *full});
     }
-    std::stable_sort(snaps.begin(), snaps.end(), [](const Snap& a, const Snap& b) { return a.date > b.date; });
+    std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) { return a.time > b.time; });
+    std::vector<Snap> snaps;
+    snaps.reserve(timed.size());
+    for (auto& t : timed) snaps.push_back(std::move(t.snap));
     return snaps;
 }
 
@@ -302,11 +430,19 @@ ResticError Restic::describe(const ProcessResult& result) {
         case ResticStatus::wrongPassword: return {tr("Chiave di cifratura errata per questa destinazione")};
         case ResticStatus::locked: return {tr("Destinazione occupata da un'altra operazione")};
         case ResticStatus::noRepository: return {tr("Nessun backup presente in questa destinazione")};
+        case ResticStatus::serverSilent: {
+            const auto cause = BackendWatch::cause(result.errorOutput);
+            return {cause ? tr("Il server non risponde più: %@", *cause) : tr("Il server non risponde più")};
+        }
         default: break;
     }
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};
     const std::vector<std::string> lines = splitLines(result.errorOutput);
+    if (auto unreachable = unreachableServer(lines)) return {*unreachable};
+    // restore goes on past each item it cannot write and ends with a count of them: the first says why.
+    for (const auto& line : lines)
+        if (line.starts_with("ignoring error for ")) return {line};
     // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
     // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
     static const std::regex frame("\t.+\\.go:[0-9]+");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ inline constexpr int incomplete = 3;
 inline constexpr int noRepository = 10;
 inline constexpr int locked = 11;
 inline constexpr int wrongPassword = 12;
+// Not restic's (no process ends with it): the run was stopped because its server had stopped
+// answering (see BackendWatch).
+inline constexpr int serverSilent = 256;
 
 // restic before 0.17 ends all three with status 1 and says which in its error text. Gives the status
 // a newer restic would have given; every other result keeps its own.
@@ -56,6 +60,39 @@ struct RepositoryFiles {
 // Counts restic's files among `paths` (relative to the location, "/"-separated); temporary files
 // of an interrupted write and anything that is not restic's are not counted.
 RepositoryFiles repositoryFiles(const std::vector<std::string>& paths);
+
+// How long restic waits on a remote, through its rclone: rclone gives up on a call after this much
+// silence on the connection (and on a connection not made in this time), and does not retry on its
+// own, since restic retries every failed call. A slow server still sends or takes bytes within it.
+// QUILLMAR_REMOTE_TIMEOUT (whole seconds) shortens it for tests; the watch's patience follows it.
+std::chrono::seconds remoteTimeout();
+
+// Tells from restic's standard error that its remote has stopped answering. restic reports each
+// failed call to its backend ("Save(<data/…>) returned error, retrying after …") and retries it with
+// a growing pause; restic 0.14 never gives up on a pack it cannot upload, and on a server that takes
+// connections but says nothing each try lasts two of rclone's timeouts or more. A call that has gone
+// on failing for `patience` means the server is gone for this run; so does any failure after restic
+// has given up by itself ("Fatal: …"), since it would only be waiting to remove its lock.
+class BackendWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit BackendWatch(std::chrono::seconds patience) : patience_(patience) {}
+    // One line of standard error, read at `now`; true once the run should be stopped.
+    bool observe(std::string_view line, Clock::time_point now);
+    bool gaveUp() const { return gaveUp_; }
+    // The reason rclone last gave for a failed call, in its own last words ("i/o timeout",
+    // "connection refused"); else restic's; nothing when the text holds neither.
+    static std::optional<std::string> cause(std::string_view errorOutput);
+
+private:
+    std::chrono::seconds patience_;
+    struct Failing {
+        Clock::time_point since, last;
+    };
+    std::map<std::string, Failing, std::less<>> failing_;
+    bool fatal_ = false;
+    bool gaveUp_ = false;
+};
 
 struct Restic {
     DestinationID dest = DestinationID::local;
@@ -79,7 +116,8 @@ struct Restic {
     // Runs restic once against the repository, the password on standard input. The status is already
     // classified (`ResticStatus::classify`). -1 with "restic non trovato" (or, for a remote
     // destination, "rclone non trovato") when the tool is missing. With `outputFd`, restic's standard
-    // output goes to that descriptor unchanged (a file's content from "dump").
+    // output goes to that descriptor unchanged (a file's content from "dump"). A remote run whose
+    // server stops answering is stopped and gives `ResticStatus::serverSilent`.
     ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
                       const LineCallback& onLine = nullptr, int outputFd = -1) const;
 
@@ -106,17 +144,22 @@ struct Restic {
     // The message for a failed run; reads only `status` and `errorOutput`.
     static ResticError describe(const ProcessResult& result);
 
-    // The environment and arguments `run` hands restic, for a given restic and rclone location.
+    // The environment and arguments `run` hands restic, for a given restic and rclone location. A
+    // remote run gets our rclone and its timeouts (`remoteTimeout`) before the caller's arguments.
     static Environment environment(const std::string& resticPath, const std::string& repository);
     static std::vector<std::string> arguments(const std::vector<std::string>& args,
-                                              const std::optional<std::string>& rclonePath);
+                                              const std::optional<std::string>& rclonePath,
+                                              std::chrono::seconds timeout = remoteTimeout());
 };
 
 // Reads one of restic's time stamps (fractional seconds dropped).
 std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text);
+// The same with its fraction, to the nanosecond: two versions made within one second are told apart.
+std::optional<std::chrono::sys_time<std::chrono::nanoseconds>> parseResticTime(std::string_view text);
 
-// Turns the output of "snapshots --json" into snapshots, newest first; nothing when it is not a list
-// of objects. Objects without a readable id or time are left out.
+// Turns the output of "snapshots --json" into snapshots, newest first by restic's full time (the
+// whole seconds of `Snap::date` would put two of one second in restic's order, oldest first);
+// nothing when it is not a list of objects. Objects without a readable id or time are left out.
 std::optional<std::vector<Snap>> parseSnapshots(std::string_view json);
 
 // A local folder under /media, /run/media or /mnt that sits on the same disk as the folder above

@@ -760,15 +760,16 @@ std::vector<std::string> treeSizeArguments(const std::string& snapshot, const st
     return {"ls", "--json", "-q", "--recursive", snapshot, path};
 }
 
-int64_t parseTreeSize(std::string_view output, std::string_view path) {
+TreeSize parseTreeSize(std::string_view output, std::string_view path) {
     const std::string root = withoutTrailingSlash(path);
     const std::string prefix = root == "/" ? "/" : root + "/";
-    int64_t total = 0;
+    TreeSize total;
     forEachLine(output, [&](std::string_view line) {
         auto fields = readLine(line);
         if (!fields || !fields->isNode || !fields->path) return;
         if (*fields->path != root && !fields->path->starts_with(prefix)) return;
-        total += std::max<int64_t>(0, fields->size);
+        total.bytes += std::max<int64_t>(0, fields->size);
+        if (*fields->path != root) ++total.entries;
     });
     return total;
 }

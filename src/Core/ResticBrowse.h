@@ -39,8 +39,15 @@ using Run = std::function<ProcessResult(const std::vector<std::string>& args, Pr
 using RunToFile = std::function<ProcessResult(const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
 using Describe = std::function<std::string(const ProcessResult& result)>;
-// Bytes restored so far and the whole size to restore (0 when unknown).
-using Progress = std::function<void(int64_t done, int64_t total)>;
+// How far the restore of one item is: first the bytes restic has written, then (`placing`) the
+// entries moved into place; `total` is 0 when unknown.
+struct RestoreStep {
+    bool placing = false;
+    int64_t done = 0;
+    int64_t total = 0;
+    bool operator==(const RestoreStep&) const = default;
+};
+using Progress = std::function<void(const RestoreStep& step)>;
 
 inline constexpr size_t findLimit = 500;
 
@@ -98,8 +105,14 @@ std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_
 std::vector<std::string> restoreArguments(const std::string& snapshot, const std::string& path,
                                           const std::string& staging);
 std::vector<std::string> treeSizeArguments(const std::string& snapshot, const std::string& path);
-// The sum of the file sizes of an `ls --recursive` listing under `path` (the folder included).
-int64_t parseTreeSize(std::string_view output, std::string_view path);
+// What an `ls --recursive` listing holds under `path`: the sum of the file sizes and the number of
+// entries below it (the folder itself not counted).
+struct TreeSize {
+    int64_t bytes = 0;
+    int64_t entries = 0;
+    bool operator==(const TreeSize&) const = default;
+};
+TreeSize parseTreeSize(std::string_view output, std::string_view path);
 
 // With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
 // without it, as restic's JSON shows them.

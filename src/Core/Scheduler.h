@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/Config.h"
-#include "Platform/UserUnits.h"
+#include "Core/UserUnits.h"
 
 namespace Scheduler {
 

@@ -1,5 +1,6 @@
 #include "Core/Shell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Core/Config.h"
@@ -43,6 +45,12 @@ bool ChildProcess::signal(int sig) {
     if (reaped_) return false;
     if (pidfd_ >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd_, sig, nullptr, 0) == 0;
     return ::kill(pid_, sig) == 0;
+}
+
+bool ChildProcess::signalGroup(int sig) {
+    std::lock_guard g(mutex_);
+    if (reaped_) return false;
+    return ::kill(-pid_, sig) == 0;
 }
 
 int ChildProcess::wait() {
@@ -78,6 +86,7 @@ void ProcessHandle::cancel() {
     {
         std::lock_guard g(lock_);
         isCancelled_ = true;
+        if (!cancelledAt_) cancelledAt_ = std::chrono::steady_clock::now();
         child = process_;
     }
     if (child && child->isRunning()) child->signal(SIGINT);
@@ -86,6 +95,11 @@ void ProcessHandle::cancel() {
 bool ProcessHandle::isCancelled() const {
     std::lock_guard g(lock_);
     return isCancelled_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ProcessHandle::cancelledAt() const {
+    std::lock_guard g(lock_);
+    return cancelledAt_;
 }
 
 std::optional<pid_t> ProcessHandle::runningChild() const {
@@ -190,6 +204,9 @@ int startChild(void* arg) {
     // parent killed before this line was reached is no longer our parent: end at once.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) childFails(start, errno);
     if (::getppid() != start.parent) ::_exit(127);
+    // Its own session: a group that holds the child and all it starts, with no terminal to move
+    // any of them elsewhere, so that a stop that has to kill reaches every one of them.
+    if (::setsid() < 0) childFails(start, errno);
 
     int in = start.input >= 0 ? start.input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (in < 0) childFails(start, errno);
@@ -266,9 +283,63 @@ std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& la
     return std::make_shared<ChildProcess>(pid, pidfd);
 }
 
+namespace {
+
+// The end of a stopped child. A stop starts with the handle's cancel, which interrupts the child
+// itself, or with `request`, which interrupts it here; once `stopGrace` has passed the child and its
+// whole group are killed, and a little later the wait for its pipes is given up (something that left
+// the group may still hold them).
+class StopGuard {
+public:
+    StopGuard(ChildProcess& child, ProcessHandle* handle)
+        : child_(child), handle_(handle), started_(std::chrono::steady_clock::now()) {}
+
+    void request() {
+        if (requested_) return;
+        requested_ = std::chrono::steady_clock::now();
+        child_.signal(SIGINT);
+    }
+
+    // True once the wait for the child's streams should end.
+    bool enforce() {
+        const auto since = stoppedAt();
+        if (!since) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!killed_ && now - *since >= stopGrace) {
+            child_.signalGroup(SIGKILL);
+            killed_ = true;
+            killedAt_ = now;
+        }
+        return killed_ && now - killedAt_ >= std::chrono::seconds(2);
+    }
+
+private:
+    // The earliest stop; a handle cancelled before this child started counts from its start, when
+    // `attach` interrupted it.
+    std::optional<std::chrono::steady_clock::time_point> stoppedAt() const {
+        std::optional<std::chrono::steady_clock::time_point> at = requested_;
+        if (handle_)
+            if (auto cancelled = handle_->cancelledAt()) {
+                const auto from = std::max(*cancelled, started_);
+                if (!at || from < *at) at = from;
+            }
+        return at;
+    }
+
+    ChildProcess& child_;
+    ProcessHandle* handle_;
+    const std::chrono::steady_clock::time_point started_;
+    std::optional<std::chrono::steady_clock::time_point> requested_;
+    bool killed_ = false;
+    std::chrono::steady_clock::time_point killedAt_{};
+};
+
+}  // namespace
+
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
                          const std::optional<std::string>& input, ProcessHandle* handle,
-                         const std::function<void(const std::string&)>& onLine, int outputFd) {
+                         const std::function<void(const std::string&)>& onLine, int outputFd,
+                         const ErrorLineWatch& watchErrors) {
     Pipe out, err, in;
     if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
 
@@ -303,7 +374,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     if (handle) handle->attach(child);
 
     ProcessResult result;
-    std::string collected, errors, lineBuffer;
+    std::string collected, errors, lineBuffer, errorLineBuffer;
     auto deliverLines = [&](bool atEnd) {
         size_t start = 0;
         for (size_t nl; (nl = lineBuffer.find('\n', start)) != std::string::npos; start = nl + 1)
@@ -314,18 +385,28 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
             lineBuffer.clear();
         }
     };
+    StopGuard stop(*child, handle);
+    auto watchLines = [&] {
+        size_t start = 0;
+        for (size_t nl; (nl = errorLineBuffer.find('\n', start)) != std::string::npos; start = nl + 1)
+            if (watchErrors(Text::decodeUtf8Lossy(std::string_view(errorLineBuffer).substr(start, nl - start))))
+                stop.request();
+        errorLineBuffer.erase(0, start);
+    };
 
     char buf[65536];
     // Without a pipe for standard output its slot holds -1, which poll passes over.
     pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
     int open = outputFd >= 0 ? 1 : 2;
-    while (open > 0) {
-        int n = ::poll(fds, 2, -1);
+    // A stop can come at any moment from another thread: the loop looks at the clock now and then.
+    const int tick = handle || watchErrors ? 200 : -1;
+    while (open > 0 && !stop.enforce()) {
+        int n = ::poll(fds, 2, tick);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2 && n > 0; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
             if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -338,6 +419,10 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
             }
             if (i == 1) {
                 errors.append(buf, static_cast<size_t>(r));
+                if (watchErrors) {
+                    errorLineBuffer.append(buf, static_cast<size_t>(r));
+                    watchLines();
+                }
             } else if (onLine) {
                 lineBuffer.append(buf, static_cast<size_t>(r));
                 deliverLines(false);
@@ -347,6 +432,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
         }
     }
     if (onLine) deliverLines(true);
+    // A child that closed its streams but goes on running still answers to a stop.
+    if (tick >= 0)
+        while (child->isRunning() && !stop.enforce()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     int status = child->wait();
     if (status == -1) result.status = -1;

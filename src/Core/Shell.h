@@ -31,6 +31,10 @@ public:
     bool isRunning() const;
     // Sends `sig` while the child has not been reaped; false otherwise.
     bool signal(int sig);
+    // Sends `sig` to the child and to everything it started: each child leads a process group of
+    // its own (see spawnChild). Only while the child has not been reaped, so that the group's id
+    // cannot have passed to anyone else.
+    bool signalGroup(int sig);
     // Waits for the end and reaps; gives the raw wait status, or -1 when the status was lost.
     int wait();
 
@@ -41,13 +45,22 @@ private:
     bool reaped_ = false;
 };
 
+// How long a child that was asked to stop (SIGINT) has to end by itself before it is killed with its
+// whole process group. restic takes this to remove its lock from a server that answers; one that
+// has stopped answering would hold it for many minutes, and the lock it leaves is cleared by the
+// next run's "unlock".
+inline constexpr std::chrono::seconds stopGrace{5};
+
 class ProcessHandle {
 public:
     // Stores the child; interrupts it at once when the handle is already cancelled.
     void attach(std::shared_ptr<ChildProcess> child);
-    // Sets the cancelled flag and interrupts the current child (SIGINT) if it still runs.
+    // Sets the cancelled flag and interrupts the current child (SIGINT) if it still runs. The runner
+    // waiting for the child kills it, and whatever it started, once `stopGrace` has passed.
     void cancel();
     bool isCancelled() const;
+    // When the handle was first cancelled.
+    std::optional<std::chrono::steady_clock::time_point> cancelledAt() const;
     // The process id of the attached child while it has not been reaped.
     std::optional<pid_t> runningChild() const;
 
@@ -55,9 +68,16 @@ private:
     mutable std::mutex lock_;
     std::shared_ptr<ChildProcess> process_;
     bool isCancelled_ = false;
+    std::optional<std::chrono::steady_clock::time_point> cancelledAt_;
 };
 
 using Environment = std::map<std::string, std::string>;
+
+// Reads a child's standard error line by line as it arrives, on the runner's thread. Answering true
+// stops the child as a cancel would (interrupted at once, killed with its group after `stopGrace`),
+// without cancelling any handle: for a caller that can tell from the tool's own words that it
+// will not get anywhere.
+using ErrorLineWatch = std::function<bool(const std::string& line)>;
 
 // Runs the program at `path` (not searched in PATH) and waits for it. Standard output and error are
 // read in one poll loop on the calling thread; `onLine` (if given) gets each output line there.
@@ -65,11 +85,14 @@ using Environment = std::map<std::string, std::string>;
 // With `outputFd` (an open descriptor), standard output goes there byte for byte instead of being
 // collected: for binary output such as a file's content. The child ends with this process (see
 // spawnChild): the calling thread cannot end before the child, since it returns only once the
-// child has been reaped.
+// child has been reaped. A child that was stopped (the handle's cancel, or `watchErrors`) and has
+// not ended within `stopGrace` is killed with its process group, so every wait after a stop is
+// bounded, whatever the tool is waiting for.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
                          const Environment& env = {}, const std::optional<std::string>& input = std::nullopt,
                          ProcessHandle* handle = nullptr,
-                         const std::function<void(const std::string&)>& onLine = nullptr, int outputFd = -1);
+                         const std::function<void(const std::string&)>& onLine = nullptr, int outputFd = -1,
+                         const ErrorLineWatch& watchErrors = nullptr);
 
 // The child's environment: this process's, less the tools' own variables, with `env` over it.
 std::vector<std::string> childEnvironment(const Environment& env);
@@ -89,10 +112,13 @@ struct SpawnSpec {
 };
 
 // Starts the child with nothing open but its three standard streams and with no blocked and no
-// ignored signal, whatever this process set up. The child is killed (SIGKILL) when the thread that
-// started it ends, which for a process that dies is at once, however it dies: no child of ours ever
-// outlives us to race the next run. A background child must therefore be started from a thread that
-// outlives it. The running child, or the error number of the failed start (exec's included).
+// ignored signal, whatever this process set up, in a new session of its own: it leads its own
+// process group and has no terminal, so nothing it starts leaves that group (restic moves its rclone
+// to a group of its own only when it finds a terminal) and one signal to the group reaches them all.
+// The child is killed (SIGKILL) when the thread that started it ends, which for a process that dies
+// is at once, however it dies: no child of ours ever outlives us to race the next run. A background
+// child must therefore be started from a thread that outlives it. The running child, or the error
+// number of the failed start (exec's included).
 std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch);
 
 // A secret parked in a named pipe of the storage folder until one reader takes it.

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <stop_token>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <thread>
@@ -21,8 +22,12 @@
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Text.h"
+#include "Core/TreeMerge.h"
 
 using namespace ResticBrowse;
+using TreeMerge::Fd;
+using TreeMerge::FileId;
+using TreeMerge::openFolder;
 
 namespace StagedRestore {
 namespace {
@@ -32,6 +37,17 @@ std::string join(const std::string& folder, std::string_view name) {
 }
 
 std::string systemError(int error) { return std::strerror(error); }
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> out;
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) out.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
 
 // What the running child has written so far. restic allocates each file at its full size before
 // filling it, so the sizes under the staging folder say nothing until the end.
@@ -49,84 +65,90 @@ std::optional<int64_t> writtenBytes(const ProcessHandle* handle) {
 
 enum class Kind { missing, folder, other };
 
-Kind kindOf(const std::string& path, struct stat* info = nullptr) {
+Kind kindOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return Kind::missing;
-    if (info) *info = st;
     return S_ISDIR(st.st_mode) ? Kind::folder : Kind::other;
 }
 
-// Entry names of a folder; nothing when it cannot be read.
-std::optional<std::vector<std::string>> entries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return std::nullopt;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
+// Opens a destination folder for the move. In place the last step does not follow a link: the
+// placement found a real folder there, and a link put in its place since is not to be followed.
+// A chosen folder is opened as the user named it.
+Fd openDestination(const std::string& path, bool followLast) {
+    if (followLast || path == "/") return Fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd above(::open(parentFolder(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!above) return above;
+    return openFolder(above.get(), lastComponent(path), O_PATH);
 }
 
-// Restored folders carry the snapshot's modes; one without write permission for us cannot give up
-// its entries, and (moved to a new parent) cannot be renamed either.
-void makeWritable(const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(folder.c_str(), (st.st_mode & 07777) | S_IRWXU);
+// The folder that holds the item as restic wrote it inside the staging folder, reached one level at
+// a time. restic gives those folders their modes from the snapshot: a read-only one is opened up,
+// since the item is to be moved out of it (the folders belong to the staging folder, which goes).
+Fd stagedParent(int staging, const std::string& stagedRel) {
+    Fd current(::dup(staging));
+    const auto parts = components(parentFolder(stagedRel) == "/" ? std::string() : parentFolder(stagedRel));
+    for (const auto& part : parts) {
+        struct stat st {};
+        if (::fstatat(current.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fd();
+        if (S_ISDIR(st.st_mode) && (st.st_mode & S_IRWXU) != S_IRWXU)
+            ::fchmodat(current.get(), part.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+        current = openFolder(current.get(), part, O_RDONLY);
+        if (!current) return current;
+    }
+    if (!parts.empty()) {
+        struct stat st {};
+        if (::fstat(current.get(), &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU)
+            ::fchmod(current.get(), (st.st_mode & 07777) | S_IRWXU);
+    }
+    return current;
 }
 
-bool renameEntry(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    struct stat st {};
-    if (errno != EACCES || ::lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    if (::chmod(from.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        ::chmod(from.c_str(), st.st_mode & 07777);
-        errno = error;
-        return false;
-    }
-    ::chmod(to.c_str(), st.st_mode & 07777);
-    return true;
+// The path the kernel has for an open folder, for the one name a place gets whatever way it was
+// reached; the given path when there is none.
+std::string canonical(int folder, const std::string& given) {
+    char buffer[PATH_MAX] = {};
+    const ssize_t got = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), buffer, sizeof buffer - 1);
+    if (got <= 0 || buffer[0] != '/') return given;
+    return std::string(buffer, static_cast<size_t>(got));
 }
 
-// The first existing folder that the move would have to replace by a non-folder.
-std::optional<std::string> replacedFolder(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    if (target != Kind::folder) return std::nullopt;
-    if (kindOf(from) != Kind::folder) return to;
-    makeWritable(from);
-    for (const auto& name : entries(from).value_or(std::vector<std::string>{}))
-        if (auto found = replacedFolder(from + "/" + name, to + "/" + name)) return found;
-    return std::nullopt;
-}
+// Restores of one place take turns. A restore holds its own place exclusively and every folder
+// above it shared, so that a second restore of the same place, of a folder inside it or of one that
+// holds it is refused while the first runs, and restores of places side by side are not. Byte-range
+// locks on one file in the storage folder, a byte per place; they belong to the open file and go with
+// it, so a restore that was killed holds nothing.
+class PlaceLock {
+public:
+    // False when another restore holds the place. Without a storage folder to lock in, the restore
+    // goes ahead unlocked, as it goes ahead without a record.
+    bool take(const std::string& place) {
+        fd_ = Fd(::open(Paths::supportFile("restore.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (!fd_) return true;
+        const auto parts = components(place);
+        std::string prefix;
+        if (!lock("/", parts.empty())) return false;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            prefix += "/" + parts[i];
+            if (!lock(prefix, i + 1 == parts.size())) return false;
+        }
+        return true;
+    }
 
-std::optional<std::string> merge(const std::string& from, const std::string& to) {
-    const Kind target = kindOf(to);
-    const Kind source = kindOf(from);
-    auto failure = [&](int error) { return tr("Impossibile ripristinare %@: %@", to, systemError(error)); };
-    if (target == Kind::missing) {
-        if (!renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
+private:
+    bool lock(const std::string& place, bool exclusive) {
+        // FNV-1a: the same byte for the same place in every process and every build.
+        uint64_t hash = 14695981039346656037ULL;
+        for (unsigned char c : place) hash = (hash ^ c) * 1099511628211ULL;
+        struct flock range {};
+        range.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        range.l_whence = SEEK_SET;
+        range.l_start = static_cast<off_t>(hash & 0x3FFFFFFFFFFFFFFFULL);
+        range.l_len = 1;
+        if (::fcntl(fd_.get(), F_OFD_SETLK, &range) == 0) return true;
+        return errno != EAGAIN && errno != EACCES;
     }
-    if (source == Kind::folder && target == Kind::folder) {
-        makeWritable(from);
-        auto names = entries(from);
-        if (!names) return failure(errno);
-        for (const auto& name : *names)
-            if (auto error = merge(from + "/" + name, to + "/" + name)) return error;
-        return std::nullopt;
-    }
-    if (source == Kind::folder) {
-        // A file or symlink stands where the folder goes: it is replaced like any overwritten file.
-        if (::unlink(to.c_str()) != 0 || !renameEntry(from, to)) return failure(errno);
-        return std::nullopt;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return failure(errno);
-    return std::nullopt;
-}
+    Fd fd_;
+};
 
 // Who made a staging folder: a process id alone could be reused by the time anyone looks.
 struct Owner {
@@ -163,18 +185,25 @@ bool isRunning(const Owner& owner) {
     return startTime(owner.pid) == owner.started;
 }
 
-// One record: fields separated by NUL bytes, since paths may hold any other byte.
-constexpr std::string_view recordTag = "quillmar-staging-1";
+// One record: fields separated by NUL bytes, since paths may hold any other byte. Since the move
+// into place can be undone after a restart, the record also says where it goes: the final path,
+// the item's path inside the staging folder and the identity of the folder it goes into. Records of
+// the first kind (without them) are still read.
+constexpr std::string_view recordTagV1 = "quillmar-staging-1";
+constexpr std::string_view recordTag = "quillmar-staging-2";
 
 struct Record {
     Owner owner;
     std::string token, staging, item;
+    std::string finalPath, stagedRel;
+    FileId into;
 };
 
 std::string encode(const Record& r) {
     std::string out;
-    for (const std::string& field : {std::string(recordTag), std::to_string(r.owner.pid), r.owner.started, r.owner.boot,
-                                     r.token, r.staging, r.item}) {
+    for (const std::string& field :
+         {std::string(recordTag), std::to_string(r.owner.pid), r.owner.started, r.owner.boot, r.token, r.staging, r.item,
+          r.finalPath, r.stagedRel, std::to_string(r.into.dev), std::to_string(r.into.ino)}) {
         out += field;
         out += '\0';
     }
@@ -186,10 +215,13 @@ std::optional<Record> decode(const std::string& bytes) {
     size_t start = 0;
     for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
         fields.push_back(bytes.substr(start, end - start));
-    if (start != bytes.size() || fields.size() != 7 || fields[0] != recordTag) return std::nullopt;
+    const bool v1 = fields.size() == 7 && fields[0] == recordTagV1;
+    const bool v2 = fields.size() == 11 && fields[0] == recordTag;
+    if (start != bytes.size() || !(v1 || v2)) return std::nullopt;
     Record r;
     try {
         r.owner.pid = static_cast<pid_t>(std::stol(fields[1]));
+        if (v2) r.into = {static_cast<dev_t>(std::stoull(fields[9])), static_cast<ino_t>(std::stoull(fields[10]))};
     } catch (...) {
         return std::nullopt;
     }
@@ -198,6 +230,10 @@ std::optional<Record> decode(const std::string& bytes) {
     r.token = fields[4];
     r.staging = fields[5];
     r.item = fields[6];
+    if (v2) {
+        r.finalPath = fields[7];
+        r.stagedRel = fields[8];
+    }
     if (!Text::isUUID(r.token)) return std::nullopt;
     return r;
 }
@@ -222,68 +258,123 @@ std::string randomSuffix() {
     return out;
 }
 
-// The staging folder of one restore, with its record; both go when it goes.
+// Empties and removes a staging folder of ours. The originals set aside go first: cut short after
+// that, what is left still says that the move was done, and the rest may go. The marker goes last,
+// so that a cut anywhere leaves a folder that is still provably ours.
+bool clearStaging(int anchor, const std::string& name, int folder) {
+    bool ok = TreeMerge::removeTree(folder, TreeMerge::asideName);
+    for (const auto& entry : TreeMerge::namesIn(folder).value_or(std::vector<std::string>{}))
+        if (entry != markerName) ok = TreeMerge::removeTree(folder, entry) && ok;
+    ok = (::unlinkat(folder, markerName, 0) == 0 || errno == ENOENT) && ok;
+    return ::unlinkat(anchor, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+}
+
+// The staging folder of one restore, with its record; both go when it goes, unless it keeps
+// originals that could not be put back.
 class Staging {
 public:
-    static std::expected<std::unique_ptr<Staging>, std::string> make(const std::string& anchor, const std::string& item) {
+    static std::expected<std::unique_ptr<Staging>, std::string> make(int anchor, const std::string& anchorPath,
+                                                                     Record record) {
         auto staging = std::unique_ptr<Staging>(new Staging);
-        staging->token_ = OneShotSecret::newUUID();
+        staging->anchor_ = Fd(::dup(anchor));
+        record.token = OneShotSecret::newUUID();
+        record.owner = thisProcess();
         for (int attempt = 0; attempt < 16; ++attempt) {
-            staging->path = join(anchor, std::string(prefix) + randomSuffix());
+            staging->name_ = std::string(prefix) + randomSuffix();
+            staging->path = join(anchorPath, staging->name_);
+            record.staging = staging->path;
             // The record comes first: a process that dies right after the folder appears has said so.
             // Without one (a storage folder that cannot be written) the restore still runs.
-            staging->record_ = recordsFolder() + "/" + staging->token_;
+            staging->record_ = recordsFolder() + "/" + record.token;
             ::mkdir(recordsFolder().c_str(), 0700);
-            if (!Files::writeAtomic(staging->record_, encode({thisProcess(), staging->token_, staging->path, item})))
-                staging->record_.clear();
-            if (::mkdir(staging->path.c_str(), 0700) == 0) {
-                staging->mark();
+            if (!Files::writeAtomic(staging->record_, encode(record))) staging->record_.clear();
+            if (::mkdirat(anchor, staging->name_.c_str(), 0700) == 0) {
+                staging->folder_ = openFolder(anchor, staging->name_, O_RDONLY);
+                if (!staging->folder_) return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(errno)));
+                staging->id = TreeMerge::idOf(staging->folder_.get()).value_or(FileId{});
+                staging->mark(record.token);
                 return staging;
             }
             const int error = errno;
             if (!staging->record_.empty()) ::unlink(staging->record_.c_str());
             staging->record_.clear();
             if (error != EEXIST)
-                return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchor, systemError(error)));
+                return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(error)));
         }
-        return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchor, systemError(EEXIST)));
+        return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(EEXIST)));
     }
     ~Staging() {
-        removeTree(path);
+        if (kept_) return;
+        if (folder_) clearStaging(anchor_.get(), name_, folder_.get());
+        else ::unlinkat(anchor_.get(), name_.c_str(), AT_REMOVEDIR);
         if (!record_.empty()) ::unlink(record_.c_str());
     }
+    // Leaves the folder and its record for a later start: they hold originals.
+    void keep() { kept_ = true; }
+    int fd() const { return folder_.get(); }
 
     std::string path;
+    FileId id;
 
 private:
     Staging() = default;
-    void mark() const {
-        const int fd = ::open((path + "/" + markerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    void mark(const std::string& token) const {
+        const int fd = ::openat(folder_.get(), markerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return;
-        const ssize_t written = ::write(fd, token_.data(), token_.size());
+        const ssize_t written = ::write(fd, token.data(), token.size());
         (void)written;
         ::close(fd);
     }
-    std::string token_, record_;
+    Fd anchor_, folder_;
+    std::string name_, record_;
+    bool kept_ = false;
 };
 
-// Removes `staging` when it provably is the folder that `token`'s restore made; whether it is gone.
-bool removeIfOurs(const std::string& staging, const std::string& token) {
-    if (!staging.starts_with("/") || !isStagingName(lastComponent(staging))) return false;
+// Where restic is told to write: the staging folder through this process's own descriptor of it.
+// The path restic works with is then short (the item's whole path comes after it, and with a long
+// path restic would otherwise pass the system's limit), and names exactly the folder made here
+// whatever happens to the names above it. A process that other processes of its user may not look
+// into (not dumpable) names the folder by its path instead.
+std::string resticTarget(const Staging& staging) {
+    if (::prctl(PR_GET_DUMPABLE) == 1) {
+        const std::string viaFd = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(staging.fd());
+        struct stat st {};
+        if (::stat(viaFd.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == staging.id) return viaFd;
+    }
+    return staging.path;
+}
+
+std::string tooLong(const Node& node, size_t limit) {
+    return tr("Impossibile ripristinare %@: il percorso è più lungo di quanto il sistema consenta (%lld byte)",
+              Text::decodeUtf8Lossy(node.name), static_cast<long long>(limit));
+}
+
+std::string keptText(const std::vector<std::string>& folders) {
+    std::string list;
+    for (const auto& folder : folders) list += (list.empty() ? "" : ", ") + Text::decodeUtf8Lossy(folder);
+    return tr("Alcuni file originali non sono potuti tornare al loro posto e sono conservati in %@.", list);
+}
+
+// Whether `staging` is provably the folder that `token`'s restore made; what is known of it.
+enum class Ownership { gone, notOurs, emptied, ours };
+
+Ownership examine(const std::string& staging, const std::string& token, Fd& anchor, Fd& folder) {
+    if (!staging.starts_with("/") || !isStagingName(lastComponent(staging))) return Ownership::notOurs;
+    const std::string name = lastComponent(staging);
+    anchor = Fd(::open(parentFolder(staging).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!anchor) return errno == ENOENT ? Ownership::gone : Ownership::notOurs;
     struct stat st {};
-    if (::lstat(staging.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-    const int dir = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return false;
-    struct stat opened {};
-    const bool same = ::fstat(dir, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
-    const int marker = same ? ::openat(dir, markerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
-    const int markerError = errno;
-    ::close(dir);
-    if (!same) return false;
+    if (::fstatat(anchor.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Ownership::gone : Ownership::notOurs;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return Ownership::notOurs;
+    folder = openFolder(anchor.get(), name, O_RDONLY);
+    const auto opened = folder ? TreeMerge::idOf(folder.get()) : std::nullopt;
+    if (!opened || *opened != FileId{st.st_dev, st.st_ino}) return Ownership::notOurs;
+    const int marker = ::openat(folder.get(), markerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (marker < 0) {
         // Made but not yet marked when its process died: only an empty folder can be told apart.
-        return markerError == ENOENT && ::rmdir(staging.c_str()) == 0;
+        if (errno != ENOENT) return Ownership::notOurs;
+        return ::unlinkat(anchor.get(), name.c_str(), AT_REMOVEDIR) == 0 ? Ownership::emptied : Ownership::notOurs;
     }
     char buffer[64] = {};
     const ssize_t got = ::read(marker, buffer, sizeof buffer);
@@ -291,12 +382,38 @@ bool removeIfOurs(const std::string& staging, const std::string& token) {
     if (got == 0) {
         // Died between making the marker and writing it: restic had not started, so only the empty marker can
         // be in there. Anything else makes it a folder that cannot be told apart.
-        const auto names = entries(staging);
-        if (!names || *names != std::vector<std::string>{markerName}) return false;
-        return ::unlink((staging + "/" + markerName).c_str()) == 0 && ::rmdir(staging.c_str()) == 0;
+        const auto names = TreeMerge::namesIn(folder.get());
+        if (!names || *names != std::vector<std::string>{markerName}) return Ownership::notOurs;
+        const bool removed = ::unlinkat(folder.get(), markerName, 0) == 0 &&
+                             ::unlinkat(anchor.get(), name.c_str(), AT_REMOVEDIR) == 0;
+        return removed ? Ownership::emptied : Ownership::notOurs;
     }
-    if (got < 0 || std::string_view(buffer, static_cast<size_t>(got)) != token) return false;
-    return removeTree(staging);
+    if (got < 0 || std::string_view(buffer, static_cast<size_t>(got)) != token) return Ownership::notOurs;
+    return Ownership::ours;
+}
+
+// What a later start does with a staging folder of ours whose process has ended: undo a move cut
+// short, then remove it, unless originals are left in it. Whether it was a finished move.
+bool recover(const Record& record, int anchor, int folder, Interrupted& out) {
+    const TreeMerge::State state = TreeMerge::stateOf(folder);
+    const std::string name = lastComponent(record.staging);
+    auto originals = [folder] {
+        Fd aside = openFolder(folder, TreeMerge::asideName, O_RDONLY);
+        return aside ? TreeMerge::entriesBelow(aside.get()) : 0;
+    };
+    if (state == TreeMerge::State::moving) {
+        Fd into = record.finalPath.empty() ? Fd() : openDestination(parentFolder(record.finalPath), true);
+        const auto id = into ? TreeMerge::idOf(into.get()) : std::nullopt;
+        Fd from = stagedParent(folder, record.stagedRel);
+        if (id && *id == record.into && from)
+            out.kept = TreeMerge::undo(folder, from.get(), into.get()).kept;
+        else
+            out.kept = originals();
+    } else if (state == TreeMerge::State::unclear) {
+        out.kept = originals();
+    }
+    if (out.kept == 0) out.removed = clearStaging(anchor, name, folder);
+    return state == TreeMerge::State::done;
 }
 
 }  // namespace
@@ -305,38 +422,16 @@ int64_t stagedBytes(const std::string& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return 0;
     if (S_ISREG(st.st_mode)) return st.st_size;
-    if (!S_ISDIR(st.st_mode)) return 0;
-    int64_t total = 0;
-    for (const auto& name : entries(folder).value_or(std::vector<std::string>{})) total += stagedBytes(folder + "/" + name);
-    return total;
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd ? TreeMerge::regularBytes(fd.get()) : 0;
 }
 
 bool removeTree(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
-    makeWritable(path);
-    bool ok = true;
-    for (const auto& name : entries(path).value_or(std::vector<std::string>{})) ok = removeTree(path + "/" + name) && ok;
-    return ::rmdir(path.c_str()) == 0 && ok;
-}
-
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to, std::string_view skip) {
-    if (skip.empty() || kindOf(from) != Kind::folder || kindOf(to) != Kind::folder) {
-        if (auto folder = replacedFolder(from, to)) return tr("%@ è una cartella e non viene sostituita", *folder);
-        return merge(from, to);
-    }
-    // The folder holds its own staging folder: merged entry by entry around it.
-    makeWritable(from);
-    auto names = entries(from);
-    if (!names) return tr("Impossibile ripristinare %@: %@", to, systemError(errno));
-    std::erase(*names, std::string(skip));
-    for (const auto& name : *names)
-        if (auto folder = replacedFolder(from + "/" + name, to + "/" + name))
-            return tr("%@ è una cartella e non viene sostituita", *folder);
-    for (const auto& name : *names)
-        if (auto error = merge(from + "/" + name, to + "/" + name)) return error;
-    return std::nullopt;
+    const std::string clean = withoutTrailingSlash(path);
+    if (clean == "/") return false;
+    Fd parent(::open(parentFolder(clean).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return errno == ENOENT;
+    return TreeMerge::removeTree(parent.get(), lastComponent(clean));
 }
 
 std::expected<Placement, std::string> placement(const Node& node, const std::optional<std::string>& target) {
@@ -349,12 +444,19 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
         out.finalPath = join(out.anchor, node.name);
         out.stagedRel = node.path;
     } else {
-        // Back to its own place. Folders above it that are gone come back with the item.
+        // Back to its own place. The nearest folder above it that is a real folder holds it; those
+        // in between come back with the item.
         const std::string folder = parentFolder(node.path);
         out.anchor = folder;
-        while (::stat(out.anchor.c_str(), &st) != 0 && errno == ENOENT && out.anchor != "/")
+        while (out.anchor != "/") {
+            if (::lstat(out.anchor.c_str(), &st) == 0) {
+                if (S_ISDIR(st.st_mode)) break;
+            } else if (errno != ENOENT && errno != ENOTDIR) {
+                break;
+            }
             out.anchor = parentFolder(out.anchor);
-        if (::stat(out.anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        }
+        if (::lstat(out.anchor.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return std::unexpected(tr("Cartella di destinazione non trovata: %@", out.anchor));
         if (out.anchor == folder) {
             out.finalPath = node.path;
@@ -369,26 +471,60 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
     return out;
 }
 
-std::expected<void, std::string> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                         const Node& node, const std::optional<std::string>& target,
-                                         ProcessHandle* handle, const Progress& onProgress) {
+std::expected<void, Failure> restore(const Run& run, const Describe& describe, const std::string& snapshot,
+                                     const Node& node, const std::optional<std::string>& target,
+                                     ProcessHandle* handle, const Progress& onProgress, Cleanup* later) {
+    auto failed = [](std::string message) { return std::unexpected(Failure{std::move(message), false}); };
     // The path comes from the repository, which may have been written by another machine: it must
-    // not be able to climb out of the staging folder or name anything but one item.
-    if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name)
-        return std::unexpected(tr("Percorso non valido nella versione: %@", node.path));
+    // not be able to climb out of the staging folder or name anything but one item, nor take the
+    // name of the staging folder's own entries.
+    const auto parts = components(node.path);
+    const bool reserved = !parts.empty() && (parts.front() == markerName || parts.front() == TreeMerge::asideName ||
+                                             parts.front() == TreeMerge::placedName ||
+                                             parts.front() == TreeMerge::doneName);
+    if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name || reserved)
+        return failed(tr("Percorso non valido nella versione: %@", node.path));
 
     const auto place = placement(node, target);
-    if (!place) return std::unexpected(place.error());
-    // Inside the destination, so the final move is a rename on one file system.
-    auto made = Staging::make(place->anchor, node.path);
-    if (!made) return std::unexpected(made.error());
-    const Staging& held = **made;
-    const std::string& staging = held.path;
+    if (!place) return failed(place.error());
+    const bool itself = place->anchor == place->finalPath;
+    const std::string intoPath = itself ? parentFolder(place->finalPath) : place->anchor;
+    const std::string name = lastComponent(place->finalPath);
+    // The one lookup of the destination by its path; everything after works from this folder.
+    Fd into = openDestination(intoPath, target.has_value());
+    if (!into) return failed(tr("Cartella di destinazione non trovata: %@", intoPath));
+    PlaceLock lock;
+    if (!lock.take(join(canonical(into.get(), intoPath), name)))
+        return failed(tr("Un altro ripristino è in corso nella stessa posizione di %@: riprova quando sarà terminato",
+                         Text::decodeUtf8Lossy(node.name)));
+    Fd anchor = itself ? openFolder(into.get(), name, O_PATH) : Fd(::dup(into.get()));
+    if (!anchor) return failed(tr("Impossibile preparare il ripristino in %@: %@", place->anchor, systemError(errno)));
 
-    int64_t total = 0;
+    // Inside the destination, so the final move is a rename on one file system.
+    Record record;
+    record.item = node.path;
+    record.finalPath = place->finalPath;
+    record.stagedRel = place->stagedRel;
+    record.into = TreeMerge::idOf(into.get()).value_or(FileId{});
+    auto made = Staging::make(anchor.get(), place->anchor, record);
+    if (!made) return failed(made.error());
+    Staging& staging = **made;
+    // However this ends, the folder goes now, or with `later`.
+    struct HandOver {
+        std::unique_ptr<Staging>& staging;
+        Cleanup* later;
+        ~HandOver() {
+            if (later) later->folders.push_back(std::shared_ptr<Staging>(std::move(staging)));
+        }
+    } handOver{*made, later};
+
+    const std::string writeTo = resticTarget(staging);
+    if (writeTo.size() + node.path.size() >= PATH_MAX) return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));
+
+    TreeSize total;
     if (onProgress) {
         if (!node.isDir) {
-            total = node.size;
+            total = {node.size, 1};
         } else {
             const ProcessResult sized = run(treeSizeArguments(snapshot, node.path), handle);
             if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
@@ -397,7 +533,7 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
 
     ProcessResult result;
     {
-        // restic 0.14 reports no progress of its own; the staging folder's growth stands in for it.
+        // restic 0.14 reports no progress of its own; what it has written stands in for it.
         std::jthread poller;
         if (onProgress) {
             poller = std::jthread([&](std::stop_token stop) {
@@ -405,33 +541,57 @@ std::expected<void, std::string> restore(const Run& run, const Describe& describ
                 std::condition_variable_any wake;
                 std::unique_lock lock(mutex);
                 while (!stop.stop_requested()) {
-                    const int64_t done = writtenBytes(handle).value_or(stagedBytes(staging));
-                    onProgress(total > 0 ? std::min(done, total) : done, total);
+                    const int64_t done = writtenBytes(handle).value_or(TreeMerge::regularBytes(staging.fd()));
+                    onProgress({false, total.bytes > 0 ? std::min(done, total.bytes) : done, total.bytes});
                     wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
                 }
             });
         }
-        result = run(restoreArguments(snapshot, node.path, staging), handle);
+        result = run(restoreArguments(snapshot, node.path, writeTo), handle);
     }
 
-    if (handle && handle->isCancelled()) return std::unexpected(tr("Ripristino interrotto"));
-    if (result.status != 0) return std::unexpected(describe(result));
-    const std::string staged = staging + place->stagedRel;
-    if (kindOf(staged) == Kind::missing) {
+    if (handle && handle->isCancelled()) return std::unexpected(Failure{tr("Ripristino interrotto"), true});
+    if (result.status != 0) {
+        if (result.errorOutput.find("file name too long") != std::string::npos)
+            return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));
+        return failed(describe(result));
+    }
+    Fd from = stagedParent(staging.fd(), place->stagedRel);
+    struct stat staged {};
+    if (!from || ::fstatat(from.get(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) {
         // A path as restic's JSON shows a name that is not UTF-8 names nothing in the snapshot.
         if (node.path.find("\xEF\xBF\xBD") != std::string::npos)
-            return std::unexpected(tr("Impossibile ripristinare %@: il nome contiene caratteri che restic non riporta esatti",
-                                      node.path));
-        return std::unexpected(tr("Elemento non presente nella versione: %@", node.path));
+            return failed(tr("Impossibile ripristinare %@: il nome contiene caratteri che restic non riporta esatti",
+                             node.path));
+        return failed(tr("Elemento non presente nella versione: %@", node.path));
     }
-    // restic gives the folders above the item their modes from the snapshot: one that was read-only
-    // there would not let the item out. They belong to the staging folder, which goes afterwards.
-    for (std::string folder = parentFolder(staged); folder.size() > staging.size(); folder = parentFolder(folder))
-        makeWritable(folder);
-    const std::string skip = place->anchor == place->finalPath ? lastComponent(staging) : std::string();
-    if (auto error = moveIntoPlace(staged, place->finalPath, skip)) return std::unexpected(*error);
-    if (onProgress) onProgress(total, total);
-    return {};
+
+    if (onProgress) onProgress({true, 0, total.entries});
+    TreeMerge::Move move;
+    move.staging = staging.fd();
+    move.from = from.get();
+    move.to = into.get();
+    move.name = name;
+    move.toPath = intoPath;
+    move.skip = staging.id;
+    move.stop = [handle] { return handle && handle->isCancelled(); };
+    if (onProgress)
+        move.progress = [&](int64_t moved) {
+            onProgress({true, total.entries > 0 ? std::min(moved, total.entries) : moved, total.entries});
+        };
+    const TreeMerge::Outcome outcome = TreeMerge::move(move);
+    if (outcome.kind == TreeMerge::Outcome::Kind::moved) {
+        if (onProgress) onProgress({true, total.entries, total.entries});
+        return {};
+    }
+    Failure failure{outcome.kind == TreeMerge::Outcome::Kind::stopped ? tr("Ripristino interrotto") : outcome.error,
+                    outcome.kind == TreeMerge::Outcome::Kind::stopped};
+    if (outcome.undone.stuck > 0) failure.message += " " + tr("Alcuni elementi ripristinati sono rimasti al loro posto.");
+    if (outcome.undone.kept > 0) {
+        staging.keep();
+        failure.message += " " + keptText({staging.path});
+    }
+    return std::unexpected(std::move(failure));
 }
 
 std::string recordsFolder() { return Paths::supportFile("restoring"); }
@@ -439,14 +599,29 @@ std::string recordsFolder() { return Paths::supportFile("restoring"); }
 std::vector<Interrupted> removeLeftovers() {
     std::vector<Interrupted> out;
     const std::string folder = recordsFolder();
-    for (const auto& name : entries(folder).value_or(std::vector<std::string>{})) {
+    const Fd records(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const auto& name : records ? TreeMerge::namesIn(records.get()).value_or(std::vector<std::string>{})
+                                    : std::vector<std::string>{}) {
         const std::string path = folder + "/" + name;
         // Records are written under their token; anything else here (a temporary file of an atomic
         // write, say) belongs to a write in progress.
         if (!Text::isUUID(name)) continue;
         const auto record = decode(Files::read(path).value_or(""));
         if (record && (isRunning(record->owner) || record->token != name)) continue;
-        if (record) out.push_back({record->item, record->staging, removeIfOurs(record->staging, record->token)});
+        if (record) {
+            Interrupted interrupted{record->item, record->staging, false, 0};
+            Fd anchor, staging;
+            bool finished = false;
+            switch (examine(record->staging, record->token, anchor, staging)) {
+            case Ownership::gone:
+            case Ownership::emptied: interrupted.removed = true; break;
+            case Ownership::notOurs: break;
+            case Ownership::ours: finished = recover(*record, anchor.get(), staging.get(), interrupted); break;
+            }
+            if (!finished) out.push_back(interrupted);
+            // A record whose folder keeps originals stays, for the next start to try again.
+            if (interrupted.kept > 0) continue;
+        }
         ::unlink(path.c_str());
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
@@ -455,11 +630,17 @@ std::vector<Interrupted> removeLeftovers() {
 
 std::optional<std::string> interruptedText(const std::vector<Interrupted>& interrupted) {
     if (interrupted.empty()) return std::nullopt;
-    if (interrupted.size() == 1)
-        return tr("Il ripristino di %@ non è stato completato: l'app si è chiusa prima della fine. Ripetilo dalla pagina Ripristina.",
-                  Text::decodeUtf8Lossy(lastComponent(interrupted.front().item)));
-    return tr("%lld ripristini non sono stati completati: l'app si è chiusa prima della fine. Ripetili dalla pagina Ripristina.",
-              static_cast<long long>(interrupted.size()));
+    std::string text =
+        interrupted.size() == 1
+            ? tr("Il ripristino di %@ non è stato completato: l'app si è chiusa prima della fine. Ripetilo dalla pagina Ripristina.",
+                 Text::decodeUtf8Lossy(lastComponent(interrupted.front().item)))
+            : tr("%lld ripristini non sono stati completati: l'app si è chiusa prima della fine. Ripetili dalla pagina Ripristina.",
+                 static_cast<long long>(interrupted.size()));
+    std::vector<std::string> keeping;
+    for (const auto& i : interrupted)
+        if (i.kept > 0) keeping.push_back(i.staging);
+    if (!keeping.empty()) text += " " + keptText(keeping);
+    return text;
 }
 
 }  // namespace StagedRestore
@@ -470,6 +651,6 @@ std::expected<void, ResticError> Restic::restore(const std::string& snapshot, co
     auto done = StagedRestore::restore([this](const std::vector<std::string>& args, ProcessHandle* h) { return run(args, h); },
                                        [](const ProcessResult& result) { return Restic::describe(result).message; },
                                        snapshot, node, target, handle, onProgress);
-    if (!done) return std::unexpected(ResticError{std::move(done.error())});
+    if (!done) return std::unexpected(ResticError{std::move(done.error().message)});
     return {};
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Bringing one item of a snapshot back without touching what is on disk until restic has finished:
 // restic writes into a fresh hidden staging folder on the destination's file system, and only then
-// is the item moved into place. Each staging folder in progress has a record in the storage folder
-// and a marker inside it, so that a later start can remove what a process that died mid-restore
-// left behind, and nothing else.
+// is the item moved into place (TreeMerge). Each staging folder in progress has a record in the
+// storage folder and a marker inside it, so that a later start can undo a move that a process which
+// died mid-restore left half done, and remove what that process left behind, and nothing else.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,12 +27,6 @@ inline constexpr const char* markerName = ".quillmar-staging";
 int64_t stagedBytes(const std::string& folder);
 // Deletes a tree without following symlinks, making its folders writable on the way.
 bool removeTree(const std::string& path);
-// Puts `from` at `to` within one file system. A missing `to` is renamed onto; a folder onto an
-// existing folder is merged entry by entry; a file, symlink or folder replaces a non-folder.
-// An existing folder is never replaced by a non-folder: that is refused before anything moves.
-// Symlinks at the destination are replaced, never followed. An entry of `from` itself named `skip`
-// is left where it is (the staging folder, when it lies inside `to`). Gives an error text on failure.
-std::optional<std::string> moveIntoPlace(const std::string& from, const std::string& to, std::string_view skip = {});
 
 // Where one item goes and where its staging folder is made.
 struct Placement {
@@ -41,30 +36,57 @@ struct Placement {
 };
 // A folder that exists at its destination holds its own staging folder, so restoring it needs no
 // write access to the folder above it (a home folder under /home, a top-level /data). Anything else
-// is staged in the folder that receives it.
+// is staged in the folder that receives it. Back in its own place, an item comes back with the
+// folders above it that are no longer folders: gone, or a file or a link standing in their place,
+// which is replaced as the restore of that folder would replace it.
 std::expected<Placement, std::string> placement(const Node& node, const std::optional<std::string>& target);
 
+// Staging folders of restores that are over, removed when `run` is called or when this goes. By
+// then what the user sees on disk no longer changes (what is left is the replaced originals, or
+// restic's copy of what went back), so the outcome can be told first: freeing many files takes
+// time of its own.
+struct Cleanup {
+    std::vector<std::shared_ptr<void>> folders;
+    void run() { folders.clear(); }
+};
+
+struct Failure {
+    std::string message;
+    bool interrupted = false;  // stopped through the handle: nothing of this item was replaced
+};
+
 // Restores `node` to its own place (no target) or into the folder `target`, keeping only its name.
-// A failed or interrupted restore leaves every existing file as it was; the staging folder and its
-// record are removed whatever the outcome. `onProgress` (if given) is called from another thread.
-std::expected<void, std::string> restore(const ResticBrowse::Run& run, const ResticBrowse::Describe& describe,
-                                         const std::string& snapshot, const Node& node,
-                                         const std::optional<std::string>& target, ProcessHandle* handle,
-                                         const ResticBrowse::Progress& onProgress = nullptr);
+// Existing files change only once restic has finished, and then all of them or none: a failed or
+// interrupted restore (during restic's run or while the item is moved into place) leaves every
+// existing file as it was, and removes the staging folder and its record. Only when putting an
+// original back was impossible does the staging folder stay, holding it, and the message says where.
+// One restore at a time per place: another one into the same place, into a folder inside it or
+// into one that holds it, is refused while this one runs. `onProgress` (if given) is called from
+// this thread and from another one. With `later`, the staging folder is handed to it instead of
+// being removed before returning.
+std::expected<void, Failure> restore(const ResticBrowse::Run& run, const ResticBrowse::Describe& describe,
+                                     const std::string& snapshot, const Node& node,
+                                     const std::optional<std::string>& target, ProcessHandle* handle,
+                                     const ResticBrowse::Progress& onProgress = nullptr, Cleanup* later = nullptr);
 
 // A restore that its process did not live to finish.
 struct Interrupted {
     std::string item;     // the snapshot path of the item
     std::string staging;  // its staging folder
     bool removed = false; // the staging folder was provably ours and is gone
+    size_t kept = 0;      // originals that could not be put back: still inside the staging folder
 };
 // The folder of records, in the storage folder.
 std::string recordsFolder();
 // Goes through the records of restores whose process has ended (a record of a process that still
-// runs, this one included, is left alone) and removes each staging folder that is a real folder of
-// this user, carries the marker with the record's token, and is not reached through a symlink. A
-// staging folder that was created but never marked is removed only while it is empty. Every such
-// record is then deleted; the restores it describes are given back, for the user to be told.
+// runs, this one included, is left alone). A staging folder is touched only when it is a real folder
+// of this user, carries the marker with the record's token, and is not reached through a symlink;
+// one that was created but never marked is removed only while it is empty. A move into place that
+// was cut short is undone first: every original goes back where it was, and what was moved in goes.
+// The staging folder is then removed and the record deleted, unless an original could not go back:
+// then both stay (the next start tries again) and the restore is told with the folder that keeps
+// it. The restores that did not finish are given back, for the user to be told; one whose move had
+// completed is not among them.
 std::vector<Interrupted> removeLeftovers();
 // The sentence that tells the user, or nothing when no restore was interrupted.
 std::optional<std::string> interruptedText(const std::vector<Interrupted>& interrupted);

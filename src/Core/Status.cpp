@@ -118,12 +118,25 @@ bool getDates(const json& o, const char* key, std::map<std::string, JSONFile::Da
     return true;
 }
 
-std::optional<json> readJSON(const char* name) {
-    auto text = Files::read(Paths::supportFile(name));
-    if (!text) return std::nullopt;
-    json value = json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+std::optional<json> readJSON(const char* name) { return JSONFile::read(Paths::supportFile(name)); }
+
+// Appending through O_APPEND never shortens the log, and lines that the scheduler writes to the
+// same file from the backup's standard error in between are kept. A link or a pipe put in the log's
+// place is not written through: the line is lost, as on any failed write.
+void appendToLog(const std::string& line) {
+    const int fd = ::open(Paths::supportFile("backup.log").c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        for (size_t off = 0; off < line.size();) {
+            const ssize_t n = ::write(fd, line.data() + off, line.size() - off);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            off += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
 }
 
 void writeJSON(const char* name, const json& value) {
@@ -281,20 +294,10 @@ void append(const RunRecord& record) {
     json list = json::array();
     for (const auto& r : history) list.push_back(encode(r));
     writeJSON("history.json", list);
-
-    // Appending through O_APPEND never shortens the log, and lines that the scheduler writes to the
-    // same file from the backup's standard error in between are kept.
-    const std::string line = logLine(record);
-    const int fd = ::open(Paths::supportFile("backup.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    for (size_t off = 0; off < line.size();) {
-        const ssize_t n = ::write(fd, line.data() + off, line.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        off += static_cast<size_t>(n);
-    }
-    ::close(fd);
+    appendToLog(logLine(record));
 }
+
+void log(const RunRecord& remark) { appendToLog(logLine(remark)); }
 
 void save(const EngineState& state) { writeJSON("state.json", encode(state)); }
 

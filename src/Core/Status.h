@@ -95,6 +95,10 @@ std::string logLine(const RunRecord& record);
 void write(const RunStatus& status);
 void clear();
 void append(const RunRecord& record);
+// The line of `remark` in backup.log alone: something the run wants the log to say that is no result
+// of a destination, so the history does not hold it; also what a process that holds no run lock says,
+// since it must leave history.json to the one that does.
+void log(const RunRecord& remark);
 void save(const EngineState& state);
 
 // Readers: a missing or undecodable file is no status, an empty history, an empty state.

@@ -1,6 +1,7 @@
 #include "Core/Text.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace Text {
 
@@ -53,6 +54,86 @@ std::string decodeUtf8Lossy(std::string_view in) {
         }
     }
     return out;
+}
+
+namespace {
+
+// The length in bytes of the control character that starts at `i`, or 0.
+size_t controlAt(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) return 1;
+    const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) return 2;
+    if (c == 0xE2 && next == 0x80 && i + 2 < s.size()) {
+        const auto third = static_cast<unsigned char>(s[i + 2]);
+        if (third == 0xA8 || third == 0xA9) return 3;
+    }
+    return 0;
+}
+
+// The length in bytes of the line break that starts at `i` (CR LF counts as one), or 0.
+size_t lineBreakAt(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    if (c == '\n' || c == '\v' || c == '\f') return 1;
+    const size_t control = controlAt(s, i);
+    if (control == 2 && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
+    if (control == 3) return 3;
+    return 0;
+}
+
+}  // namespace
+
+bool hasControl(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        if (controlAt(text, i)) return true;
+    return false;
+}
+
+std::string visibleControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = controlAt(text, i);
+        if (!length) {
+            out += text[i++];
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            // C0 and DEL by their byte, the others by their code point.
+            unsigned code = c;
+            if (length == 2) code = static_cast<unsigned char>(text[i + 1]);
+            if (length == 3) code = 0x2000 + static_cast<unsigned char>(text[i + 2]) - 0x80;
+            char buf[8];
+            std::snprintf(buf, sizeof buf, length == 1 ? "\\x%02X" : "\\u%04X", code);
+            out += buf;
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t length = lineBreakAt(text, i)) {
+            lines.emplace_back(text.substr(start, i - start));
+            i += length;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
 }
 
 bool isUUID(std::string_view s) {

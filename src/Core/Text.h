@@ -16,6 +16,17 @@ std::string decodeUtf8Lossy(std::string_view bytes);
 // Spaces and tabs removed at both ends; line breaks and other white space stay.
 std::string trimBlanks(std::string_view text);
 
+// A control character in UTF-8: C0 (line breaks and tabs included), DEL, C1 (U+0080-U+009F) and
+// the line and paragraph separators U+2028 and U+2029. No typed value that reaches a command or a
+// file holds one.
+bool hasControl(std::string_view text);
+// `text` with each control character written out as an escape ("\n", "\t", "\x1B", "\u2028"), so
+// that it stays on one line of a log.
+std::string visibleControls(std::string_view text);
+// The pieces of `text` between line breaks (LF, CR, CR LF, VT, FF, U+0085, U+2028, U+2029), in
+// order, empty pieces included.
+std::vector<std::string> splitLines(std::string_view text);
+
 // 36 characters: hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by hyphens.
 bool isUUID(std::string_view s);
 

@@ -2,8 +2,8 @@
 
 #include <QQmlEngine>
 
-#include "Views/FileIconProvider.h"
 #include "Views/Kit/KitSetup.h"
+#include "Views/Restore/FileIconProvider.h"
 
 extern void qml_register_types_Quillmar();
 

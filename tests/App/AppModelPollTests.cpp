@@ -2,13 +2,16 @@
 // the real restic.
 #include "AppModelHarness.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 
 #include "Core/Keychain.h"
-#include "Views/RestoreModel.h"
+#include "Core/ResticBrowse.h"
+#include "PluggableDisk.h"
 
 using namespace std::chrono_literals;
 using Harness::Desktop;
@@ -239,15 +242,15 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     ASSERT_TRUE(info.size);
     EXPECT_GT(*info.size, 0);
 
-    // The restore page browses the same version through the engine the model serves.
-    RestoreModel browser(enginesOf(model));
-    browser.setDest(DestinationID::local);
-    browser.syncSelection(info.snapshots);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser.loading() && !browser.nodes().empty(); }, 60000))
-        << (browser.error() ? *browser.error() : "no answer");
-    EXPECT_EQ(browser.path(), data);
-    ASSERT_EQ(browser.nodes().size(), 1u);
-    EXPECT_EQ(browser.nodes()[0].name, "a.txt");
+    // The engine the model serves for the restore page opens the same version.
+    const Restic engine = model.restoreEngine(DestinationID::local);
+    ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
+    const auto listed = ResticBrowse::list(
+        [&engine](const std::vector<std::string>& args, ProcessHandle* handle) { return engine.run(args, handle); },
+        [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].name, "a.txt");
 
     // A refresh in flight when the destination is switched off is dropped; the next one removes it.
     model.refresh(DestinationID::local);
@@ -288,4 +291,39 @@ TEST_F(AppModelPollTest, RefreshOfAnEmptyDiskIsAnEmptyListAndOfAWrongKeyAnError)
     model.refresh(DestinationID::local);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.repos().at(DestinationID::local).loading; }, 60000));
     EXPECT_TRUE(model.repos().at(DestinationID::local).error);
+}
+
+// ---- the local disk plugged in and out under the running model.
+
+TEST_F(AppModelPollTest, TheLocalDiskPluggedInOrOutIsSeenWithinMoments) {
+    PluggableDisk disk;
+    ASSERT_NO_FATAL_FAILURE(disk.prepare("poll-test-key"));
+    if (IsSkipped()) return;
+
+    AppConfig config = ConfigStore::load();
+    config.localEnabled = true;
+    config.localFolder = disk.folder;
+    ConfigStore::save(config);
+    AppModel model(services());
+    const auto local = [&]() -> std::optional<AppModel::RepoInfo> {
+        const auto it = model.repos().find(DestinationID::local);
+        return it == model.repos().end() ? std::nullopt : std::optional(it->second);
+    };
+    const auto unplugged = [&] { return local() && local()->error == QString("Disco non collegato"); };
+    const auto plugged = [&] { return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1; };
+    ASSERT_TRUE(unplugged());
+
+    // Nothing but the kernel's word on the mounts refreshes it: the model polls once an hour here.
+    ASSERT_TRUE(disk.plug());
+    EXPECT_TRUE(QTest::qWaitFor(plugged, 10000)) << (local() && local()->error ? local()->error->toStdString() : "");
+    disk.unplug();
+    EXPECT_TRUE(QTest::qWaitFor(unplugged, 10000));
+
+    // Another file system coming and going leaves the local disk alone.
+    ASSERT_TRUE(disk.plug());
+    ASSERT_TRUE(QTest::qWaitFor(plugged, 10000));
+    QSignalSpy reposChanged(&model, &AppModel::reposChanged);
+    ASSERT_TRUE(disk.anotherComesAndGoes()) << std::strerror(errno);
+    QTest::qWait(static_cast<int>(AppModel::mountSettle.count()) * 3);
+    EXPECT_EQ(reposChanged.count(), 0);
 }

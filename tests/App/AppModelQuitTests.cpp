@@ -9,7 +9,7 @@
 #include <future>
 
 #include "Core/Keychain.h"
-#include "Views/RestoreModel.h"
+#include "Core/Preview.h"
 
 using namespace std::chrono_literals;
 

@@ -1,19 +1,41 @@
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <fontconfig/fontconfig.h>
 
 #include <filesystem>
 #include <sys/stat.h>
 
 #include "App/RecoveryKit.h"
+#include "App/SystemFonts.h"
 #include "AppModelHarness.h"
 #include "TestSupport.h"
 
 namespace {
 
 const QLocale italian(QLocale::Italian, QLocale::Italy);
+
+// The words of a printed PDF and the width each takes on the page, from its glyph positions.
+struct Word {
+    QString text;
+    double width;
+};
+std::vector<Word> printedWords(const std::string& pdf) {
+    const auto boxes = TestSupport::sh("pdftotext -bbox '" + pdf + "' -");
+    EXPECT_EQ(boxes.status, 0) << boxes.errorOutput;
+    static const QRegularExpression word(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    std::vector<Word> out;
+    for (const auto& m : word.globalMatch(QString::fromStdString(boxes.output))) {
+        QString text = m.captured(3);
+        text.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&apos;", "'").replace("&amp;", "&");
+        out.push_back({text, m.captured(2).toDouble() - m.captured(1).toDouble()});
+    }
+    return out;
+}
 
 mode_t modeOf(const std::string& path) {
     struct stat st{};
@@ -115,13 +137,13 @@ TEST(RecoveryKit, HomeIsShortenedOnlyAtAPathBoundary) {
 
 TEST(RecoveryKit, PrintsToPdfInAFixedPitchFont) {
     Harness::ensureApplication();
-    const QString kit = RecoveryKit::text("studio", QDate(2026, 12, 18), "k3yK3yk3y", italian);
+    // Narrow and wide letters side by side, as a key holds them.
+    const QString kit = RecoveryKit::text("studio", QDate(2026, 12, 18), "iIl1MWmw0k3yK3y", italian);
     QTextDocument document;
     RecoveryKit::fill(document, kit);
     EXPECT_EQ(document.toPlainText(), kit);
     EXPECT_EQ(document.defaultFont().pointSizeF(), 12);
     EXPECT_EQ(document.defaultFont().weight(), QFont::Normal);
-    EXPECT_TRUE(QFontInfo(document.defaultFont()).fixedPitch());
 
     const std::string pdf = TestSupport::home() + "/kit.pdf";
     QPrinter printer(QPrinter::HighResolution);
@@ -131,8 +153,32 @@ TEST(RecoveryKit, PrintsToPdfInAFixedPitchFont) {
     const auto text = TestSupport::sh("pdftotext -layout '" + pdf + "' -");
     ASSERT_EQ(text.status, 0) << text.errorOutput;
     EXPECT_NE(text.output.find("Quillmar - Kit di recupero"), std::string::npos) << text.output;
-    EXPECT_NE(text.output.find("k3yK3yk3y"), std::string::npos);
+    EXPECT_NE(text.output.find("iIl1MWmw0k3yK3y"), std::string::npos);
     EXPECT_NE(text.output.find("Mac: studio"), std::string::npos);
+
+    // On the page every character takes the same room, whatever the faces the machine has.
+    const auto words = printedWords(pdf);
+    ASSERT_GT(words.size(), 40u);
+    const double pitch = words.front().width / words.front().text.size();
+    for (const auto& word : words)
+        EXPECT_NEAR(word.width / word.text.size(), pitch, pitch * 0.01) << word.text.toStdString();
+}
+
+TEST(RecoveryKit, PrintsInTheFirstFaceThatFontconfigSaysIsFixedPitch) {
+    using SystemFonts::Face;
+    const int unsaid = -1;
+    struct Case {
+        std::vector<Face> faces;
+        std::optional<QString> chosen;
+    } cases[] = {
+        // A monospace alias whose first face has glyphs of several widths.
+        {{{"Noto Sans Mono", unsaid}, {"DejaVu Sans Mono", FC_MONO}, {"Noto Mono", FC_MONO}}, "DejaVu Sans Mono"},
+        {{{"DejaVu Sans", FC_PROPORTIONAL}, {"Terminus", FC_CHARCELL}}, "Terminus"},
+        // Two widths are not one, even if Latin letters share the narrow one.
+        {{{"Noto Sans Mono CJK", FC_DUAL}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SystemFonts::firstFixedPitch(c.faces), c.chosen);
 }
 
 TEST(RecoveryKit, AKitPrintedToAFileIsPrivate) {

@@ -45,6 +45,9 @@ TEST(Summaries, LastSuccessSkipsFailuresAndChecks) {
     EXPECT_EQ(Summaries::lastRecord(history, DestinationID::local), history[1]);
     EXPECT_EQ(Summaries::lastRecord(history, DestinationID::server), std::nullopt);
     EXPECT_EQ(Summaries::lastSuccess({history[0], history[1]}), std::nullopt);
+    EXPECT_EQ(Summaries::lastSuccess(history, DestinationID::local), history[3]);
+    EXPECT_EQ(Summaries::lastSuccess(history, DestinationID::drive), ok);
+    EXPECT_EQ(Summaries::lastSuccess(history, DestinationID::server), std::nullopt);
 }
 
 TEST(Summaries, StaleTextAppearsOnceTheLastSuccessIsOverdue) {
@@ -105,8 +108,31 @@ TEST(Summaries, DestinationStateFollowsItsFirstMatchingRule) {
          {{DestinationID::local, broken}}, DestinationID::local, "Disco non collegato", Theme::amber},
         {"failed", {record(DestinationID::local, Outcome::failed, now - 1h), record(DestinationID::local, Outcome::ok, now - 2h)},
          {}, DestinationID::local, "Ultimo backup non riuscito", Theme::coral},
-        {"skipped", {record(DestinationID::local, Outcome::skipped, now - 3h)}, {{DestinationID::local, loading}},
-         DestinationID::local, "Backup 3 ore fa", Theme::mint},
+        // A cancelled or skipped run made no version: the destination is as old as its last success.
+        {"cancelled after a success",
+         {record(DestinationID::local, Outcome::cancelled, now - 1min), record(DestinationID::local, Outcome::ok, now - 5h)},
+         {{DestinationID::local, loading}}, DestinationID::local, "Backup 5 ore fa", Theme::mint},
+        {"skipped, folded over an older skip, after a warning",
+         {record(DestinationID::local, Outcome::skipped, now - 1h), record(DestinationID::local, Outcome::skipped, now - 2h),
+          record(DestinationID::local, Outcome::warning, now - 26h)},
+         {}, DestinationID::local, "Backup 1 giorno fa", Theme::mint},
+        {"only skipped", {record(DestinationID::local, Outcome::skipped, now - 3h)}, {{DestinationID::local, loading}},
+         DestinationID::local, "In attesa del primo backup", Theme::amber},
+        {"cancelled after a failure", {record(DestinationID::local, Outcome::cancelled, now - 1h),
+                                       record(DestinationID::local, Outcome::failed, now - 2h),
+                                       record(DestinationID::local, Outcome::ok, now - 30h)},
+         {}, DestinationID::local, "Backup 1 giorno fa", Theme::mint},
+        {"cancelled, never a success", {record(DestinationID::drive, Outcome::cancelled, now - 1h),
+                                        record(DestinationID::drive, Outcome::failed, now - 2h)},
+         {}, DestinationID::drive, "In attesa del primo backup", Theme::amber},
+        {"another destination's success does not count",
+         {record(DestinationID::drive, Outcome::ok, now - 1min), record(DestinationID::local, Outcome::cancelled, now - 2min),
+          record(DestinationID::local, Outcome::ok, now - 3h)},
+         {}, DestinationID::local, "Backup 3 ore fa", Theme::mint},
+        {"failed after a cancel", {record(DestinationID::drive, Outcome::failed, now - 1h),
+                                   record(DestinationID::drive, Outcome::cancelled, now - 2h),
+                                   record(DestinationID::drive, Outcome::ok, now - 3h)},
+         {}, DestinationID::drive, "Ultimo backup non riuscito", Theme::coral},
         {"check ignored", {record(DestinationID::drive, Outcome::failed, now - 1h, "check"),
                            record(DestinationID::drive, Outcome::ok, now - 2h)},
          {}, DestinationID::drive, "Backup 2 ore fa", Theme::mint},

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QMetaProperty>
 #include <cmath>
 #include <limits>
 
@@ -37,22 +36,6 @@ TEST(Theme, PaletteMatchesItsSRGBValues) {
     };
     for (const auto& [rgba, hex] : cases)
         EXPECT_EQ(rgba.color().name(QColor::HexArgb), QString(hex));
-}
-
-// QML reaches the palette only through the meta-object, so read it that way.
-TEST(Theme, ObjectExposesColoursAndGradientsAsProperties) {
-    ThemeObject theme;
-    EXPECT_EQ(theme.property("amber").value<QColor>(), Theme::amber.color());
-    const auto rim = theme.property("rim").value<ThemeGradient>();
-    EXPECT_EQ(rim.top, Theme::rim.top.color());
-    EXPECT_EQ(rim.bottom, Theme::rim.bottom.color());
-    const auto* meta = theme.metaObject();
-    for (const char* name : {"ground", "mint", "coral", "ink", "line", "groundGradient",
-                             "sidebarGradient", "amberGradient", "panelGradient"}) {
-        const int i = meta->indexOfProperty(name);
-        ASSERT_GE(i, 0) << name;
-        EXPECT_TRUE(meta->property(i).isConstant()) << name;
-    }
 }
 
 TEST(Fmt, LocaleKeepsAnItalianUserLocaleAndOtherwiseUsesItalian) {

@@ -68,6 +68,11 @@ TEST(BackupRules, GatesBeforeTheKey) {
 }
 
 TEST(BackupRules, ExclusionFileAndCommandLine) {
+    const auto excludeFile = [](const AppConfig& config, const std::string& home) {
+        const ExclusionFile file = exclusionFile(config, home);
+        EXPECT_TRUE(file.leftOut.empty());
+        return file.content;
+    };
     AppConfig c = withDestinations(false, false, true);
     c.excludes = {"~", "~/Library/Caches", "~x", "node_modules", "/abs/~path"};
     EXPECT_EQ(excludeFile(c, "/home/al"), "/home/al\n/home/al/Library/Caches\n/home/alx\nnode_modules\n/abs/~path");
@@ -80,8 +85,10 @@ TEST(BackupRules, ExclusionFileAndCommandLine) {
     c.excludes = {"[ab].log", "~/$CACHE"};
     c.localFolder = "/media/al/Disk [2] *?\\ $HOME";
     EXPECT_EQ(excludeFile(c, "/h"), "[ab].log\n/h/$CACHE\n/media/al/Disk \\[2] \\*\\?\\\\ $$HOME/Quillmar.backup");
-    c.localFolder = "/media/al/two\nlines";
-    EXPECT_EQ(excludeFile(c, "/h"), "[ab].log\n/h/$CACHE") << "no line can hold it: the tag alone leaves it out";
+    for (const char* folder : {"/media/al/two\nlines", "/media/al/cr\r", "/media/al/tab\tname"}) {
+        c.localFolder = folder;
+        EXPECT_EQ(excludeFile(c, "/h"), "[ab].log\n/h/$CACHE") << "no line can hold it: the tag alone leaves it out";
+    }
     c.localFolder = "/media/disk";
     c.excludes.clear();
     EXPECT_EQ(RepositoryTag::header("Quillmar repository 0F0E5E8A-3C2B-4A1D-9E8F-7A6B5C4D3E2F\nmore"),
@@ -101,6 +108,34 @@ TEST(BackupRules, ExclusionFileAndCommandLine) {
               (Args{"backup", "--json", "--tag", "quillmar", "--host", "host", "--exclude-file", "/s/excludes.txt",
                     "--exclude", ".quillmar-restore-??????", "--exclude-if-present",
                     ".quillmar-repository:Quillmar repository X", "/a"}));
+}
+
+TEST(BackupRules, APatternWithAControlCharacterIsLeftOutNotSplit) {
+    AppConfig c = withDestinations(false, true, false);
+    // As a hand-edited settings file can hold them: each would be read as several patterns, one of
+    // them the "*" that leaves out everything.
+    c.excludes = {"node_modules", "Scaricati\n*", "~/Foto\r\n*", "tab\there", "~/.cache", "esc\x1b", "nel\u0085*"};
+    const ExclusionFile file = exclusionFile(c, "/home/al");
+    EXPECT_EQ(file.content, "node_modules\n/home/al/.cache");
+    EXPECT_EQ(file.leftOut, (Args{"Scaricati\n*", "~/Foto\r\n*", "tab\there", "esc\x1b", "nel\u0085*"}));
+    EXPECT_EQ(leftOutMessage("Scaricati\n*"),
+              "Esclusione ignorata perché contiene un a capo o un carattere di controllo: Scaricati\\n*");
+    EXPECT_EQ(leftOutMessage("esc\x1b"), "Esclusione ignorata perché contiene un a capo o un carattere di controllo: esc\\x1B");
+}
+
+TEST(BackupRules, ARemoteFolderWithAControlCharacterIsRefused) {
+    AppConfig c;
+    EXPECT_FALSE(locationProblem(c, DestinationID::drive));
+    EXPECT_FALSE(locationProblem(c, DestinationID::server));
+    c.driveFolder = "Quillmar/mac\nother";
+    c.serverPath = "backup\tcopy";
+    c.serverKind = ServerKind::s3;
+    c.localFolder = "/media/two\nlines";  // the repository's own folder, made by the user's folder panel
+    EXPECT_EQ(locationProblem(c, DestinationID::drive),
+              "Il campo «Cartella su Drive» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_EQ(locationProblem(c, DestinationID::server),
+              "Il campo «Bucket e cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_FALSE(locationProblem(c, DestinationID::local));
 }
 
 TEST(BackupRules, SourcesKeepOnlyAbsolutePathsThatExist) {
@@ -200,18 +235,18 @@ TEST(BackupRules, KeepRules) {
         Args keep;
         int64_t pruneSeconds;
     } cases[] = {
-        {730, 1, {"--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "104"}, 604800},
+        {730, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "104"}, 604800},
         {-1, 1, {"--keep-last", "1"}, 86400},
         {-1, 24, {"--keep-last", "1"}, 86400},
-        {0, 1, {"--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "5200"}, 604800},
-        {7, 1, {"--keep-hourly", "24", "--keep-daily", "7"}, 604800},
-        {30, 6, {"--keep-hourly", "4", "--keep-daily", "30"}, 604800},
-        {90, 24, {"--keep-daily", "30", "--keep-weekly", "12"}, 604800},
-        {365, 3, {"--keep-hourly", "8", "--keep-daily", "30", "--keep-weekly", "52"}, 604800},
-        {1825, 12, {"--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"}, 604800},
-        {31, 24, {"--keep-daily", "30", "--keep-weekly", "4"}, 604800},
-        {30, 5, {"--keep-hourly", "4", "--keep-daily", "30"}, 604800},
-        {30, 0, {"--keep-hourly", "24", "--keep-daily", "30"}, 604800},
+        {0, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30", "--keep-weekly", "5200"}, 604800},
+        {7, 1, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "7"}, 604800},
+        {30, 6, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
+        {90, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "12"}, 604800},
+        {365, 3, {"--keep-within", "24h", "--keep-hourly", "8", "--keep-daily", "30", "--keep-weekly", "52"}, 604800},
+        {1825, 12, {"--keep-within", "24h", "--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"}, 604800},
+        {31, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "4"}, 604800},
+        {30, 5, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
+        {30, 0, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30"}, 604800},
     };
     for (const auto& c : cases) {
         const KeepRules r = keepRules(c.keepDays, c.intervalHours);
@@ -308,6 +343,35 @@ TEST(BackupRules, CheckOutcomes) {
         if (c.verdict != CheckVerdict::noTrace) {
             EXPECT_EQ(r.message, c.message);
         }
+    }
+}
+
+TEST(BackupRules, ARunKeptOutSpeaksOnlyOfAHolderThatLooksStuck) {
+    const system_clock::time_point now = t0;
+    RunStatus holder;
+    holder.destination = DestinationID::server;
+    const struct {
+        std::string name;
+        std::string phase;
+        system_clock::duration unchanged;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"rewritten just now", "Copia dei file", seconds(1), std::nullopt},
+        {"not quite an hour", "Verifica dell'integrità", minutes(59), std::nullopt},
+        {"an hour", "Copia dei file", hours(1), "Backup non avviato: un altro backup è fermo su \"Copia dei file\" da 1 ore"},
+        {"two days", "Connessione", hours(50), "Backup non avviato: un altro backup è fermo su \"Connessione\" da 2 giorni"},
+        {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato",
+         hours(3), "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 ore"},
+    };
+    for (const auto& c : cases) {
+        holder.phase = c.phase;
+        const auto record = lockedOutRecord(holder, now - c.unchanged, now);
+        ASSERT_EQ(record.has_value(), c.message.has_value()) << c.name;
+        if (!record) continue;
+        EXPECT_EQ(record->message, *c.message) << c.name;
+        EXPECT_EQ(record->destination, DestinationID::server);
+        EXPECT_EQ(record->outcome, Outcome::skipped);
+        EXPECT_EQ(record->date, t0);
     }
 }
 

@@ -6,20 +6,23 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Core/BackupEngine.h"
 #include "Core/Keychain.h"
+#include "Core/Notifications.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/Status.h"
-#include "Platform/Notifications.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
@@ -320,6 +323,34 @@ TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(readFile(Paths::supportFile("rclone.conf"))));
 }
 
+TEST_F(BackupRun, AHostileSettingsFileNeitherCrashesNorHoldsTheRun) {
+    const std::string path = Paths::supportFile("config.json");
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"nested a hundred thousand levels deep",
+         [&] {
+             writeFile(path, R"({"localEnabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                       0600);
+         }},
+        {"a named pipe nobody writes", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        for (const char* name : {"config.json", "history.json"}) fs::remove(Paths::supportFile(name));
+        make();
+        Spawned run = spawn(backupArgs());
+        int raw = 0;
+        const bool ended = TestSupport::waitFor([&] { return ::waitpid(run.pid, &raw, WNOHANG) == run.pid; }, 30s);
+        if (!ended) {
+            ::kill(run.pid, SIGKILL);
+            run.wait();
+        }
+        ASSERT_TRUE(ended) << "the run is still waiting";
+        // Unreadable settings are the defaults, with no destination on: nothing to do.
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << "status " << raw << ": " << run.log();
+        EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    }
+}
+
 TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
     useLocal();
     save();
@@ -336,6 +367,37 @@ TEST_F(BackupRun, SecondProcessExitsAtOnceAndWritesNothing) {
     EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
     EXPECT_FALSE(fs::exists(disk + "/Quillmar.backup"));
     ::close(fd);
+}
+
+TEST_F(BackupRun, ARunKeptOutByAStuckRunSaysSoInTheLogOnly) {
+    useLocal();
+    save();
+    const std::string mark = makeTempDir("mark") + "/reached";
+    Spawned stuck = spawn(backupArgs(stallingExecutable("init", mark)));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fs::exists(mark); }, 60s)) << stuck.log();
+    const std::string logPath = Paths::supportFile("backup.log");
+
+    // A run in good health keeps the next one out without a word.
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_EQ(readFile(logPath), "");
+
+    // One whose status has not moved for two hours: the run it keeps out leaves a line.
+    const std::string statusPath = Paths::supportFile("status.json");
+    const timespec twoHoursAgo{::time(nullptr) - 2 * 3600 - 60, 0};
+    const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+    ASSERT_EQ(::utimensat(AT_FDCWD, statusPath.c_str(), times, 0), 0);
+    const std::string status = readFile(statusPath);
+    EXPECT_EQ(runBackup(), 0);
+    EXPECT_TRUE(std::regex_match(readFile(logPath),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] skipped: Backup non avviato: )"
+                                            R"(un altro backup è fermo su "Connessione" da 2 ore\n)")))
+        << readFile(logPath);
+    // The history and the live status stay the stuck run's own.
+    EXPECT_FALSE(fs::exists(Paths::supportFile("history.json")));
+    EXPECT_EQ(readFile(statusPath), status);
+
+    ASSERT_EQ(::kill(stuck.pid, SIGTERM), 0);
+    EXPECT_EQ(stuck.wait(), 0) << stuck.log();
 }
 
 TEST_F(BackupRun, LockFileThatCannotBeOpenedIsAFailure) {
@@ -466,6 +528,120 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     expectRepositorySound(DestinationID::local);
 }
 
+// A server that stops answering in the middle of a backup: paused, it keeps its connections open and
+// says nothing; killed, it refuses them.
+class ServerStopsAnswering : public BackupRun, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        BackupRun::SetUp();
+        ASSERT_TRUE(server.start());
+        config.serverEnabled = true;
+        config.serverKind = ServerKind::sftp;
+        config.serverHost = "127.0.0.1";
+        config.serverUser = server.user;
+        config.serverPath = "Quillmar/host";
+        useServer();
+        // Several packs of data that does not compress or repeat: restic is still uploading when the
+        // first pack reaches the server.
+        ASSERT_EQ(TestSupport::sh("head -c 200000000 /dev/urandom > '" + source + "/random.bin'").status, 0);
+    }
+    void TearDown() override {
+        if (server.pid() > 0) ::kill(server.pid(), SIGCONT);
+    }
+    void useServer() {
+        ASSERT_TRUE(Rclone::ConfigFile::write(server.section("quillmar-server")));
+        config.serverPort = std::to_string(server.port);
+        save();
+    }
+
+    // Once the first pack is on its way: notes the run's tools, then the server goes silent.
+    void stopAnsweringWhileCopying(const Spawned& run) {
+        const auto uploading = [&] {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(server.root + "/" + config.serverPath + "/data", ec), end;
+                 !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec)) return true;
+            return false;
+        };
+        ASSERT_TRUE(TestSupport::waitFor(uploading, 120s)) << run.log();
+        EXPECT_EQ(phase(), "Copia dei file");
+        for (pid_t tool : children(run.pid)) {
+            tools.push_back(tool);
+            for (pid_t grandchild : children(tool)) tools.push_back(grandchild);
+        }
+        ASSERT_GE(tools.size(), 2u) << "restic and its rclone";
+        ASSERT_EQ(::kill(server.pid(), GetParam() == "paused" ? SIGSTOP : SIGKILL), 0);
+    }
+    void answerAgain() {
+        if (GetParam() == "paused") {
+            ASSERT_EQ(::kill(server.pid(), SIGCONT), 0);
+            return;
+        }
+        server.stop();
+        ASSERT_TRUE(server.start(server.root, server.cacheDir));
+        useServer();
+    }
+
+    // Whether the run ended within `limit`; one that did not is killed, so that the test can go on.
+    static bool endsWithin(Spawned& run, std::chrono::seconds limit) {
+        if (TestSupport::waitFor([&] { return !running(run.pid); }, limit)) return true;
+        ::kill(run.pid, SIGKILL);
+        return false;
+    }
+    void expectNoToolLeft() {
+        for (pid_t tool : tools) EXPECT_TRUE(TestSupport::waitFor([&] { return !running(tool); }, 5s)) << tool;
+    }
+
+    TestSupport::SftpServer server;
+    std::vector<pid_t> tools;
+};
+
+TEST_P(ServerStopsAnswering, TheDestinationFailsSayingSoAndTheNextRunGoesThrough) {
+    // rclone's timeouts and the patience with a failing server, scaled from 20 s down to 2 s.
+    Spawned run = spawn(backupArgs(), {{"QUILLMAR_REMOTE_TIMEOUT", "2"}});
+    ASSERT_NO_FATAL_FAILURE(stopAnsweringWhileCopying(run));
+    ASSERT_TRUE(endsWithin(run, 180s)) << "still running\n" << run.log();
+    EXPECT_EQ(run.wait(), 1) << run.log();
+    expectNoToolLeft();
+
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].destination, DestinationID::server);
+    EXPECT_EQ(records[0].outcome, Outcome::failed);
+    EXPECT_TRUE(records[0].message.starts_with("Il server non risponde più")) << records[0].message;
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+    EXPECT_NE(readFile(Paths::supportFile("backup.log")).find("[server] failed: Il server non risponde più"),
+              std::string::npos);
+
+    // The lock restic could not take away is cleared once the server answers again.
+    answerAgain();
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const auto after = backups(StatusStore::readHistory());
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
+}
+
+TEST_P(ServerStopsAnswering, InterruptEndsTheRunWithinSeconds) {
+    // rclone's own timeouts: only the interrupt ends the run this soon.
+    Spawned run = spawn(backupArgs());
+    ASSERT_NO_FATAL_FAILURE(stopAnsweringWhileCopying(run));
+    // restic is waiting on the server by now.
+    std::this_thread::sleep_for(3s);
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    ASSERT_TRUE(endsWithin(run, 30s)) << "still running\n" << run.log();
+    EXPECT_EQ(run.wait(), 0) << run.log();
+    expectNoToolLeft();
+
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].outcome, Outcome::cancelled) << records[0].message;
+    EXPECT_EQ(records[0].message, "Interrotto");
+    EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServerStopsAnswering, ::testing::Values("paused", "killed"));
+
 // The backup process killed outright (SIGKILL, the OOM killer, the end of the session) at a moment of
 // its first run; the next run starts at once, as a timer or the user would start it.
 class KilledRun : public BackupRun, public ::testing::WithParamInterface<std::string> {
@@ -589,6 +765,49 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
     }
 }
 
+TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOrFolder) {
+    useLocal();
+    useServerFolder();
+    writeFile(source + "/Scaricati/film.mkv", "film");
+    writeFile(source + "/node_modules/pkg/index.js", "module.exports = 1");
+    // Pasted as one pattern: read as two lines, its "*" would leave out everything.
+    config.excludes = {"Scaricati\n*", "node_modules"};
+    config.serverPath = serverFolder + "/repo\ncopy";
+    save();
+
+    std::string log;
+    EXPECT_EQ(runBackup(TestSupport::executable(), &log), 1) << log;
+    const auto records = backups(StatusStore::readHistory());
+    ASSERT_EQ(records.size(), 2u);
+    const RunRecord& local = records[1];
+    EXPECT_EQ(local.destination, DestinationID::local);
+    EXPECT_EQ(local.outcome, Outcome::ok) << local.message;
+    EXPECT_EQ(local.filesNew, 3) << "a.txt, docs/b.txt and what the broken pattern would have hidden";
+    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    ASSERT_EQ(ls.status, 0) << ls.errorOutput;
+    for (const char* saved : {"/a.txt\n", "/docs/b.txt\n", "/Scaricati/film.mkv\n"})
+        EXPECT_NE(ls.output.find(source + saved), std::string::npos) << saved << " is missing:\n" << ls.output;
+    EXPECT_EQ(ls.output.find("node_modules"), std::string::npos) << ls.output;
+
+    // The server's folder is refused rather than made with a line break in its name.
+    const RunRecord& server = records[0];
+    EXPECT_EQ(server.destination, DestinationID::server);
+    EXPECT_EQ(server.outcome, Outcome::failed);
+    EXPECT_EQ(server.message,
+              "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_TRUE(fs::is_empty(serverFolder));
+
+    // The log says what was left out, on one line of its own.
+    const std::string logText = readFile(Paths::supportFile("backup.log"));
+    EXPECT_TRUE(std::regex_search(logText, std::regex(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] warning: )"
+                                                       R"(Esclusione ignorata perché contiene un a capo o un carattere )"
+                                                       R"(di controllo: Scaricati\\n\*\n)")))
+        << logText;
+    std::istringstream lines(logText);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[)"))) << line;
+}
+
 TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext) {
     useServerFolder();
     // A "disk" that is a plain file: its repository cannot be made.
@@ -659,6 +878,60 @@ TEST_F(BackupRun, AnUnreadableRcloneConfigurationIsNeverWrittenOver) {
                               [](const RunRecord& r) { return r.destination == DestinationID::local; });
     ASSERT_NE(local, records.end());
     EXPECT_TRUE(Outcomes::isSuccess(local->outcome)) << local->message;
+}
+
+// The run's forget, as the engine builds it, on versions made at chosen times by the real restic.
+TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        int64_t keepDays, intervalHours;
+        std::vector<const char*> made;  // local times, oldest first
+        std::vector<const char*> kept;  // newest first
+    };
+    const Case cases[] = {
+        // A version made on purpose at 15:43, before an edit, and the next run's at 15:44.
+        {"default plan, a minute apart", 730, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00"}},
+        {"a daily plan, the same day", 730, 24, {"2025-03-10 09:00:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 09:00:00"}},
+        // Older than a day, the daily rule applies as before: the day's newest alone stays.
+        {"a daily plan, days apart", 730, 24,
+         {"2025-03-06 10:00:00", "2025-03-06 10:30:00", "2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+         {"2025-03-10 15:44:00", "2025-03-10 15:43:00", "2025-03-06 10:30:00"}},
+        {"only the latest version", -1, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"}, {"2025-03-10 15:44:00"}},
+    };
+    const std::string source = makeTempDir("src");
+    writeFile(source + "/a.txt", "alpha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfig config;
+        config.keepDays = c.keepDays;
+        config.intervalHours = c.intervalHours;
+        const Restic restic{DestinationID::local, config, repositoryKey, makeTempDir("repo") + "/repo"};
+        ASSERT_EQ(restic.run({"init"}).status, 0);
+        for (const char* time : c.made) {
+            const ProcessResult made =
+                restic.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
+            ASSERT_EQ(made.status, 0) << made.errorOutput;
+        }
+        const BackupRules::Forget forget = BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
+        const ProcessResult forgot = restic.run(forget.arguments);
+        ASSERT_EQ(forgot.status, 0) << forgot.errorOutput;
+
+        const auto snaps = restic.snapshots();
+        ASSERT_TRUE(snaps) << snaps.error().message;
+        std::vector<std::string> kept;
+        for (const Snap& snap : *snaps) {
+            const std::time_t t = system_clock::to_time_t(snap.date);
+            std::tm local{};
+            ::localtime_r(&t, &local);
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+            kept.push_back(text);
+        }
+        EXPECT_EQ(kept, std::vector<std::string>(c.kept.begin(), c.kept.end()));
+    }
 }
 
 // In this process, with a stand-in for the desktop's notifications and for the power supply.

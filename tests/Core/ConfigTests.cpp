@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -134,4 +137,55 @@ TEST(JSONFile, DatesAreUtcWholeSecondsWithZ) {
     EXPECT_EQ(JSONFile::parseDate("2025-03-01T09:30:00.123Z"), d);
     EXPECT_FALSE(JSONFile::parseDate("2025-03-01 09:30"));
     EXPECT_FALSE(JSONFile::parseDate("2025-02-30T09:30:00Z"));
+}
+
+namespace {
+
+// `read()` run while `path` is a named pipe that nobody writes. A reader that waits on it would wait
+// for ever: after a bound the pipe gets a writer that closes at once, so the test ends either way.
+template <typename Read>
+bool returnsAtOnceFromAPipe(const std::string& path, Read read) {
+    std::filesystem::remove(path);
+    if (::mkfifo(path.c_str(), 0600) != 0) return false;
+    auto done = std::async(std::launch::async, read);
+    const bool atOnce = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!atOnce) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    done.get();
+    std::filesystem::remove(path);
+    return atOnce;
+}
+
+// An object holding one array nested `depth` levels deep.
+std::string nested(int depth) { return R"({"localEnabled": true, "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+
+}  // namespace
+
+TEST(ConfigStore, AHostileFileIsUnreadableLikeAnyBadOne) {
+    AppConfig local;
+    local.localEnabled = true;
+    // Nesting as deep as any file of ours goes is read; far deeper is refused before the parser,
+    // which would overflow the stack on it.
+    TestSupport::writeFile(configPath(), nested(JSONFile::maxDepth - 1));
+    EXPECT_EQ(ConfigStore::load(), local);
+    for (int depth : {JSONFile::maxDepth, 100000}) {
+        TestSupport::writeFile(configPath(), nested(depth));
+        EXPECT_EQ(ConfigStore::load(), AppConfig{}) << depth;
+    }
+    // Brackets inside strings are text, not nesting.
+    TestSupport::writeFile(configPath(), R"({"localEnabled": true, "x": ")" + std::string(100000, '[') + R"(\"["})");
+    EXPECT_EQ(ConfigStore::load(), local);
+
+    // A link in the file's place is not followed, even to good settings.
+    const std::string elsewhere = TestSupport::makeTempDir("elsewhere") + "/config.json";
+    TestSupport::writeFile(elsewhere, R"({"localEnabled": true})");
+    std::filesystem::remove(configPath());
+    std::filesystem::create_symlink(elsewhere, configPath());
+    EXPECT_EQ(ConfigStore::load(), AppConfig{});
+
+    AppConfig loaded = local;
+    EXPECT_TRUE(returnsAtOnceFromAPipe(configPath(), [&] { loaded = ConfigStore::load(); }));
+    EXPECT_EQ(loaded, AppConfig{});
 }

@@ -17,22 +17,15 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Keyring.h"
+#include "KeyringSchema.h"
 #include "TestSupport.h"
 
 namespace {
 
 std::string account(const std::string& name) { return "test-" + name + "-" + std::to_string(::getpid()); }
 
-const SecretSchema* schema() {
-    static const SecretSchema value = {
-        "org.quillmar.Quillmar",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    };
-    return &value;
-}
+const SecretSchema* schema() { return TestSupport::keychainSchema(); }
 
 // Items for the account, locked ones included, as the Secret Service itself lists them.
 size_t itemCount(const std::string& acct) {
@@ -52,47 +45,6 @@ size_t itemCount(const std::string& acct) {
 
 bool fromAlphabet(const std::string& key) {
     return key.find_first_not_of(Keychain::keyAlphabet) == std::string::npos;
-}
-
-GVariant* call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* args,
-               const char* replyType) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
-                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
-                                                  &error);
-    EXPECT_TRUE(reply) << method << ": " << (error ? error->message : "");
-    if (error) g_error_free(error);
-    return reply;
-}
-
-// A collection of this test's own, made and locked without any prompt through gnome-keyring's
-// master-password interface, so the login keyring that other tests use stays unlocked.
-std::string makeCollection(GDBusConnection* bus, const std::string& name) {
-    GVariant* opened = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-                            g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
-    if (!opened) return {};
-    GVariant* output = nullptr;
-    const char* session = nullptr;
-    g_variant_get(opened, "(v&o)", &output, &session);
-    const std::string password = "lock-test";
-    GVariant* secret = g_variant_new(
-        "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
-    GVariantBuilder props;
-    g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&props, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string(name.c_str()));
-    GVariant* created = call(bus, "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                             "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &props, secret), "(o)");
-    std::string path;
-    if (created) {
-        const char* p = nullptr;
-        g_variant_get(created, "(&o)", &p);
-        path = p;
-        g_variant_unref(created);
-    }
-    g_variant_unref(output);
-    g_variant_unref(opened);
-    return path;
 }
 
 }  // namespace
@@ -172,24 +124,12 @@ TEST(Keychain, NoSecretServiceRaisesNeverNothing) {
 }
 
 TEST(Keychain, LockedCollectionRaisesAndMakesNoNewKey) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    ASSERT_TRUE(bus) << (error ? error->message : "");
     const std::string acct = account("locked");
-    const std::string collection = makeCollection(bus, acct);
-    ASSERT_FALSE(collection.empty());
-    ASSERT_TRUE(secret_password_store_sync(schema(), collection.c_str(), "locked item", "the real key", nullptr, &error,
-                                           "service", Keychain::service, "account", acct.c_str(), nullptr))
-        << (error ? error->message : "");
+    TestSupport::KeyringCollection collection(acct);
+    ASSERT_FALSE(collection.path().empty());
+    ASSERT_TRUE(collection.store(acct, "the real key"));
     EXPECT_EQ(Keychain::read(acct), "the real key");
-
-    GVariantBuilder objects;
-    g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
-    g_variant_builder_add(&objects, "o", collection.c_str());
-    GVariant* locked = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock",
-                            g_variant_new("(ao)", &objects), "(aoo)");
-    ASSERT_TRUE(locked);
-    g_variant_unref(locked);
+    ASSERT_TRUE(collection.lock());
 
     for (int op = 0; op < 4; ++op) {
         try {
@@ -203,9 +143,6 @@ TEST(Keychain, LockedCollectionRaisesAndMakesNoNewKey) {
         }
     }
     EXPECT_EQ(itemCount(acct), 1u);  // no second key was minted beside the locked one
-
-    call(bus, collection.c_str(), "org.freedesktop.Secret.Collection", "Delete", nullptr, "(o)");
-    g_object_unref(bus);
 }
 
 TEST(Keychain, ProcessesRacingLoadOrCreateAgreeOnOneKey) {

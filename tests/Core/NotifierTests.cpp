@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Core/Notifications.h"
 #include "Core/Notifier.h"
-#include "Platform/Notifications.h"
-#include "Platform/Power.h"
+#include "Core/Power.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // Listing, search and restore through the restic driver, against a real repository made from a
 // fixture tree.
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <grp.h>
@@ -75,19 +77,22 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     const std::string target = TestSupport::makeTempDir("chosen");
     auto nodes = driver().list(snapshot, src);
     ASSERT_TRUE(nodes);
-    std::vector<std::pair<int64_t, int64_t>> progress;
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr,
-                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    std::vector<ResticBrowse::RestoreStep> progress;
+    auto record = [&](const ResticBrowse::RestoreStep& step) { progress.push_back(step); };
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr, record));
     EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), (std::pair<int64_t, int64_t>{4, 4}));
+    EXPECT_FALSE(progress.front().placing);
+    EXPECT_EQ(progress.front().total, 4) << "restic's part counts the file's bytes";
+    EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 1, 1})) << "then the one entry moved into place";
 
     progress.clear();
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr,
-                        [&](int64_t done, int64_t total) { progress.emplace_back(done, total); }));
+    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr, record));
     EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
-    EXPECT_EQ(progress.back().second, 10) << "the folder's size from the recursive listing";
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().total, 10) << "the folder's size from the recursive listing";
+    EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 3, 3})) << "and its entries";
 
     std::vector<std::string> entries;
     for (const auto& e : fs::directory_iterator(target)) entries.push_back(e.path().filename());
@@ -149,8 +154,8 @@ TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
     Node big{original, "big.bin", false, static_cast<int64_t>(fs::file_size(original)), std::nullopt};
     ProcessHandle handle;
     std::atomic<bool> sawBytes = false;
-    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](int64_t done, int64_t) {
-        if (done > 0 && !sawBytes.exchange(true)) handle.cancel();
+    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](const ResticBrowse::RestoreStep& step) {
+        if (step.done > 0 && !sawBytes.exchange(true)) handle.cancel();
     });
     ASSERT_TRUE(sawBytes) << "restic wrote under the staging folder";
     ASSERT_FALSE(result);
@@ -252,4 +257,32 @@ TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
     auto refused = driver().restore(snapshot, shown, target, nullptr);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("restic non riporta esatti"), std::string::npos) << refused.error().message;
+}
+
+// restic goes on past each item it cannot write and ends with only a count of them ("There were 2
+// errors"): the failure says what went wrong with the first.
+TEST(ResticRestore, ARestoreOntoAFullDiskSaysWhy) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string src = TestSupport::makeTempDir("src");
+    ASSERT_EQ(sh("head -c 4194304 /dev/urandom > '" + src + "/big.bin'").status, 0);
+    const std::string repo = TestSupport::makeTempDir("repo") + "/repo";
+    const std::string snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+    Restic r;
+    r.dest = DestinationID::local;
+    r.repositoryOverride = repo;
+    r.password = "fixture key";
+    auto nodes = r.list(snapshot, src);
+    ASSERT_TRUE(nodes) << nodes.error().message;
+
+    const std::string disk = TestSupport::makeTempDir("small-disk");
+    if (!mounts.add("tmpfs", disk, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    const auto restored = r.restore(snapshot, named(*nodes, "big.bin"), disk, nullptr);
+    ASSERT_FALSE(restored);
+    const std::string& message = restored.error().message;
+    EXPECT_TRUE(message.starts_with("ignoring error for ")) << message;
+    EXPECT_NE(message.find("no space left on device"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(disk + "/big.bin"));
+    EXPECT_TRUE(stagingLeftovers(disk).empty());
 }

@@ -188,5 +188,5 @@ TEST(ResticBrowse, TreeSizeSumsFilesUnderThePath) {
         R"({"name":"a","type":"file","path":"/d/a","size":10,"struct_type":"node"})" "\n"
         R"({"name":"b","type":"file","path":"/d/e/b","size":5,"struct_type":"node"})" "\n"
         R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})" "\n";
-    EXPECT_EQ(parseTreeSize(output, "/d"), 15);
+    EXPECT_EQ(parseTreeSize(output, "/d"), (TreeSize{15, 2}));
 }

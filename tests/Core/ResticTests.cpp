@@ -2,7 +2,9 @@
 // repository operations on a local folder and behind loopback SFTP and WebDAV servers, what children
 // can see of the secrets, and the parsers and rules on their own.
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
+#include <atomic>
 #include <future>
 #include <grp.h>
 #include <pwd.h>
@@ -18,6 +20,7 @@
 
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
+#include "Core/StagedRestore.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
@@ -512,6 +515,102 @@ TEST(ResticRemote, UnreachableServerIsAnErrorNotAnEmptyDestination) {
     EXPECT_NE(snaps.error().message, "Nessun backup presente in questa destinazione");
 }
 
+// A server that stopped answering after the repository was made on it: restic words it as having
+// lost its rclone, which says nothing; the message says the server cannot be reached, and why.
+TEST(ResticRemote, AnUnreachableServerIsSaidWithRclonesCause) {
+    for (const std::string kind : {"sftp", "webdav"}) {
+        SftpServer sftp;
+        WebdavServer webdav;
+        ASSERT_TRUE(kind == "sftp" ? sftp.start() : webdav.start()) << kind;
+        ASSERT_TRUE(Rclone::ConfigFile::write(kind == "sftp" ? sftp.section("quillmar-server")
+                                                             : webdav.section("quillmar-server")));
+        const Restic r = serverRestic("Quillmar/thismac");
+        ASSERT_TRUE(r.prepare()) << kind;
+        sftp.stop();
+        webdav.stop();
+        const auto snaps = r.snapshots();
+        ASSERT_FALSE(snaps) << kind;
+        const std::string& message = snaps.error().message;
+        EXPECT_TRUE(message.starts_with("Server non raggiungibile: ")) << kind << ": " << message;
+        EXPECT_NE(message.find("connection refused"), std::string::npos) << kind << ": " << message;
+        EXPECT_EQ(message.find("talking HTTP to rclone"), std::string::npos) << kind << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << kind << ": " << message;
+    }
+}
+
+// A server that answers and refuses the login is reachable: the message sends the user to the
+// login, with rclone's cause.
+TEST(ResticRemote, ARefusedLoginIsSaidAsSuchNotAsAnUnreachableServer) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    const Restic r = serverRestic("Quillmar/thismac");
+    ASSERT_TRUE(r.prepare());
+    std::string section = sftp.section("quillmar-server");
+    section = section.substr(0, section.find("pass = ")) + "pass = " + obscure("not-the-password") + "\n";
+    ASSERT_TRUE(Rclone::ConfigFile::write(section));
+    const auto snaps = r.snapshots();
+    ASSERT_FALSE(snaps);
+    const std::string& message = snaps.error().message;
+    EXPECT_TRUE(message.starts_with("Accesso rifiutato dal server: ")) << message;
+    EXPECT_NE(message.find("unable to authenticate"), std::string::npos) << message;
+}
+
+// A restore from a server that stops answering once restic has begun to write: the user's stop
+// ends it within seconds, and left alone it fails naming the server; nothing reaches the folder.
+TEST(ResticRemote, RestoreFromAServerThatStopsAnswering) {
+    SftpServer sftp;
+    ASSERT_TRUE(sftp.start());
+    ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
+    const Restic r = serverRestic("Quillmar/thismac");
+    ASSERT_TRUE(r.prepare());
+    const std::string src = makeTempDir("src");
+    // Many small packs, so that much of the file is still on the server when it goes silent.
+    ASSERT_EQ(sh("head -c 48000000 /dev/urandom > '" + src + "/big.bin'").status, 0);
+    const ProcessResult backup = r.run({"backup", "--pack-size", "4", src});
+    ASSERT_EQ(backup.status, 0) << backup.errorOutput;
+    const auto snaps = r.snapshots();
+    ASSERT_TRUE(snaps && snaps->size() == 1u);
+    const auto nodes = r.list((*snaps)[0].id, src);
+    ASSERT_TRUE(nodes) << nodes.error().message;
+    const Node big = named(*nodes, "big.bin");
+
+    struct Way {
+        std::string name;
+        std::optional<std::string> timeout;  // QUILLMAR_REMOTE_TIMEOUT
+        bool cancel;
+    };
+    for (const Way& way : {Way{"stopped by the user", std::nullopt, true}, Way{"left alone", "2", false}}) {
+        const std::string target = makeTempDir("target");
+        if (way.timeout) ::setenv("QUILLMAR_REMOTE_TIMEOUT", way.timeout->c_str(), 1);
+        ProcessHandle handle;
+        std::atomic<bool> paused = false;
+        auto restore = std::async(std::launch::async, [&] {
+            // Once restic has written part of the file, holding its lock on the repository.
+            return r.restore((*snaps)[0].id, big, target, &handle, [&](const ResticBrowse::RestoreStep&) {
+                if (paused || StagedRestore::stagedBytes(target) < 4'000'000) return;
+                paused = true;
+                ::kill(sftp.pid(), SIGSTOP);
+            });
+        });
+        if (way.cancel) {
+            ASSERT_TRUE(waitFor([&] { return paused.load(); }, 60s)) << way.name;
+            std::this_thread::sleep_for(2s);
+            handle.cancel();
+        }
+        const bool ended = restore.wait_for(way.cancel ? 30s : 180s) == std::future_status::ready;
+        ::kill(sftp.pid(), SIGCONT);
+        ::unsetenv("QUILLMAR_REMOTE_TIMEOUT");
+        ASSERT_TRUE(ended) << way.name << ": still restoring";
+        const auto result = restore.get();
+        EXPECT_TRUE(paused) << way.name << ": restored before the server went silent";
+        ASSERT_FALSE(result) << way.name;
+        if (way.cancel) EXPECT_EQ(result.error().message, "Ripristino interrotto");
+        else EXPECT_TRUE(result.error().message.starts_with("Il server non risponde più")) << result.error().message;
+        EXPECT_TRUE(std::filesystem::is_empty(target)) << way.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Secrets stay out of every child's arguments and environment
 
@@ -608,7 +707,11 @@ TEST(ResticSecrets, NoSecretInAnyChildsArgumentsOrEnvironment) {
     std::expected<std::vector<Snap>, ResticError> snaps;
     Seen seen = whileHeld([&] { snaps = r.snapshots(); });
     ASSERT_TRUE(snaps) << snaps.error().message;
-    EXPECT_TRUE(ran(seen, restic(), {"-o", "rclone.program=" + rclone(), "snapshots", "--json", "-q"}));
+    EXPECT_TRUE(ran(seen, restic(),
+                    {"-o", "rclone.program=" + rclone(), "-o",
+                     "rclone.args=serve restic --stdio --b2-hard-delete --contimeout 10s --timeout 20s "
+                     "--low-level-retries 1",
+                     "snapshots", "--json", "-q"}));
     EXPECT_TRUE(ran(seen, rclone()));
     EXPECT_TRUE(ran(seen, Paths::executable(), {"--secret"}));
     EXPECT_EQ(seen.everything.find(repoKey), std::string::npos);
@@ -630,8 +733,12 @@ TEST(ResticSecrets, RcloneSettingsOnlyForRemoteDestinations) {
     EXPECT_EQ(env, (Environment{{"PATH", "/usr/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin"},
                                 {"RESTIC_REPOSITORY", "/media/al/Disk/Quillmar.backup"}}));
     EXPECT_EQ(Restic::arguments({"snapshots"}, std::nullopt), std::vector<std::string>{"snapshots"});
-    EXPECT_EQ(Restic::arguments({"snapshots", "--json"}, "/opt/x/rclone"),
-              (std::vector<std::string>{"-o", "rclone.program=/opt/x/rclone", "snapshots", "--json"}));
+    // rclone gives up on a silent server in the given time, once: restic does the retrying.
+    EXPECT_EQ(Restic::arguments({"snapshots", "--json"}, "/opt/x/rclone", std::chrono::seconds(20)),
+              (std::vector<std::string>{"-o", "rclone.program=/opt/x/rclone", "-o",
+                                        "rclone.args=serve restic --stdio --b2-hard-delete --contimeout 10s "
+                                        "--timeout 20s --low-level-retries 1",
+                                        "snapshots", "--json"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -650,7 +757,7 @@ TEST(ResticParse, SnapshotsFromResticJson) {
     ASSERT_TRUE(snaps);
     std::vector<std::string> ids;
     for (const auto& s : *snaps) ids.push_back(s.id);
-    // Newest first; the two of the same second keep restic's order.
+    // Newest first, by the full time: the half second puts the second one before the third.
     EXPECT_EQ(ids, (std::vector<std::string>{"2222222222bbbb", "3333333333cccc", "1111111111aaaa", "5555555555eeee"}));
     EXPECT_EQ((*snaps)[0].shortID, "22222222");
     EXPECT_EQ((*snaps)[0].paths, (std::vector<std::string>{"/x", "/y"}));
@@ -664,6 +771,54 @@ TEST(ResticParse, SnapshotsFromResticJson) {
     EXPECT_FALSE(parseSnapshots("{}"));
     EXPECT_FALSE(parseSnapshots("[1]"));
     EXPECT_FALSE(parseSnapshots("reading repository password from stdin\n[]"));
+}
+
+TEST(ResticParse, VersionsOfOneSecondAreOrderedByTheirFraction) {
+    // restic lists the oldest first; within one second, as across seconds, the newest must lead.
+    const std::string json = R"([
+      {"id":"aaaa1111","time":"2024-03-06T10:00:00.25Z"},
+      {"id":"bbbb2222","time":"2024-03-06T11:00:00.5+01:00"},
+      {"id":"cccc3333","time":"2024-03-06T10:00:00.75Z"},
+      {"id":"dddd4444","time":"2024-03-06T10:00:00.7500000001Z"},
+      {"id":"eeee5555","time":"2024-03-06T10:00:00Z"}
+    ])";
+    const auto snaps = parseSnapshots(json);
+    ASSERT_TRUE(snaps);
+    std::vector<std::string> ids;
+    for (const auto& s : *snaps) ids.push_back(s.id);
+    // Past the ninth digit the times are equal and restic's order stands.
+    EXPECT_EQ(ids, (std::vector<std::string>{"cccc3333", "dddd4444", "bbbb2222", "aaaa1111", "eeee5555"}));
+    for (const auto& s : *snaps)
+        EXPECT_EQ(s.date, std::chrono::sys_days{std::chrono::March / 6 / 2024} + std::chrono::hours(10)) << s.id;
+
+    using namespace std::chrono;
+    const auto at = sys_days{2024y / March / 5} + 13h + 7min + 9s;
+    EXPECT_EQ(parseResticTime("2024-03-05T14:07:09.123456789+01:00"), at + 123456789ns);
+    EXPECT_EQ(parseResticTime("2024-03-05T13:07:09.5Z"), at + 500ms);
+    EXPECT_EQ(parseResticTime("2024-03-05T13:07:09Z"), at);
+    EXPECT_FALSE(parseResticTime("2024-03-05 13:07:09.5"));
+}
+
+TEST(ResticLocal, TwoVersionsOfOneSecondListTheNewestFirst) {
+    const std::string folder = makeTempDir("disk");
+    const Restic r = localRestic(folder);
+    ASSERT_TRUE(r.prepare());
+    const std::string src = sourceFolder();
+    // restic reads a fraction of a second in --time too.
+    std::vector<std::string> made;
+    for (const char* time : {"2024-03-06 10:00:00.250", "2024-03-06 10:00:00.750"}) {
+        ASSERT_EQ(r.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src}).status, 0);
+        const ProcessResult last = r.run({"snapshots", "--json", "-q", "latest"});
+        const auto list = nlohmann::json::parse(last.output, nullptr, false);
+        ASSERT_TRUE(list.is_array() && list.size() == 1) << last.output << last.errorOutput;
+        made.push_back(list[0]["id"].get<std::string>());
+    }
+    const auto snaps = r.snapshots();
+    ASSERT_TRUE(snaps) << snaps.error().message;
+    ASSERT_EQ(snaps->size(), 2u);
+    EXPECT_EQ((*snaps)[0].id, made[1]) << "the later of the two opens as the newest";
+    EXPECT_EQ((*snaps)[1].id, made[0]);
+    EXPECT_EQ((*snaps)[0].date, (*snaps)[1].date) << "the shown time stays whole seconds";
 }
 
 TEST(ResticParse, DatesDropTheFractionAndKeepTheOffset) {
@@ -701,12 +856,116 @@ TEST(ResticDescribe, Rules) {
          "\truntime/asm_amd64.s:1594\n"
          "unable to create lock in backend\n",
          "open /d/locks/81e0-tmp-2: read-only file system"},
+        // A server that does not answer: restic only says that it lost its rclone, rclone says why.
+        {1,
+         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused\n"
+         "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
+         "\"http://localhost/file-55\": unexpected EOF\n",
+         "Server non raggiungibile: Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused"},
+        {1, "Fatal: unable to open repository at rclone:x:Q: error talking HTTP to rclone: context canceled\n",
+         "Server non raggiungibile: context canceled"},
+        // One that answers and turns the login away is reachable.
+        {1,
+         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't connect "
+         "SSH: ssh: handshake failed: ssh: unable to authenticate, attempted methods [none password], no supported "
+         "methods remain\n"
+         "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
+         "\"http://localhost/config\": unexpected EOF\n",
+         "Accesso rifiutato dal server: Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't connect "
+         "SSH: ssh: handshake failed: ssh: unable to authenticate, attempted methods [none password], no supported "
+         "methods remain"},
+        // restore counts the items it could not write; the first says why.
+        {1,
+         "ignoring error for /d/a.bin: write /t/a.bin: no space left on device\n"
+         "ignoring error for /d/a.bin: UtimesNano: no such file or directory\nFatal: There were 2 errors\n",
+         "ignoring error for /d/a.bin: write /t/a.bin: no space left on device"},
         {1, "", "Errore sconosciuto (codice 1)"},
         {-1, "restic non trovato", "restic non trovato"},
         {-2, "{\"no\":1}\n", "Errore sconosciuto (codice -2)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Restic::describe({c.status, "", c.errorOutput}).message, c.expected) << c.errorOutput;
+}
+
+// Lines as restic 0.14 and rclone 1.60 wrote them while their SFTP server was paused or killed.
+namespace stderrLines {
+const std::string saveFailed =
+    "Save(<data/8ef9492cde>) returned error, retrying after 720.254544ms: server response unexpected: 500 Internal "
+    "Server Error (500)";
+const std::string otherSaveFailed =
+    "Save(<data/a4c4aaa7fb>) returned error, retrying after 582.280027ms: server response unexpected: 500 Internal "
+    "Server Error (500)";
+const std::string lockRemoveFailed =
+    "\x1b[2KRemove(<lock/c61ebc435e>) returned error, retrying after 1.2s: server response unexpected: 500 Internal "
+    "Server Error (500)";
+const std::string rcloneTimeout =
+    "rclone: 2026/12/19 17:40:48 ERROR : data/8e/8ef9492cdebaf776ff5cfb554b0edd11bfad01867c5d2c381a0bca092462c428: "
+    "Post request put error: Put mkParentDir failed: mkdir dirExists failed: dirExists: couldn't connect SSH: ssh: "
+    "handshake failed: read tcp 127.0.0.1:57352->127.0.0.1:34567: i/o timeout";
+const std::string rcloneRefused =
+    "rclone: 2026/12/19 17:56:56 ERROR : data/a4/a4ec3f1c0dd5: Post request put error: Put mkParentDir failed: mkdir "
+    "dirExists failed: dirExists: couldn't connect SSH: dial tcp 127.0.0.1:34568: connect: connection refused";
+const std::string status = "{\"message_type\":\"status\",\"percent_done\":1}";
+}  // namespace stderrLines
+
+TEST(ResticBackendWatch, GivesUpOnACallThatKeepsFailingNotOnAServerThatRecovers) {
+    using namespace stderrLines;
+    struct Line {
+        int second;
+        std::string text;
+    };
+    const struct {
+        std::string name;
+        std::vector<Line> lines;
+        std::optional<int> stopsAt;  // the second of the line that stops the run
+    } cases[] = {
+        {"one call failing for the whole patience",
+         {{40, rcloneTimeout}, {40, saveFailed}, {81, saveFailed}, {122, status}, {122, saveFailed}}, 122},
+        {"exactly the patience", {{0, saveFailed}, {60, saveFailed}}, 60},
+        {"calls that fail now and then and go through",
+         {{0, saveFailed}, {30, otherSaveFailed}, {59, saveFailed}, {400, otherSaveFailed}, {400, lockRemoveFailed}},
+         std::nullopt},
+        {"tries far apart, as when many calls wait on the same silent server",
+         {{0, saveFailed}, {160, saveFailed}}, 160},
+        {"restic gave up and cannot remove its lock",
+         {{0, saveFailed}, {10, "Fatal: unable to save snapshot: server response unexpected"}, {11, lockRemoveFailed}},
+         11},
+        {"restic gave up on a server that answers", {{0, "Fatal: wrong password or no key found"}, {1, status}},
+         std::nullopt},
+        {"rclone's own words and progress alone", {{0, rcloneTimeout}, {100, rcloneRefused}, {300, status}},
+         std::nullopt},
+    };
+    const auto start = BackendWatch::Clock::time_point{} + std::chrono::hours(1);
+    for (const auto& c : cases) {
+        BackendWatch watch(60s);
+        std::optional<int> stoppedAt;
+        for (const auto& line : c.lines)
+            if (watch.observe(line.text, start + std::chrono::seconds(line.second)) && !stoppedAt)
+                stoppedAt = line.second;
+        EXPECT_EQ(stoppedAt, c.stopsAt) << c.name;
+        EXPECT_EQ(watch.gaveUp(), c.stopsAt.has_value()) << c.name;
+    }
+}
+
+TEST(ResticBackendWatch, TheServerThatStoppedAnsweringIsNamedWithItsCause) {
+    using namespace stderrLines;
+    const struct {
+        std::string errorOutput;
+        std::string expected;
+    } cases[] = {
+        {rcloneTimeout + "\n" + saveFailed + "\n" + status + "\n", "Il server non risponde più: i/o timeout"},
+        {rcloneTimeout + "\n" + rcloneRefused + "\n" + saveFailed + "\n", "Il server non risponde più: connection refused"},
+        {lockRemoveFailed + "\n", "Il server non risponde più: 500 Internal Server Error (500)"},
+        // What restic and rclone say of the calls that the stop itself broke off.
+        {rcloneTimeout + "\n" + saveFailed + "\n" +
+             "rclone: 2026/12/19 18:38:13 ERROR : data/a2/a278f4: Post request put error: context canceled\n" +
+             "Save(<data/a278f4f6cc>) returned error, retrying after 1.2s: Post \"http://localhost/data/a278\": context canceled\n",
+         "Il server non risponde più: i/o timeout"},
+        {"", "Il server non risponde più"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Restic::describe({ResticStatus::serverSilent, "", c.errorOutput}).message, c.expected)
+            << c.errorOutput;
 }
 
 TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {

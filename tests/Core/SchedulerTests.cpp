@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Scheduler.h"
-#include "Platform/UserUnits.h"
+#include "Core/UserUnits.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -175,6 +176,53 @@ TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
         handle.cancel();
     }
     pthread_sigmask(SIG_UNBLOCK, &block, nullptr);
+}
+
+TEST(ProcessHandle, AStopThatIsNotObeyedEndsInAKillOfEverythingTheChildStarted) {
+    // A child that ignores the interrupt and has started one of its own, which ignores it too (as
+    // the shell's background jobs do) and holds the child's pipes: what restic and its rclone are
+    // to a stop while their server says nothing.
+    struct Way {
+        std::string name;
+        bool byHandle;  // else by the watch of standard error
+    };
+    for (const Way& way : {Way{"the handle's cancel", true}, Way{"the watch of standard error", false}}) {
+        ProcessHandle handle;
+        std::atomic<pid_t> grandchild = 0;
+        std::thread canceller([&] {
+            if (!TestSupport::waitFor([&] { return grandchild.load() > 0; }, 20s)) return;
+            if (way.byHandle) handle.cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = runProcess(
+            "/bin/sh", {"-c", "trap '' INT; sleep 60 & echo $!; echo 'giving up' >&2; wait"}, {}, std::nullopt, &handle,
+            [&](const std::string& line) { grandchild = static_cast<pid_t>(std::stol(line)); }, -1,
+            [&](const std::string& line) { return !way.byHandle && line == "giving up"; });
+        const auto took = std::chrono::steady_clock::now() - start;
+        canceller.join();
+        EXPECT_EQ(r.status, 128 + SIGKILL) << way.name;
+        EXPECT_GE(took, stopGrace) << way.name << ": the child had its grace";
+        EXPECT_LT(took, 40s) << way.name;
+        ASSERT_GT(grandchild.load(), 0) << way.name;
+        EXPECT_TRUE(TestSupport::waitFor([&] { return !TestSupport::running(grandchild); }, 2s)) << way.name;
+        EXPECT_EQ(handle.isCancelled(), way.byHandle) << way.name << ": a watch's stop is not the user's";
+        EXPECT_EQ(r.errorOutput, "giving up\n") << way.name;
+    }
+}
+
+TEST(ProcessHandle, AnInterruptedChildThatEndsItselfIsLeftToDoSo) {
+    // restic removes its lock on a server that answers: a stop kills nothing that ends in its grace.
+    ProcessHandle handle;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        handle.cancel();
+    });
+    const ProcessResult r =
+        runProcess("/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"}, {},
+                   std::nullopt, &handle);
+    canceller.join();
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.output, "cleaned\n");
 }
 
 namespace {

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <ostream>
 #include <pwd.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,7 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "Core/Restic.h"
+#include "Core/StagedRestore.h"
 #include "TestSupport.h"
+
+namespace ResticBrowse {
+inline void PrintTo(const RestoreStep& step, std::ostream* out) {
+    *out << "{" << (step.placing ? "placing " : "restic ") << step.done << " of " << step.total << "}";
+}
+}  // namespace ResticBrowse
 
 // Leftover staging folders anywhere under `root`.
 inline std::vector<std::string> stagingLeftovers(const std::string& root) {
@@ -35,6 +44,16 @@ protected:
         r.repositoryOverride = repo;
         r.password = "fixture key";
         return r;
+    }
+
+    // The staged restore through the driver's restic, for the whole of its outcome.
+    std::expected<void, StagedRestore::Failure> staged(const Node& node, const std::optional<std::string>& target,
+                                                       ProcessHandle* handle = nullptr,
+                                                       const ResticBrowse::Progress& progress = nullptr) const {
+        const Restic r = driver();
+        return StagedRestore::restore([r](const std::vector<std::string>& args, ProcessHandle* h) { return r.run(args, h); },
+                                      [](const ProcessResult& result) { return Restic::describe(result).message; },
+                                      snapshot, node, target, handle, progress);
     }
 
     void backup(bool withLargeFile = false) {
@@ -88,6 +107,9 @@ inline int asOrdinaryUser(const std::string& reach, const std::vector<std::strin
     if (child == 0) {
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+        // As a process that the user started: changing identity made this one undumpable, which
+        // would shut the user's other processes out of its /proc entry.
+        ::prctl(PR_SET_DUMPABLE, 1);
         ::_exit(work());
     }
     int status = 0;

@@ -2,11 +2,14 @@
 // against real restic, where it stages, what an interrupted process leaves and how the next start
 // clears it.
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/StagedRestore.h"
+#include "Core/TreeMerge.h"
 #include "SnapshotFixture.h"
 #include "TestSupport.h"
 
@@ -23,6 +27,60 @@ using TestSupport::readFile;
 using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
+
+namespace {
+
+// `count` files "<stem>NNNN" in `folder`, each holding "<content> NNNN".
+void fill(const std::string& folder, int count, const std::string& stem, const std::string& content) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", i);
+        writeFile(folder + "/" + stem + number, content + " " + number);
+    }
+}
+
+bool sameTree(const std::string& a, const std::string& b) {
+    return sh("diff -r --no-dereference '" + a + "' '" + b + "' >/dev/null").status == 0;
+}
+
+// Every file below `root` whose content begins with `word`, links not followed.
+size_t filesHolding(const std::string& root, const std::string& word) {
+    size_t found = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file() && !it->is_symlink() && readFile(it->path()).starts_with(word)) ++found;
+    return found;
+}
+
+// A child process's exit code, or -1 when it did not exit (it was killed).
+int exitOf(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+namespace {
+
+// Moves the entry `name` of `from` into `to` as a restore does, keeping the undo in `staging`.
+TreeMerge::Outcome moveInto(const std::string& from, const std::string& to, const std::string& name,
+                            const std::string& staging, std::function<bool()> stop = nullptr) {
+    fs::create_directories(staging);
+    const TreeMerge::Fd undo(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TreeMerge::Fd source(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TreeMerge::Fd into(::open(to.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    TreeMerge::Move move;
+    move.staging = undo.get();
+    move.from = source.get();
+    move.to = into.get();
+    move.name = name;
+    move.toPath = to;
+    move.stop = std::move(stop);
+    return TreeMerge::move(move);
+}
+
+}  // namespace
 
 TEST(StagedRestore, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
     const std::string root = makeTempDir("move");
@@ -39,38 +97,106 @@ TEST(StagedRestore, MoveIntoPlaceMergesWithoutFollowingSymlinks) {
     writeFile(dest + "/sub", "a file where the folder goes");
     fs::create_directory_symlink(outside, dest + "/linked");
     ::chmod((staged + "/sub").c_str(), 0555);  // as restored from a read-only folder
+    // A folder the snapshot replaces entry for entry, and one that holds a file of the user's own.
+    TestSupport::writeTree(staged + "/whole", {{"1", "new 1"}, {"2", "new 2"}});
+    TestSupport::writeTree(dest + "/whole", {{"1", "old 1"}});
+    TestSupport::writeTree(staged + "/mixed", {{"1", "new 1"}});
+    TestSupport::writeTree(dest + "/mixed", {{"1", "old 1"}, {"own", "mine"}});
 
-    ASSERT_EQ(moveIntoPlace(staged, dest), std::nullopt);
+    const auto moved = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+    ASSERT_EQ(moved.kind, TreeMerge::Outcome::Kind::moved) << moved.error;
     EXPECT_EQ(readFile(dest + "/top.txt"), "new top");
     EXPECT_EQ(readFile(dest + "/keep/mine.txt"), "mine") << "entries not in the snapshot stay";
     EXPECT_EQ(readFile(dest + "/sub/deep.txt"), "new deep");
+    EXPECT_EQ(fs::status(dest + "/sub").permissions() & fs::perms::all, fs::perms(0555)) << "the snapshot's mode";
     EXPECT_FALSE(fs::is_symlink(dest + "/linked")) << "the symlink itself is replaced";
     EXPECT_EQ(readFile(dest + "/linked/in.txt"), "restored");
     EXPECT_TRUE(fs::is_empty(outside)) << "nothing was written through the symlink";
+    EXPECT_EQ(readFile(root + "/undo/" + TreeMerge::asideName + "/item/top.txt"), "old top")
+        << "the replaced original waits in the staging folder until it is removed";
+    EXPECT_TRUE(fs::exists(root + "/undo/" + TreeMerge::doneName)) << "the move is marked complete";
+    EXPECT_EQ(readFile(dest + "/whole/2"), "new 2");
+    EXPECT_EQ(readFile(staged + "/whole/1"), "old 1") << "exchanged whole: the original waits where the copy was";
+    EXPECT_EQ(readFile(dest + "/mixed/1"), "new 1");
+    EXPECT_EQ(readFile(dest + "/mixed/own"), "mine") << "merged entry by entry";
 
     // A missing destination takes a plain rename.
-    fs::create_directories(root + "/s2/f");
-    writeFile(root + "/s2/f/x", "x");
-    ASSERT_EQ(moveIntoPlace(root + "/s2/f", root + "/dest/fresh"), std::nullopt);
+    fs::create_directories(root + "/s2/fresh");
+    writeFile(root + "/s2/fresh/x", "x");
+    ASSERT_EQ(moveInto(root + "/s2", root + "/dest", "fresh", root + "/undo2").kind, TreeMerge::Outcome::Kind::moved);
     EXPECT_EQ(readFile(root + "/dest/fresh/x"), "x");
 }
 
-TEST(StagedRestore, MoveIntoPlaceRefusesToReplaceAFolderBeforeMovingAnything) {
+TEST(StagedRestore, MoveIntoPlaceRefusesToReplaceAFolderAndPutsEverythingBack) {
     const std::string root = makeTempDir("conflict");
-    fs::create_directories(root + "/staged/a");
-    fs::create_directories(root + "/dest/b/inner");
-    writeFile(root + "/staged/a/new.txt", "new");
-    writeFile(root + "/staged/b", "a file where a folder is");
-    writeFile(root + "/dest/b/inner/mine.txt", "mine");
+    fs::create_directories(root + "/staged/item/a");
+    fs::create_directories(root + "/dest/item/b/inner");
+    writeFile(root + "/staged/item/a/new.txt", "new");
+    writeFile(root + "/staged/item/a-leaf/f", "restored");  // exchanged whole, before the failure
+    writeFile(root + "/dest/item/a-leaf/f", "mine");
+    struct stat before {};
+    ::stat((root + "/dest/item/a-leaf").c_str(), &before);
+    writeFile(root + "/staged/item/aa.txt", "restored");
+    writeFile(root + "/staged/item/b", "a file where a folder is");
+    writeFile(root + "/dest/item/aa.txt", "mine");
+    writeFile(root + "/dest/item/b/inner/mine.txt", "mine");
 
-    const auto error = moveIntoPlace(root + "/staged", root + "/dest");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find(root + "/dest/b"), std::string::npos) << *error;
-    EXPECT_FALSE(fs::exists(root + "/dest/a")) << "nothing moved";
-    EXPECT_EQ(readFile(root + "/dest/b/inner/mine.txt"), "mine");
+    const auto moved = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+    ASSERT_EQ(moved.kind, TreeMerge::Outcome::Kind::failed);
+    EXPECT_NE(moved.error.find(root + "/dest/item/b"), std::string::npos) << moved.error;
+    EXPECT_TRUE(moved.undone.complete());
+    EXPECT_FALSE(fs::exists(root + "/dest/item/a")) << "what was moved in went back";
+    EXPECT_EQ(readFile(root + "/dest/item/aa.txt"), "mine") << "the original is back";
+    struct stat after {};
+    ::stat((root + "/dest/item/a-leaf").c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the folder exchanged whole traded places back";
+    EXPECT_EQ(readFile(root + "/dest/item/a-leaf/f"), "mine");
+    EXPECT_EQ(readFile(root + "/dest/item/b/inner/mine.txt"), "mine");
+    EXPECT_EQ(readFile(root + "/staged/item/a/new.txt"), "new");
+}
 
-    writeFile(root + "/single", "file");
-    EXPECT_TRUE(moveIntoPlace(root + "/single", root + "/dest/b"));
+TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) {
+    // 100 levels, a file at each; the process may hold 128 descriptors: one per level and tree
+    // would need over 400.
+    const std::string root = makeTempDir("deep");
+    std::string staged = root + "/staged/item", dest = root + "/dest/item";
+    for (int level = 0; level < 100; ++level) {
+        fs::create_directories(staged);
+        fs::create_directories(dest);
+        writeFile(staged + "/f", "restored " + std::to_string(level));
+        writeFile(dest + "/f", "original " + std::to_string(level));
+        staged += "/d";
+        dest += "/d";
+    }
+    // The deepest level holds a folder where the snapshot has a file: the move fails there, last.
+    writeFile(staged, "a file where a folder is");
+    fs::create_directories(dest);
+    ASSERT_EQ(sh("cp -a '" + root + "/dest' '" + root + "/copy'").status, 0);
+
+    // Each step in a process of its own, under the limit.
+    auto underTheLimit = [](const std::function<bool()>& step) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit few{128, 128};
+            ::_exit(::setrlimit(RLIMIT_NOFILE, &few) == 0 && step() ? 0 : 1);
+        }
+        return exitOf(child) == 0;
+    };
+    EXPECT_TRUE(underTheLimit([&] {
+        const auto failed = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+        return failed.kind == TreeMerge::Outcome::Kind::failed && failed.undone.complete();
+    }));
+    EXPECT_TRUE(sameTree(root + "/dest", root + "/copy")) << "every original back, down to the bottom";
+
+    fs::remove(staged);  // now the move can go all the way down
+    EXPECT_TRUE(underTheLimit([&] {
+        return moveInto(root + "/staged", root + "/dest", "item", root + "/undo2").kind == TreeMerge::Outcome::Kind::moved &&
+               StagedRestore::removeTree(root + "/undo2") && StagedRestore::removeTree(root + "/staged");
+    }));
+    std::string level = root + "/dest/item";
+    for (int i = 0; i < 100; ++i, level += "/d") EXPECT_EQ(readFile(level + "/f"), "restored " + std::to_string(i));
+    EXPECT_FALSE(fs::exists(root + "/undo2"));
+    EXPECT_FALSE(fs::exists(root + "/staged"));
 }
 
 TEST(StagedRestore, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
@@ -187,7 +313,7 @@ bool gone(pid_t pid) {
 
 // A process that has begun restoring `node` into `target` and stays inside its restic run until it
 // is killed: what an application closed mid-restore leaves behind.
-pid_t stuckRestore(const Node& node, const std::string& target) {
+pid_t stuckRestore(const Node& node, const std::optional<std::string>& target) {
     const pid_t child = ::fork();
     if (child == 0) {
         auto wait = [](const std::vector<std::string>&, ProcessHandle*) {
@@ -320,4 +446,355 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     EXPECT_EQ(interruptedText(interrupted), "2 ripristini non sono stati completati: l'app si è chiusa prima della "
                                             "fine. Ripetili dalla pagina Ripristina.");
     EXPECT_EQ(interruptedText({}), std::nullopt);
+}
+
+TEST_F(SnapshotFixture, TheMoveNeverFollowsALinkSwappedInWhileItRuns) {
+    const std::string base = makeTempDir("race");
+    const std::string item = base + "/shared/item", outside = base + "/outside";
+    repo = base + "/repo";
+    fill(item + "/sub", 3000, "f", "restored");
+    writeFile(item + "/top.txt", "restored top");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", base + "/shared");
+    ASSERT_FALSE(snapshot.empty());
+    fill(outside, 3000, "f", "outside");
+    const Node node{item, "item", true, 0, std::nullopt};
+
+    for (int round = 0; round < 4; ++round) {
+        fs::remove_all(item);
+        fill(item + "/sub", 3000, "f", "original");
+        writeFile(item + "/top.txt", "original top");
+        // Another program of the same user, at work in the same folder: it keeps swapping the
+        // subfolder for a link to a folder that the restore must never write into.
+        const int outcome = asOrdinaryUser(item, {repo, base + "/shared", outside}, [&] {
+            const pid_t racer = ::fork();
+            if (racer == 0) {
+                // Mostly the real folder, so that the move goes into it, and now and then the link.
+                for (;;) {
+                    ::usleep(300);
+                    ::rename((item + "/sub").c_str(), (item + "/.hidden").c_str());
+                    ::symlink(outside.c_str(), (item + "/sub").c_str());
+                    ::usleep(50);
+                    ::unlink((item + "/sub").c_str());
+                    ::rename((item + "/.hidden").c_str(), (item + "/sub").c_str());
+                }
+            }
+            const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+            ::kill(racer, SIGKILL);
+            ::waitpid(racer, nullptr, 0);
+            return done ? 0 : 1;
+        });
+        ASSERT_GE(outcome, 0) << "round " << round;
+        // The racer may have been stopped half way: its link goes, its folder comes back.
+        if (fs::is_symlink(item + "/sub")) fs::remove(item + "/sub");
+        if (!fs::exists(item + "/sub") && fs::exists(item + "/.hidden")) fs::rename(item + "/.hidden", item + "/sub");
+
+        EXPECT_EQ(filesHolding(outside, "outside"), 3000u) << "round " << round << ": nothing written outside";
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 3000) << "round " << round;
+        if (outcome == 0) {
+            EXPECT_EQ(filesHolding(item, "restored"), 3001u) << "round " << round << ": the whole item, inside";
+        } else {
+            EXPECT_EQ(filesHolding(item, "restored"), 0u) << "round " << round << ": a failure puts everything back";
+            EXPECT_EQ(filesHolding(item, "original"), 3001u) << "round " << round;
+        }
+        EXPECT_TRUE(stagingLeftovers(item).empty()) << "round " << round;
+    }
+}
+
+TEST_F(SnapshotFixture, AFileWhoseFolderWasSwappedForALinkReplacesTheLinkAsTheFolderDoes) {
+    const std::string base = makeTempDir("swapped");
+    const std::string src = base + "/src", outside = base + "/outside";
+    repo = base + "/repo";
+    TestSupport::writeTree(src, {{"sub/f.txt", "restored f"}, {"sub/g.txt", "restored g"}});
+    snapshot = TestSupport::makeRepository(repo, "fixture key", src);
+    ASSERT_FALSE(snapshot.empty());
+    const std::vector<Node> items = {{src + "/sub", "sub", true, 0, std::nullopt},
+                                     {src + "/sub/f.txt", "f.txt", false, 10, std::nullopt}};
+    for (const auto& node : items) {
+        fs::remove_all(src + "/sub");
+        fs::remove_all(outside);
+        writeFile(outside + "/f.txt", "outside");
+        fs::create_directory_symlink(outside, src + "/sub");
+
+        const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+        ASSERT_TRUE(done) << node.path << ": " << done.error().message;
+        EXPECT_FALSE(fs::is_symlink(src + "/sub")) << node.path << ": the link is replaced by a folder";
+        EXPECT_EQ(readFile(src + "/sub/f.txt"), "restored f") << node.path;
+        EXPECT_EQ(readFile(outside + "/f.txt"), "outside") << node.path << ": never written through";
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1) << node.path;
+        EXPECT_TRUE(stagingLeftovers(src).empty()) << node.path;
+    }
+}
+
+TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
+    const std::string base = makeTempDir("blocked");
+    const std::string item = base + "/item", copy = base + "/copy";
+    repo = base + "/repo";
+    for (int i = 0; i < 8; ++i) fill(item + "/s" + std::to_string(i), 20, "f", "snapshot");
+    fill(item, 5, "top", "snapshot");
+    fill(item + "/zz", 10, "f", "snapshot");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", item);
+    ASSERT_FALSE(snapshot.empty());
+    const Node node{item, "item", true, 0, std::nullopt};
+
+    struct Blocker {
+        std::string name;
+        std::function<bool()> set, clear;
+        bool ordinaryUser;
+    };
+    const std::string zz = item + "/zz";
+    const std::vector<Blocker> blockers = {
+        {"a read-only folder, as an ordinary user", [&] { return ::chmod(zz.c_str(), 0555) == 0; },
+         [&] { return ::chmod(zz.c_str(), 0755) == 0; }, true},
+        {"an immutable folder", [&] { return sh("chattr +i '" + zz + "' 2>/dev/null").status == 0; },
+         [&] { return sh("chattr -i '" + zz + "'").status == 0; }, false},
+    };
+    for (const auto& blocker : blockers) {
+        // Local edits everywhere, the blocked folder last in the move's order.
+        for (const auto& entry : fs::recursive_directory_iterator(item))
+            if (entry.is_regular_file()) writeFile(entry.path(), "edited " + readFile(entry.path()));
+        fs::remove_all(copy);
+        ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
+        if (!blocker.set()) {
+            std::cout << "skipped: " << blocker.name << " (not supported here)\n";
+            continue;
+        }
+        std::string message;
+        int restored = 0;
+        if (blocker.ordinaryUser) {
+            int errors[2];
+            ASSERT_EQ(::pipe(errors), 0);
+            restored = asOrdinaryUser(item, {repo, item}, [&] {
+                ::close(errors[0]);
+                const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+                const std::string text = done ? std::string() : done.error().message;
+                if (::write(errors[1], text.data(), text.size()) < 0) return 101;
+                return done ? 1 : 0;
+            });
+            ::close(errors[1]);
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+            ::close(errors[0]);
+        } else {
+            const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+            restored = done ? 1 : 0;
+            if (!done) message = done.error().message;
+        }
+        ASSERT_TRUE(blocker.clear());
+        EXPECT_EQ(restored, 0) << blocker.name;
+        EXPECT_NE(message.find(zz + "/"), std::string::npos) << blocker.name << ": " << message;
+        EXPECT_TRUE(sameTree(item, copy)) << blocker.name << ": every original as it was";
+        EXPECT_TRUE(stagingLeftovers(item).empty()) << blocker.name;
+        fs::remove_all(copy);
+        sh("chown -R 0:0 '" + item + "'");
+    }
+    EXPECT_TRUE(!fs::exists(recordsFolder()) || fs::is_empty(recordsFolder()));
+}
+
+TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
+    const std::string base = makeTempDir("stop");
+    const std::string item = base + "/item", copy = base + "/copy";
+    repo = base + "/repo";
+    fill(item + "/a", 1500, "f", "snapshot");
+    fill(item + "/b", 1500, "f", "snapshot");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", item);
+    ASSERT_FALSE(snapshot.empty());
+    const Node node{item, "item", true, 0, std::nullopt};
+    auto edit = [&] {
+        fill(item + "/a", 1500, "f", "edited");
+        fill(item + "/b", 1500, "f", "edited");
+        fs::remove_all(copy);
+        ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
+    };
+
+    // The move reports as it goes, and the stop it is given there halts it.
+    edit();
+    ProcessHandle handle;
+    std::vector<ResticBrowse::RestoreStep> moving;
+    const auto stopped = staged(node, std::nullopt, &handle, [&](const ResticBrowse::RestoreStep& step) {
+        if (!step.placing) return;
+        moving.push_back(step);
+        if (step.done >= 1024) handle.cancel();
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_TRUE(stopped.error().interrupted);
+    EXPECT_EQ(stopped.error().message, "Ripristino interrotto");
+    ASSERT_FALSE(moving.empty());
+    EXPECT_EQ(moving.front(), (ResticBrowse::RestoreStep{true, 0, 3002}));
+    EXPECT_GE(moving.back().done, 1024);
+    EXPECT_TRUE(sameTree(item, copy)) << "nothing was replaced";
+    EXPECT_TRUE(stagingLeftovers(item).empty());
+
+    // Without a stop it goes to its end, step by step.
+    moving.clear();
+    ASSERT_TRUE(staged(node, std::nullopt, nullptr, [&](const ResticBrowse::RestoreStep& step) {
+        if (step.placing) moving.push_back(step);
+    }));
+    EXPECT_EQ(filesHolding(item, "snapshot"), 3000u);
+    ASSERT_GE(moving.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(moving.begin(), moving.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
+    EXPECT_EQ(moving.back(), (ResticBrowse::RestoreStep{true, 3002, 3002}));
+}
+
+TEST_F(SnapshotFixture, AnItemWithALongPathIsRestoredInPlace) {
+    // Components of 200 bytes up to a little over 2,100 bytes: the staging folder beside the item
+    // and the item's whole path below it together pass the system's limit of 4,096.
+    const std::string base = makeTempDir("long");
+    repo = base + "/repo";
+    std::string deep = base + "/src";
+    while (deep.size() < 2100) deep += "/" + std::string(200, 'd');
+    TestSupport::writeTree(deep, {{"folder/a.txt", "snapshot a"}, {"b.txt", "snapshot b"}});
+    // And one at the very end of what restic could save: 4,085 bytes.
+    std::string deepest = base + "/src";
+    while (deepest.size() < 4085 - 250) deepest += "/" + std::string(200, 'e');
+    deepest += "/" + std::string(4085 - deepest.size() - 1, 'f');
+    writeFile(deepest, "snapshot c");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", base + "/src");
+    ASSERT_FALSE(snapshot.empty());
+
+    struct Case {
+        std::string name;
+        Node node;
+        std::string file;
+        bool dumpable;
+        bool restores;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", {deep + "/folder", "folder", true, 0, std::nullopt}, deep + "/folder/a.txt", true, true},
+        {"a file", {deep + "/b.txt", "b.txt", false, 10, std::nullopt}, deep + "/b.txt", true, true},
+        // A process that others of its user may not look into names the staging folder by its path.
+        {"a file, undumpable", {deep + "/b.txt", "b.txt", false, 10, std::nullopt}, deep + "/b.txt", false, false},
+        {"a file no restore can write", {deepest, ResticBrowse::lastComponent(deepest), false, 10, std::nullopt}, deepest, true, false},
+    };
+    for (const auto& c : cases) {
+        writeFile(c.file, "edited");
+        int errors[2];
+        ASSERT_EQ(::pipe(errors), 0);
+        const int restored = asOrdinaryUser(base + "/src", {repo, base + "/src"}, [&] {
+            ::close(errors[0]);
+            if (!c.dumpable) ::prctl(PR_SET_DUMPABLE, 0);
+            const auto done = driver().restore(snapshot, c.node, std::nullopt, nullptr);
+            const std::string text = done ? std::string() : done.error().message;
+            if (::write(errors[1], text.data(), text.size()) < 0) return 101;
+            return done ? 1 : 0;
+        });
+        ::close(errors[1]);
+        std::string message;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+        ::close(errors[0]);
+        EXPECT_EQ(restored, c.restores ? 1 : 0) << c.name << ": " << message;
+        if (c.restores) {
+            EXPECT_EQ(readFile(c.file).substr(0, 8), "snapshot") << c.name;
+        } else {
+            EXPECT_EQ(readFile(c.file), "edited") << c.name;
+            EXPECT_NE(message.find("il percorso è più lungo di quanto il sistema consenta"), std::string::npos)
+                << c.name << ": " << message;
+        }
+        EXPECT_TRUE(stagingLeftovers(base + "/src").empty()) << c.name;
+    }
+}
+
+TEST_F(SnapshotFixture, OneRestoreAtATimePerPlace) {
+    backup();
+    const std::string reports = src + "/Reports 2024";
+    const Node folder{reports, "Reports 2024", true, 0, std::nullopt};
+    // A restore of the folder that stays inside its restic run until it is killed.
+    const pid_t holder = stuckRestore(folder, std::nullopt);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !stagingLeftovers(reports).empty(); }, std::chrono::seconds(10)));
+
+    const std::string chosen = makeTempDir("chosen");
+    struct Case {
+        std::string name;
+        Node node;
+        std::optional<std::string> target;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the same folder", folder, std::nullopt, true},
+        {"a file inside it", {reports + "/annual report.txt", "annual report.txt", false, 6, std::nullopt}, std::nullopt, true},
+        {"the folder that holds it", {src, fs::path(src).filename(), true, 0, std::nullopt}, std::nullopt, true},
+        {"a file beside it", {src + "/file9", "file9", false, 4, std::nullopt}, std::nullopt, false},
+        {"the same folder elsewhere", folder, chosen, false},
+    };
+    for (const auto& c : cases) {
+        const auto done = driver().restore(snapshot, c.node, c.target, nullptr);
+        EXPECT_EQ(!done, c.refused) << c.name << ": " << (done ? std::string() : done.error().message);
+        if (c.refused && !done) {
+            EXPECT_EQ(done.error().message, "Un altro ripristino è in corso nella stessa posizione di " + c.node.name +
+                                                ": riprova quando sarà terminato")
+                << c.name;
+        }
+    }
+
+    // A restore that was killed holds nothing.
+    kill(holder);
+    const auto after = driver().restore(snapshot, folder, std::nullopt, nullptr);
+    EXPECT_TRUE(after) << after.error().message;
+    removeLeftovers();
+}
+
+TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
+    const std::string base = makeTempDir("cut");
+    const std::string item = base + "/item", copy = base + "/copy";
+    repo = base + "/repo";
+    // a, b/1, b/2 and c are each replaced whole; b, holding folders, is merged into.
+    const std::vector<std::pair<std::string, int>> folders = {{"a", 1000}, {"b/1", 500}, {"b/2", 500}, {"c", 1000}};
+    for (const auto& [sub, count] : folders) fill(item + "/" + sub, count, "f", "snapshot");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", item);
+    ASSERT_FALSE(snapshot.empty());
+    const Node node{item, "item", true, 0, std::nullopt};
+    auto editAndCut = [&] {
+        for (const auto& [sub, count] : folders) fill(item + "/" + sub, count, "f", "edited");
+        writeFile(item + "/mine.txt", "not in the snapshot");
+        fs::remove_all(copy);
+        ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
+        // The process dies in the middle of the move, as one that is killed.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)staged(node, std::nullopt, nullptr, [](const ResticBrowse::RestoreStep& step) {
+                if (step.placing && step.done >= 1536) ::kill(::getpid(), SIGKILL);
+            });
+            ::_exit(0);
+        }
+        ASSERT_EQ(exitOf(child), -1);
+        ASSERT_FALSE(sameTree(item, copy)) << "the move had begun";
+        ASSERT_EQ(stagingLeftovers(item).size(), 1u);
+    };
+
+    editAndCut();
+    auto interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_TRUE(interrupted[0].removed);
+    EXPECT_EQ(interrupted[0].kept, 0u);
+    EXPECT_TRUE(sameTree(item, copy)) << "every original back, everything moved in gone";
+    EXPECT_TRUE(stagingLeftovers(item).empty());
+    EXPECT_TRUE(fs::is_empty(recordsFolder()));
+
+    // A folder that the undo cannot enter (swapped for a link since) keeps the originals below it
+    // (here folders exchanged whole) in the staging folder, and the next start, once it can,
+    // finishes the undo.
+    editAndCut();
+    fs::rename(item + "/b", base + "/b moved");
+    fs::create_directory_symlink(base + "/b moved", item + "/b");
+    interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_FALSE(interrupted[0].removed);
+    EXPECT_GT(interrupted[0].kept, 0u);
+    ASSERT_EQ(stagingLeftovers(item).size(), 1u) << "the originals are never removed as leftovers";
+    EXPECT_EQ(interrupted[0].staging, stagingLeftovers(item).front());
+    EXPECT_EQ(interruptedText(interrupted),
+              "Il ripristino di item non è stato completato: l'app si è chiusa prima della fine. Ripetilo dalla pagina "
+              "Ripristina. Alcuni file originali non sono potuti tornare al loro posto e sono conservati in " +
+                  interrupted[0].staging + ".");
+    EXPECT_TRUE(sameTree(item + "/a", copy + "/a")) << "what could go back went back";
+
+    fs::remove(item + "/b");
+    fs::rename(base + "/b moved", item + "/b");
+    interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u) << "told again until it is done";
+    EXPECT_TRUE(interrupted[0].removed);
+    EXPECT_TRUE(sameTree(item, copy));
+    EXPECT_TRUE(stagingLeftovers(item).empty());
+    EXPECT_TRUE(fs::is_empty(recordsFolder()));
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <future>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -236,6 +237,71 @@ TEST(StatusStore, DamagedFilesReadAsDefaultsAndReadingLeavesThem) {
     StatusStore::append(r);
     EXPECT_EQ(StatusStore::readHistory(), std::vector<RunRecord>{r});
     EXPECT_EQ(TestSupport::readFile(file("backup.log")), "earlier line\n" + StatusStore::logLine(r));
+}
+
+TEST(StatusStore, HostileFilesReadAsMissingAndTheLogIsNeverWrittenThroughALink) {
+    const RunRecord r = record(DestinationID::local, Outcome::ok, "Completato");
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string elsewhere = TestSupport::makeTempDir("elsewhere");
+    for (const char* name : {"status.json", "history.json", "state.json", "backup.log"}) ::unlink(file(name).c_str());
+    for (const char* name : {"status.json", "history.json", "state.json"}) {
+        SCOPED_TRACE(name);
+        TestSupport::writeFile(file(name), deep, 0600);
+        EXPECT_EQ(StatusStore::readStatus(), std::nullopt);
+        EXPECT_TRUE(StatusStore::readHistory().empty());
+        EXPECT_EQ(StatusStore::readState(), EngineState{});
+
+        // A link to a good file is not followed either.
+        ::unlink(file(name).c_str());
+        const std::string target = elsewhere + "/" + name;
+        if (std::string(name) == "status.json") TestSupport::writeFile(target, StatusStore::encode(fullStatus()).dump());
+        if (std::string(name) == "history.json") TestSupport::writeFile(target, json::array({StatusStore::encode(r)}).dump());
+        if (std::string(name) == "state.json") TestSupport::writeFile(target, R"({"lastAlert": "2025-03-01T00:00:00Z"})");
+        ASSERT_EQ(::symlink(target.c_str(), file(name).c_str()), 0);
+        EXPECT_EQ(StatusStore::readStatus(), std::nullopt);
+        EXPECT_TRUE(StatusStore::readHistory().empty());
+        EXPECT_EQ(StatusStore::readState(), EngineState{});
+        ::unlink(file(name).c_str());
+
+        // A named pipe nobody writes: read at once as missing, not waited on.
+        ASSERT_EQ(::mkfifo(file(name).c_str(), 0600), 0);
+        auto read = std::async(std::launch::async, [] {
+            return StatusStore::readStatus().has_value() || !StatusStore::readHistory().empty() ||
+                   StatusStore::readState() != EngineState{};
+        });
+        const bool atOnce = read.wait_for(seconds(5)) == std::future_status::ready;
+        if (!atOnce)  // a writer that closes at once lets a waiting reader go
+            if (const int fd = ::open(file(name).c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        EXPECT_TRUE(atOnce);
+        EXPECT_FALSE(read.get());
+        ::unlink(file(name).c_str());
+    }
+
+    // The log: a link planted in its place leaves its target as it was, and so does a pipe.
+    const std::string target = elsewhere + "/bashrc";
+    TestSupport::writeFile(target, "untouched\n", 0600);
+    ASSERT_EQ(::symlink(target.c_str(), file("backup.log").c_str()), 0);
+    StatusStore::append(r);
+    StatusStore::log(r);
+    EXPECT_EQ(TestSupport::readFile(target), "untouched\n");
+    EXPECT_EQ(StatusStore::readHistory(), std::vector<RunRecord>{r}) << "the history is written all the same";
+    ::unlink(file("backup.log").c_str());
+    ASSERT_EQ(::mkfifo(file("backup.log").c_str(), 0600), 0);
+    const int reader = ::open(file("backup.log").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    StatusStore::append(r);
+    char buf[256];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "nothing goes into the pipe";
+    ::close(reader);
+}
+
+TEST(StatusStore, ARemarkGoesToTheLogAlone) {
+    RunRecord remark = record(DestinationID::server, Outcome::warning, "Esclusione ignorata");
+    remark.date = at(2025, 3, 1, 9, 30, 12);
+    for (const char* name : {"backup.log", "history.json"}) ::unlink(file(name).c_str());
+    StatusStore::log(remark);
+    EXPECT_EQ(TestSupport::readFile(file("backup.log")), "2025-03-01T09:30:12Z [server] warning: Esclusione ignorata\n");
+    EXPECT_FALSE(std::filesystem::exists(file("history.json")));
 }
 
 TEST(StatusStore, WriteClearAndSave) {

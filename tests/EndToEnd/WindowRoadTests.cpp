@@ -23,14 +23,15 @@
 #include <sys/wait.h>
 
 #include "AppModelHarness.h"
-#include "App/QuillmarApp.h"
 #include "Core/Keychain.h"
+#include "Core/Preview.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "Servers.h"
+#include "Shell/QuillmarApp.h"
 #include "TestSupport.h"
-#include "Views/RestorePagePresenter.h"
-#include "Views/RootPages.h"
+#include "Views/Restore/RestorePagePresenter.h"
+#include "Views/Shell/RootPages.h"
 
 namespace fs = std::filesystem;
 using Section = AppModel::Section;

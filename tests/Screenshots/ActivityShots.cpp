@@ -1,5 +1,7 @@
 // The history page, empty and with a record of every kind.
+#include "App/FileOpener.h"
 #include "Core/Config.h"
+#include "QuickScene.h"
 #include "Shots.h"
 
 using namespace std::chrono;
@@ -54,6 +56,14 @@ std::vector<RunRecord> everyKind(const Fixture& f) {
     return h;
 }
 
+// A desktop with nothing to open a file with.
+struct NoOpener : FileOpener {
+    void reveal(const QString&, std::function<void(bool)> done) override {
+        if (done) done(false);
+    }
+    bool open(const QString&) override { return false; }
+};
+
 void page(std::string name, std::string title, int width, int height, std::function<void(Fixture&)> setUp,
           QString target) {
     Shots::add({.name = "activity-" + name, .title = "Attività, " + title, .size = {width, height},
@@ -66,6 +76,28 @@ const Shots::Group activity([] {
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
     page("full-narrow", "ogni esito, finestra minima", narrowPage, 860,
          [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
+    // A server that answers with a web page: its markup shows as written, nothing is fetched.
+    page("markup", "un errore del server in HTML", widePage, 420,
+         [](Fixture& f) {
+             f.model().setHistory({record(
+                 f, 1, minutes(20), DestinationID::server, Outcome::failed,
+                 "Fatal: <html><body><h1>502 Bad Gateway</h1><img src=\"http://127.0.0.1:9/logo.png\"> "
+                 "&amp; riprova</body></html>")});
+         },
+         "historyPanel");
+    Shots::add({.name = "activity-log-unopened", .title = "Attività, nessuna applicazione apre il log",
+                .size = {narrowPage, 860}, .view = "ActivityView",
+                .setUp =
+                    [](Fixture& f) {
+                        f.serve = [](AppServices& s) { s.opener = std::make_shared<NoOpener>(); };
+                        f.model().setHistory(everyKind(f));
+                    },
+                .play =
+                    [](Quick::Scene& scene, Fixture&) {
+                        scene.click(scene.findShown(QStringLiteral("openLogButton")));
+                        return scene.findShown(QStringLiteral("logNotice")) != nullptr;
+                    },
+                .target = "logNotice"});
     Shots::add({.name = "window-activity", .title = "Attività nella finestra alla misura minima", .size = {980, 660},
                 .view = "RootView",
                 .setUp =

@@ -292,7 +292,11 @@ const Shots::Group destinations([] {
     kit("copied", "chiave copiata", [](Fixture& f) { prepare(f, kitConfig(false)).setKeyCopied(true); });
     kit("confirmed", "già confermato", [](Fixture& f) { prepare(f, kitConfig(true)); });
     kit("no-key", "senza la chiave (portachiavi illeggibile)",
-        [](Fixture& f) { prepare(f, kitConfig(false)).setPassword(QString()); });
+        [](Fixture& f) {
+            AppModel& model = prepare(f, kitConfig(false));
+            model.setPassword(QString());
+            model.setKeyError(QString("Impossibile accedere alla chiave nel Portachiavi (errore 4)"));
+        });
 });
 
 }  // namespace

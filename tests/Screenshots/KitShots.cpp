@@ -60,7 +60,7 @@ const Shots::Group kit([] {
                           SwitchState{"disabled-on", true, false, Action::none},
                           SwitchState{"focus", true, true, Action::focus}})
         shot(std::string("switch-") + s.name, std::string("Switch ") + s.name, {200, 90},
-             QByteArray("Switch { objectName: \"subject\"; anchors.centerIn: parent; isOn: ") + (s.on ? "true" : "false") +
+             QByteArray("Switch { objectName: \"subject\"; anchors.centerIn: parent; text: \"Backup automatico\"; isOn: ") + (s.on ? "true" : "false") +
                  "; enabled: " + (s.enabled ? "true" : "false") + " }",
              s.action);
     shot("checkbox", "CheckBox spento e acceso", {200, 90},
@@ -70,11 +70,11 @@ const Shots::Group kit([] {
     const QByteArray options =
         R"([{value: 1, label: "Ogni ora"}, {value: 6, label: "Ogni 6 ore"}, {value: 24, label: "Ogni giorno"}])";
     shot("segmented-selected", "Segmented con una scelta", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; selection: 6; options: " + options + " }");
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 6; options: " + options + " }");
     shot("segmented-unmatched", "Segmented senza scelta corrispondente", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; selection: 5; options: " + options + " }");
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 5; options: " + options + " }");
     shot("segmented-hover", "Segmented sotto il puntatore", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; selection: 1; options: " + options + " }",
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 1; options: " + options + " }",
          Action::hover);
 
     const QByteArray stops = R"([{value: 1, label: "1 ora"}, {value: 2, label: "2 ore"}, {value: 4, label: "4 ore"},
@@ -128,8 +128,8 @@ const Shots::Group kit([] {
     shot("fields", "Field vuoto, compilato e segreto", {420, 190}, R"(
         Column { objectName: "subject"; anchors.centerIn: parent; spacing: 12; width: 340
             Field { width: 340; placeholderText: "Indirizzo del server" }
-            Field { width: 340; text: "backup.example.org" }
-            Field { width: 340; text: "segreto"; echoMode: TextInput.Password } })");
+            Field { width: 340; text: "backup.example.org"; Accessible.name: "Indirizzo" }
+            Field { width: 340; text: "segreto"; secret: true; Accessible.name: "Password" } })");
     shot("field-focus", "Field con il fuoco", {420, 100}, R"(
         Field { objectName: "subject"; anchors.centerIn: parent; width: 340; placeholderText: "Cerca nei file" })",
          Action::focus);
@@ -161,7 +161,7 @@ const Shots::Group kit([] {
             Panel { title: "Piano dei backup"
                 RowLayout { Layout.fillWidth: true
                     Label { text: "Backup automatici"; Layout.fillWidth: true }
-                    Switch { isOn: true } }
+                    Switch { text: "Backup automatici"; isOn: true } }
                 StopSlider { Layout.fillWidth: true; selection: 6
                     options: [{value: 1, label: "1 ora"}, {value: 6, label: "6 ore"}, {value: 24, label: "24 ore"}] } }
             Panel { title: "Avvisi"

@@ -1,5 +1,6 @@
 // The main window over a real model: the overview in its states, the two sheets in their frames, and
 // the window at its smallest and at a large size.
+#include "QuickScene.h"
 #include "Shots.h"
 
 #include "../Views/ViewFixtures.h"
@@ -123,6 +124,16 @@ const Shots::Group mainWindow([] {
                 .target = "sidebarItem_restore"});
     Shots::add({.name = "overview-tile-hover", .title = "Panoramica: un riquadro sotto il puntatore", .size = window,
                 .view = "RootView", .setUp = upToDate, .action = Shots::Action::hover, .target = "tile_local"});
+    Shots::add({.name = "window-keyboard-page",
+                .title = "Da tastiera: una nuova pagina dà il fuoco al suo primo controllo, con l'anello", .size = window,
+                .view = "RootView", .setUp = upToDate,
+                .play = [](Quick::Scene& scene, Shots::Fixture&) {
+                    scene.find(QStringLiteral("sidebarItem_settings"))->forceActiveFocus(Qt::TabFocusReason);
+                    scene.key(Qt::Key_Space);
+                    Quick::settle(700);  // the page rises into place
+                    return scene.window().activeFocusItem() == scene.find(QStringLiteral("autoBackupSwitch"));
+                },
+                .target = "autoBackupSwitch"});
     Shots::add({.name = "overview-check-hover", .title = "Panoramica: un controllo da sistemare sotto il puntatore",
                 .size = window, .view = "RootView", .setUp = neverBackedUp, .action = Shots::Action::hover,
                 .target = "check_key"});

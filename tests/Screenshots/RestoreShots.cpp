@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "../Views/PageTestSupport.h"
-#include "../Views/RestoreDisk.h"
+#include "../Views/Restore/RestoreDisk.h"
 #include "QuickScene.h"
 #include "Shots.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void shell(const std::string& script) { runProcess("/bin/sh", {"-c", script}); }
 // files a home holds, dated before the fixed moment of the pictures (2 March 2025).
 RestoreDisk& archive() {
     static RestoreDisk* disk = [] {
-        auto* d = new RestoreDisk("Archivio di famiglia");
+        auto* d = new RestoreDisk("Archivio di famiglia", "Scrivania");
         d->write({{"Documenti/nota.txt", "Spesa: pane, latte, uova.\n"},
                   {"Documenti/Relazione trimestrale sull'andamento delle vendite nella regione Emilia-Romagna.pdf",
                    "%PDF-1.4\n%fine\n"},
@@ -40,6 +40,8 @@ RestoreDisk& archive() {
                   {"Fotografie delle vacanze in Sardegna e Corsica, estate 2024/spiaggia.jpg", "jpg"},
                   {"Musica/canzone per la nonna.mp3", "mp3"},
                   {"Progetti di ristrutturazione della casa al mare/nota spese marzo.txt", "Piastrelle: 420 euro\n"},
+                  {"Progetti di ristrutturazione della casa al mare/Preventivi delle ditte/Bagno e cucina/"
+                   "Immagini dei rivestimenti scelti/piastrella azzurra.jpg", "jpg"},
                   {"Appunti della riunione di condominio del 12 febbraio.txt",
                    "Ordine del giorno\n\n1. Rifacimento della facciata: preventivi di tre ditte.\n"
                    "2. Pulizia delle scale: nuovo orario, il martedì e il venerdì mattina.\n"
@@ -261,6 +263,13 @@ const Shots::Group restore([] {
             listed(scene);
             open(scene, "Progetti di ristrutturazione della casa al mare");
         }, "restoreView", smallestPage);
+    add("restore-deep-folder", "Ripristina, un percorso più lungo della barra: le cartelle prima cedono il posto",
+        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            for (const char* folder : {"Progetti di ristrutturazione della casa al mare", "Preventivi delle ditte",
+                                       "Bagno e cucina", "Immagini dei rivestimenti scelti"})
+                open(scene, folder);
+        }, "crumbs", smallestPage);
     add("restore-search", "Ripristina, risultati di una ricerca", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
         listed(scene);
         search(scene, "nota");
@@ -284,6 +293,16 @@ const Shots::Group restore([] {
             search(scene, "nota");
             tick(scene, "nota spese marzo.txt");
         }, "restoreView", smallestPage);
+    add("restore-tick-focus", "Ripristina, da tastiera: Tab porta alla casella della riga, Spazio la spunta",
+        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            QQuickItem* list = item(scene, "nodeList");
+            list->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 10 && list->property("currentIndex").toInt() < 2; ++i) scene.key(Qt::Key_Down);
+            scene.tab();
+            scene.key(Qt::Key_Space);
+            require(scene.window().activeFocusItem() == item(scene, "tick2"), "the box did not take the keyboard");
+        }, "tick2");
     add("restore-in-place-question", "Ripristina, la domanda prima di sovrascrivere", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);

@@ -1,5 +1,6 @@
 // Renders every registered shot offscreen to PNG files and an index; fails when a picture could not
-// be written or shows nothing of its subject.
+// be written or shows nothing of its subject, or when what it shows reads wrongly to assistive tools
+// (a control without a name, a disabled one read as available, a tick read wrongly).
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "AccessibleTree.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "QuickScene.h"
@@ -111,6 +113,7 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     }
     Quick::settle(shot.settleMs >= 0 ? shot.settleMs : shot.action == Shots::Action::none ? 30 : 350);
     const QImage picture = scene.grab();
+    const std::vector<std::string> unreadable = AccessibleTree::faults(scene.window());
     if (shot.action == Shots::Action::press) scene.release(target);
 
     // Blank: the subject left no mark of its own.
@@ -126,6 +129,9 @@ Result render(const Shots::Shot& shot, const QString& dir) {
         outcome.problem = QStringLiteral("could not write ") + path;
     else if (picture == without)
         outcome.problem = QStringLiteral("blank: nothing of \"") + shot.target + QStringLiteral("\" shows");
+    for (const std::string& fault : unreadable)
+        outcome.problem += (outcome.problem.isEmpty() ? QString() : QStringLiteral("\n    ")) + QStringLiteral("for assistive tools, ") +
+                           QString::fromStdString(fault);
     return outcome;
 }
 
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
     setenv("TZ", "Europe/Rome", 1);
     tzset();
     Quick::ensureApplication();
+    // As when a screen reader runs: controls present themselves only then.
+    QAccessible::setActive(true);
     (void)argc;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     if (!QDir().mkpath(dir)) {
@@ -184,6 +192,6 @@ int main(int argc, char** argv) {
         }
     }
     if (only.empty()) writeIndex(dir, Shots::shots());
-    std::printf("screenshots: %zu pictures in %s, %d of them missing or blank\n", rendered, qPrintable(dir), failed);
+    std::printf("screenshots: %zu pictures in %s, %d of them missing, blank or misread by assistive tools\n", rendered, qPrintable(dir), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QJsonObject>
 
-#include "App/AppShell.h"
+#include "Views/Shell/AppShell.h"
 
 using namespace std::chrono;
 

@@ -1,7 +1,10 @@
 // The folders page in its states, and the Full Disk Access sheet.
 #include <filesystem>
 
+#include <QClipboard>
+
 #include "Core/Config.h"
+#include "QuickScene.h"
 #include "Shots.h"
 
 namespace {
@@ -68,6 +71,17 @@ const Shots::Group sources([] {
         c.excludeCaches = false;
         prepare(f, c);
     });
+    Shots::add({.name = "sources-exclusion-refused", .title = "Cartelle, un'esclusione incollata con una tabulazione",
+                .size = {narrowPage, 900}, .view = "SourcesView", .setUp = [](Fixture& f) { prepare(f); },
+                .play =
+                    [](Quick::Scene& scene, Fixture&) {
+                        scene.click(scene.find("excludeField"));
+                        QGuiApplication::clipboard()->setText("Scaricati\nFilm\tvecchi");
+                        scene.key(Qt::Key_V, Qt::ControlModifier);
+                        scene.key(Qt::Key_Return);
+                        return scene.find("excludeError")->isVisible();
+                    },
+                .target = "excludeError"});
     page("many-exclusions", "molte esclusioni che vanno a capo", narrowPage, [](Fixture& f) {
         AppConfig c;
         for (const char* extra : {"*.iso", "~/Scaricati/Film e serie da guardare più avanti", "target", "__pycache__",
@@ -75,6 +89,14 @@ const Shots::Group sources([] {
             c.excludes.push_back(extra);
         prepare(f, c);
     });
+    page("long-exclusion", "un'esclusione più lunga del pannello, tagliata nella sua capsula", narrowPage,
+         [](Fixture& f) {
+             AppConfig c;
+             c.excludes.push_back(
+                 "~/Documenti/Archivio delle pratiche dello studio legale/2025/Clienti con un nome molto lungo/"
+                 "Corrispondenza e bozze da non salvare/*.bak");
+             prepare(f, c);
+         });
 
     Shots::add({.name = "window-sources", .title = "Cartelle nella finestra alla misura minima", .size = {980, 660},
                 .view = "RootView",

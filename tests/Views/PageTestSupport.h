@@ -4,7 +4,10 @@
 #include <QTest>
 #include <QStringList>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -15,14 +18,36 @@
 #include "Core/Scheduler.h"
 #include "Servers.h"
 #include "TestSupport.h"
-#include "Views/RestorePagePresenter.h"
+#include "Views/Restore/RestorePagePresenter.h"
 
 namespace PageTest {
 
 struct Opener : FileOpener {
     QStringList revealed, opened;
-    void reveal(const QString& path) override { revealed << path; }
-    void open(const QString& path) override { opened << path; }
+    void reveal(const QString& path, std::function<void(bool)> done) override {
+        revealed << path;
+        if (done) done(true);
+    }
+    bool open(const QString& path) override {
+        opened << path;
+        return true;
+    }
+};
+
+// A desktop with nothing to open or show a file with: no launcher on PATH, and the test session's
+// bus has no file manager. The real opener finds nothing to hand a file to, so a test that uses it
+// never reaches the user's desktop. Made before the first file is handed over (Qt keeps the
+// launcher it finds).
+struct BareDesktop {
+    std::optional<std::string> path = getenv("PATH") ? std::optional<std::string>(getenv("PATH")) : std::nullopt;
+    BareDesktop() {
+        ::setenv("PATH", TestSupport::makeTempDir("bare-path").c_str(), 1);
+        ::unsetenv("BROWSER");
+        ::unsetenv("DEFAULT_BROWSER");
+    }
+    ~BareDesktop() {
+        if (path) ::setenv("PATH", path->c_str(), 1);
+    }
 };
 
 // `services` with the Google sign-in sent to the stand-in for Google's endpoints.

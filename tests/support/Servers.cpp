@@ -275,13 +275,13 @@ bool SmbServer::start() {
                   0600);
         auto added = runProcess("/usr/bin/smbpasswd", {"-c", conf, "-s", "-a", user}, {}, pass + "\n" + pass);
         if (added.status != 0) return false;
-        // Samba signals its whole process group when it ends: each daemon gets a session of its own
-        // (setsid execs in place, so the process ids stay those of the daemons).
-        if (rpc_.start("/usr/bin/setsid",
-                       {"/usr/libexec/samba/samba-dcerpcd", "--libexec-rpcds", "-s", conf, "--foreground",
-                        "--no-process-group"},
-                       {}, folder + "/rpc.log") &&
-            smbd_.start("/usr/bin/setsid", {"/usr/sbin/smbd", "--foreground", "--no-process-group", "-s", conf}, {},
+        // Samba signals its whole process group when it ends; every child starts in a session of its
+        // own, so each daemon has a group of its own. (A setsid wrapper would now fork, being a group
+        // leader already, and leave the daemon behind when the test stops the wrapper.)
+        if (rpc_.start("/usr/libexec/samba/samba-dcerpcd",
+                       {"--libexec-rpcds", "-s", conf, "--foreground", "--no-process-group"}, {},
+                       folder + "/rpc.log") &&
+            smbd_.start("/usr/sbin/smbd", {"--foreground", "--no-process-group", "-s", conf}, {},
                         folder + "/smbd.log") &&
             waitForPort(smbd_, port))
             return true;

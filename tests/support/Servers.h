@@ -55,6 +55,8 @@ public:
 
     int port = 0;
     std::string user, pass, root, cacheDir;
+    // The server's process, for a test that pauses or kills it.
+    pid_t pid() const { return process_.pid(); }
     // A plain rclone section of type sftp for this server (password obscured), ending in a line feed.
     std::string section(const std::string& name) const;
 

@@ -1,6 +1,11 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <cstdlib>
 #include <cstdio>
 #include <csignal>
@@ -165,6 +170,32 @@ std::string makeRepository(const std::string& repo, const std::string& key, cons
         return {};
     }
     return snapshots[0]["id"].get<std::string>();
+}
+
+std::optional<std::string> PrivateMounts::enter() {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace of our own: ") + std::strerror(errno);
+    // Copies of the machine's mounts that still share its events would carry ours back out.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("the mounts cannot be made private: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+bool PrivateMounts::add(const std::string& source, const std::string& at, const char* type, unsigned long flags,
+                        const char* data) {
+    if (::mount(source.c_str(), at.c_str(), type, flags, data) != 0) return false;
+    made_.push_back(at);
+    return true;
+}
+
+bool PrivateMounts::bind(const std::string& source, const std::string& at) { return add(source, at, nullptr, MS_BIND); }
+
+void PrivateMounts::remove(const std::string& at) {
+    ::umount2(at.c_str(), MNT_DETACH);
+    if (const auto it = std::find(made_.rbegin(), made_.rend(), at); it != made_.rend()) made_.erase(std::next(it).base());
+}
+
+PrivateMounts::~PrivateMounts() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
 }
 
 }  // namespace TestSupport

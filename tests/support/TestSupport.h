@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,24 @@ ProcessResult restic(const std::string& repo, const std::string& key, const std:
 // A new repository at `repo` holding one snapshot of `source`: the snapshot's id, or empty with the
 // test failed when restic refused.
 std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source);
+
+// Mounts made in a mount namespace of this process's own (the tests run as root), so nobody else
+// sees them; undone however the test ends. The namespace is the calling thread's and that of the
+// threads and children it starts afterwards.
+class PrivateMounts {
+public:
+    // Why this machine allows no namespace of our own, or nothing once inside one.
+    std::optional<std::string> enter();
+    // mount(2) of `source` at `at`; false with errno set when refused.
+    bool add(const std::string& source, const std::string& at, const char* type, unsigned long flags,
+             const char* data = nullptr);
+    bool bind(const std::string& source, const std::string& at);
+    void remove(const std::string& at);
+    ~PrivateMounts();
+
+private:
+    std::vector<std::string> made_;
+};
 
 // The `name` of each item, in order.
 template <class Item>

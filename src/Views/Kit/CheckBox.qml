@@ -1,7 +1,8 @@
 import QtQuick
 import Quillmar.Kit
 
-// A tick box that shows `isOn`; it takes no input: the row or button around it changes the state.
+// A tick box that shows `isOn`; it takes no input: the row or button around it changes the state,
+// and tells assistive tools its name and whether it is ticked, so the box itself stays silent.
 Rectangle {
     id: root
     property bool isOn: false
@@ -13,9 +14,7 @@ Rectangle {
     border.width: 1.3
     border.color: isOn ? Theme.amber : Qt.rgba(1, 1, 1, 0.4)
     gradient: isOn ? fill : null
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: isOn
+    Accessible.ignored: true
 
     TwoStop {
         id: fill

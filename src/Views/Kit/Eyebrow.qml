@@ -15,6 +15,7 @@ Item {
         id: label
         // Unicode's default upper-casing, the same whatever the user's language.
         text: root.text.toUpperCase()
+        textFormat: Text.PlainText
         color: Theme.amber
         font.pixelSize: 11
         font.weight: Font.DemiBold

@@ -2,8 +2,9 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A text field on the field surface. A `secret` one masks what is typed and asks input methods
-// neither to show, predict nor keep it.
+// A text field on the field surface. A `secret` one masks what is typed, asks input methods
+// neither to show, predict nor keep it, and reads to assistive tools as a password field that
+// gives none of its text (MaskedFieldAccessible).
 T.TextField {
     id: root
     property bool secret: false
@@ -43,6 +44,7 @@ T.TextField {
         width: root.width - root.leftPadding - root.rightPadding
         height: root.height - root.topPadding - root.bottomPadding
         text: root.placeholderText
+        textFormat: Text.PlainText
         font: root.font
         color: root.placeholderTextColor
         verticalAlignment: Text.AlignVCenter

@@ -19,6 +19,7 @@ T.ToolTip {
     rightPadding: 9
     contentItem: Text {
         text: tip.text
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: Theme.calloutSize
     }

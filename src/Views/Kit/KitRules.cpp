@@ -37,6 +37,40 @@ std::vector<std::vector<int>> flowRows(const std::vector<double>& widths, double
     return rows;
 }
 
+CrumbRow crumbRow(const std::vector<double>& natural, const std::vector<double>& minimum, double spacing,
+                  double available, double markerWidth) {
+    const size_t n = natural.size();
+    CrumbRow row{std::vector<double>(n, 0), false};
+    if (n == 0) return row;
+    available = std::max(available, 0.0);
+    const auto least = [&](size_t i) { return std::min(i < minimum.size() ? minimum[i] : natural[i], natural[i]); };
+    // The row with the parts before `first` left out and the ones after it at their least.
+    const auto tightest = [&](size_t first) {
+        double width = natural[n - 1] + spacing * double(n - 1 - first) + (first > 0 ? markerWidth + spacing : 0);
+        for (size_t i = first; i + 1 < n; ++i) width += least(i);
+        return width;
+    };
+    size_t first = 0;
+    while (first + 1 < n && tightest(first) > available) ++first;
+    if (first + 1 == n && tightest(first) > available) {
+        // The last part alone, without the marker: it shrinks only now.
+        row.widths[n - 1] = std::min(natural[n - 1], available);
+        return row;
+    }
+    row.marker = first > 0;
+    double excess = tightest(first) - available;
+    for (size_t i = first; i + 1 < n; ++i) excess += natural[i] - least(i);
+    for (size_t i = first; i < n; ++i) {
+        row.widths[i] = natural[i];
+        if (i + 1 < n && excess > 0) {
+            const double give = std::min(excess, natural[i] - least(i));
+            row.widths[i] -= give;
+            excess -= give;
+        }
+    }
+    return row;
+}
+
 Column pageColumn(double width) {
     constexpr double maxWidth = 860, side = 36;
     const double column = std::min(std::max(width, 0.0), maxWidth);

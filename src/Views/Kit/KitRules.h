@@ -27,6 +27,19 @@ Flow flowArrange(const std::vector<QSizeF>& children, double width, double spaci
 // children on each row. Only the children's widths count.
 std::vector<std::vector<int>> flowRows(const std::vector<double>& widths, double width, double spacing);
 
+// The parts of a path on one row `available` wide, `spacing` apart, the last part being where the
+// user stands. While all fit, each takes its `natural` width. Otherwise the earlier parts give way
+// first, the earliest first: down to their `minimum` (never above their natural width), then out of
+// the row from the start, as few as need to go, a marker `markerWidth` wide standing for them at its
+// front; the marker goes before the last part shrinks, and that part shrinks last, to the whole row.
+// `widths` are the parts' widths (0 for one left out); an empty path gives none.
+struct CrumbRow {
+    std::vector<double> widths;
+    bool marker = false;
+};
+CrumbRow crumbRow(const std::vector<double>& natural, const std::vector<double>& minimum, double spacing,
+                  double available, double markerWidth);
+
 // The column of a page in a space `width` wide: at most 860 wide with its 36-wide side paddings,
 // centred. `x` is where the content starts, `content` its width.
 struct Column {

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
+#include "Views/Kit/MaskedFieldAccessible.h"
+#include "Views/Kit/KitAccessible.h"
 #include "Views/Kit/SymbolProvider.h"
 
 extern void qml_register_types_Quillmar_Kit();
@@ -39,9 +41,11 @@ QString fontFamily() { return chosenFamily(); }
 void prepare(QQmlEngine& engine) {
     static const bool registered = [] {
         qml_register_types_Quillmar_Kit();
+        MaskedFieldAccessible::install();
         return true;
     }();
     (void)registered;
+    KitAccessible::install();
     if (chosenFamily().isEmpty()) loadFont();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!engine.imageProvider(QString::fromLatin1(Symbols::providerName)))

@@ -1,6 +1,6 @@
 #pragma once
 // What every QML engine of the application needs before it loads a view: the kit's module, the
-// symbol images and the UI font.
+// symbol images, the UI font, and what assistive tools are told of masked fields.
 #include <QString>
 
 class QQmlEngine;
@@ -11,6 +11,7 @@ namespace KitSetup {
 void loadFont();
 // The family `loadFont` chose.
 QString fontFamily();
-// Registers the kit's types (once per process) and the symbol provider with `engine`.
+// Registers the kit's types and masked fields' accessible objects (once per process) and the
+// symbol provider with `engine`.
 void prepare(QQmlEngine& engine);
 }  // namespace KitSetup

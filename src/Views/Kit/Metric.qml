@@ -13,6 +13,7 @@ Column {
 
     Text {
         text: root.value
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 15
         font.weight: Font.DemiBold
@@ -20,6 +21,7 @@ Column {
     }
     Text {
         text: root.label
+        textFormat: Text.PlainText
         color: Theme.secondaryText
         font.pixelSize: 11
     }

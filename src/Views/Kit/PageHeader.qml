@@ -12,6 +12,7 @@ ColumnLayout {
 
     Text {
         text: root.title
+        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 28
         font.weight: Font.Bold
@@ -31,6 +32,7 @@ ColumnLayout {
     }
     Text {
         text: root.subtitle
+        textFormat: Text.PlainText
         visible: text !== ""
         color: Theme.secondaryText
         font.pixelSize: Theme.bodySize

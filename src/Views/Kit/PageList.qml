@@ -18,6 +18,9 @@ Item {
     property alias delegate: list.delegate
     property alias spacing: list.spacing
     property bool keyboardRows: false
+    // What the list is read as when Tab enters it ("Esclusioni"): the entry points hold the focus
+    // for a moment on the way to a row, and an assistive tool is told what it moves into.
+    property string accessibleName
     readonly property alias count: list.count
     // The list itself, for its rows (`itemAtIndex`).
     readonly property alias view: list
@@ -150,7 +153,8 @@ Item {
     Item {
         id: startMark
         activeFocusOnTab: root.keyboardRows && list.count > 0
-        Accessible.ignored: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.accessibleName
         onActiveFocusChanged: if (activeFocus) root.focusFrom(0, true)
     }
     ListView {
@@ -171,7 +175,8 @@ Item {
     Item {
         id: endMark
         activeFocusOnTab: root.keyboardRows && list.count > 0
-        Accessible.ignored: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.accessibleName
         onActiveFocusChanged: if (activeFocus) root.focusFrom(list.count - 1, false)
     }
 }

@@ -38,8 +38,16 @@ T.AbstractButton {
     Keys.onReturnPressed: root.clicked()
     Keys.onEnterPressed: root.clicked()
 
+    // What a click does, when the button can take one: Return in a form's field presses the form's
+    // main button this way.
+    function activate() {
+        if (enabled && visible)
+            clicked()
+    }
+
     contentItem: Text {
         text: root.text
+        textFormat: Text.PlainText
         color: root.primary ? Theme.ink : "white"
         font.pixelSize: root.labelSize
         font.weight: Font.DemiBold

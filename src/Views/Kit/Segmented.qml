@@ -93,6 +93,7 @@ T.Control {
 
                 contentItem: Text {
                     text: segment.text
+                    textFormat: Text.PlainText
                     font.pixelSize: Theme.calloutSize
                     font.weight: Font.DemiBold
                     color: Qt.tint(Qt.rgba(1, 1, 1, 0.8 + 0.2 * segment.hover),

@@ -27,6 +27,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(0, Math.min(implicitWidth, root.width - x))
         text: root.text
+        textFormat: Text.PlainText
         color: Theme.secondaryText
         font.pixelSize: Theme.calloutSize
         maximumLineCount: 1

@@ -153,6 +153,7 @@ Item {
                     id: label
                     width: parent.width
                     text: KitRules.label(cell.modelData)
+                    textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 11
                     font.weight: cell.current ? Font.DemiBold : Font.Normal

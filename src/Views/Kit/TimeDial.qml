@@ -21,7 +21,8 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
-    Accessible.role: running ? Accessible.ProgressBar : Accessible.Indicator
+    // Read as its centre: the time since the last backup, or the share of the running one.
+    Accessible.role: running ? Accessible.ProgressBar : Accessible.StaticText
     Accessible.name: caption !== "" ? value + ", " + caption : value
 
     SoftShadow {
@@ -113,6 +114,7 @@ Item {
             objectName: "dialValue"
             width: parent.width
             text: root.value
+            textFormat: Text.PlainText
             color: "white"
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: Math.round(0.165 * root.size)
@@ -126,6 +128,7 @@ Item {
             width: parent.width
             visible: root.size > 150
             text: root.caption
+            textFormat: Text.PlainText
             color: Theme.secondaryText
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: Theme.calloutSize

@@ -1,0 +1,37 @@
+#pragma once
+// The history page bound to the live model: one row per run record, newest first, the empty state,
+// and the log opened in the desktop's application for it (through the model's file opener).
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "Views/ViewPresenter.h"
+
+class ActivityPresenter : public ViewPresenter {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // {id, title, outcome, color, detail, date, duration, last} per record.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(bool empty READ empty NOTIFY changed)
+    // Said under the log button when nothing on this desktop could open the log; empty otherwise.
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+
+public:
+    explicit ActivityPresenter(QObject* parent = nullptr);
+
+    QVariantMap texts() const;
+    QVariantList rows() const { return rows_; }
+    bool empty() const;
+    QString notice() const { return notice_; }
+
+    // "Apri il file di log": without looking first whether the file exists.
+    Q_INVOKABLE void openLog();
+
+private:
+    void recompute() override;
+
+    QVariantList rows_;
+    QString notice_;
+};

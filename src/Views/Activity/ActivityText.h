@@ -1,0 +1,46 @@
+#pragma once
+// What the history page shows for each run record: its title, outcome word and colour, the detail
+// line, the date and the duration. Pure functions of the records, the time zone and the locale.
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QVariantMap>
+
+#include <string>
+#include <vector>
+
+#include "App/Theme.h"
+#include "Core/Status.h"
+
+namespace ActivityText {
+
+// The page's fixed texts (title, empty state, the log button), by name.
+QVariantMap labels();
+
+// The destination's title; "Verifica · %@" for an integrity check.
+QString title(const RunRecord& record);
+// A finished backup's counts ("%@ nuovi, %@ modificati, %@ aggiunti", after its message when it has
+// warnings); the message as stored for everything else, checks included.
+QString detail(const RunRecord& record, const QLocale& locale);
+Theme::Rgba outcomeColor(Outcome outcome);
+QString outcomeWord(Outcome outcome);
+
+struct Row {
+    QString id;
+    QString title;
+    QString outcome;
+    Theme::Rgba color;
+    QString detail;
+    QString date;
+    QString duration;
+    bool last = false;  // no line under the last row
+};
+// One row per record, in the stored order (newest first).
+std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zone, const QLocale& locale);
+
+// The log that "Apri il file di log" hands to the desktop, whether or not it exists yet.
+std::string logPath();
+// Where the log is, for a desktop that has nothing to open it with.
+QString logNotOpened(const std::string& path);
+
+}  // namespace ActivityText

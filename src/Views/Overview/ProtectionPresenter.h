@@ -1,0 +1,42 @@
+#pragma once
+// The protection checks panel bound to the live model: the header count and one row per check,
+// each fix run through the model.
+#include <QColor>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+#include "Views/Overview/ProtectionChecks.h"
+#include "Views/ViewPresenter.h"
+
+class ProtectionPresenter : public ViewPresenter {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString eyebrow READ eyebrow CONSTANT)
+    // "%lld da sistemare" in amber, or "Tutto a posto" in mint.
+    Q_PROPERTY(QString headerText READ headerText NOTIFY changed)
+    Q_PROPERTY(QColor headerColor READ headerColor NOTIFY changed)
+    Q_PROPERTY(int openCount READ openCount NOTIFY changed)
+    // In order: {id, ok, title, detail, actionable}; only an actionable row reacts to the pointer.
+    Q_PROPERTY(QVariantList checks READ checks NOTIFY changed)
+
+public:
+    explicit ProtectionPresenter(QObject* parent = nullptr);
+
+    QString eyebrow() const;
+    QString headerText() const { return header_.text; }
+    QColor headerColor() const { return header_.color.color(); }
+    int openCount() const { return header_.open; }
+    QVariantList checks() const { return rows_; }
+
+    // Runs the fix of the row `id`; a row that needs nothing does nothing.
+    Q_INVOKABLE void perform(const QString& id);
+
+private:
+    void recompute() override;
+    std::vector<ProtectionChecks::Check> current() const;
+
+    ProtectionChecks::Header header_;
+    QVariantList rows_;
+};

@@ -1,0 +1,84 @@
+#include "Views/Shell/MenuPanelPresenter.h"
+
+#include <QTimeZone>
+#include <QVariantMap>
+
+#include "App/AppModel.h"
+#include "Core/Text.h"
+#include "Views/Shell/MenuPanelText.h"
+#include "Views/ViewSymbols.h"
+
+MenuPanelPresenter::MenuPanelPresenter(QObject* parent)
+    : QObject(parent), now_(QDateTime::currentDateTimeUtc()) {}
+
+void MenuPanelPresenter::setModel(AppModel* model) {
+    if (model_ == model) return;
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    model_ = model;
+    if (model_) {
+        for (auto signal : {&AppModel::statusChanged, &AppModel::launchingChanged, &AppModel::configChanged,
+                            &AppModel::historyChanged, &AppModel::reposChanged})
+            connect(model_, signal, this, &MenuPanelPresenter::changed);
+    }
+    emit modelChanged();
+    emit changed();
+}
+
+void MenuPanelPresenter::setNow(const QDateTime& now) {
+    now_ = now;
+    emit nowChanged();
+    emit changed();
+}
+
+QString MenuPanelPresenter::eyebrow() const { return model_ ? MenuPanelText::eyebrow(model_->status()) : QString(); }
+
+QString MenuPanelPresenter::headline() const {
+    if (!model_) return {};
+    return MenuPanelText::headline(model_->status(), model_->lastSuccess(), now_, QTimeZone::systemTimeZone());
+}
+
+QString MenuPanelPresenter::detail() const {
+    return model_ ? MenuPanelText::detail(model_->status(), model_->config()) : QString();
+}
+
+QVariantList MenuPanelPresenter::rows() const {
+    QVariantList out;
+    if (!model_) return out;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (DestinationID dest : MenuPanelText::shownDestinations(model_->config())) {
+        const auto& history = model_->history();
+        out.push_back(QVariantMap{
+            {"id", QString::fromStdString(Destinations::rawValue(dest))},
+            {"symbol", ViewSymbols::destination(dest)},
+            {"title", QString::fromStdString(Destinations::title(dest))},
+            {"stateText", Summaries::stateText(dest, history, model_->repos(), model_->config(), now_, zone)},
+            {"stateColor", Summaries::stateColor(dest, history, model_->repos(), model_->config()).color()},
+        });
+    }
+    return out;
+}
+
+QString MenuPanelPresenter::actionKind() const {
+    if (!model_) return QStringLiteral("primary");
+    const auto action = MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config());
+    return action.kind == MenuPanelText::Action::Kind::stop ? QStringLiteral("outline") : QStringLiteral("primary");
+}
+
+QString MenuPanelPresenter::actionLabel() const {
+    return model_ ? MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config()).label : QString();
+}
+
+bool MenuPanelPresenter::actionEnabled() const {
+    return model_ && MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config()).enabled;
+}
+
+QString MenuPanelPresenter::quitHelp() const { return QString::fromStdString(::tr("Esci da Quillmar")); }
+QString MenuPanelPresenter::openLabel() const { return QString::fromStdString(::tr("Apri Quillmar")); }
+
+void MenuPanelPresenter::runOrStop() {
+    if (!model_) return;
+    const auto action = MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config());
+    if (!action.enabled) return;
+    if (action.kind == MenuPanelText::Action::Kind::stop) model_->cancelBackup();
+    else model_->startBackup();
+}

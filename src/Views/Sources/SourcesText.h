@@ -1,0 +1,53 @@
+#pragma once
+// What the folders page shows and how its edits change the lists: pure functions of the settings,
+// the measured sizes and the home folder.
+#include <QLocale>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace SourcesText {
+
+// The page's fixed texts, by the name the page uses for each.
+QVariantMap labels();
+
+struct FolderRow {
+    QString path;
+    QString name;    // "Cartella Inizio" for the home folder, else the last component
+    QString symbol;  // "house" for the home folder, else "folder"
+    std::optional<QString> size;  // only once this very path has been measured
+    bool operator==(const FolderRow&) const = default;
+};
+FolderRow folderRow(const std::string& path, const std::string& home, const std::map<QString, qint64>& sizes,
+                    const QLocale& locale);
+
+// "Misura le cartelle", or "Misura in corso: %@" counting up while a measurement runs.
+QString measureTitle(bool measuring, qint64 measuredSoFar, const QLocale& locale);
+// "Da salvare %@, esclusioni già tolte" once every folder has a size.
+std::optional<QString> totalText(std::optional<int64_t> total, const QLocale& locale);
+
+// `list` without any entry equal to `entry`, the others in their order.
+std::vector<std::string> without(const std::vector<std::string>& list, const std::string& entry);
+
+// Whether "Aggiungi" can add what was typed: a line holds something once blanks are trimmed.
+bool canAddExclude(const QString& typed);
+
+// What "Aggiungi" does with the typed text: one pattern per line (a pasted block holds several),
+// blanks (spaces and tabs) trimmed at both ends, lines left blank dropped, each pattern added once.
+struct ExcludeEntry {
+    // The exclusions with the typed patterns that the list lacks appended; nothing when none is new
+    // or a pattern is refused, and then the field keeps its text.
+    std::optional<std::vector<std::string>> excludes;
+    // Why nothing was added: a pattern holds a control character (a tab inside it, say), which
+    // restic's exclusion file cannot keep as it is.
+    std::optional<QString> error;
+    bool operator==(const ExcludeEntry&) const = default;
+};
+ExcludeEntry addingExclude(const std::vector<std::string>& excludes, const QString& typed);
+
+}  // namespace SourcesText

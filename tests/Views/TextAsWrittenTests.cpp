@@ -1,0 +1,282 @@
+// Text that comes from the tools, the file system, servers and other computers, shown on every
+// page and sheet that shows it: markup in it is drawn as the characters it is made of, never read
+// as formatting, and never makes the window fetch what it names (a loopback listener stands where
+// an image would be fetched from).
+#include "AppModelHarness.h"
+
+#include <QFontMetricsF>
+#include <QHostAddress>
+#include <QQuickItem>
+#include <QTcpServer>
+
+#include <filesystem>
+#include <functional>
+
+#include "PageTestSupport.h"
+#include "QuickScene.h"
+#include "RestoreDisk.h"
+#include "ShellHarness.h"
+#include "ViewFixtures.h"
+#include "Views/Restore/RestorePagePresenter.h"
+
+namespace {
+
+// Where a window that reads markup would fetch `<img>` from: it must never be called.
+struct Listener {
+    QTcpServer server;
+    Listener() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0)) << server.errorString().toStdString(); }
+    // Bold, an entity and an image that lives on the listener.
+    QString hostile() const {
+        return QStringLiteral("<b>Ciao</b> &amp; <img src=\"http://127.0.0.1:%1/x.png\">").arg(server.serverPort());
+    }
+    bool called() {
+        Quick::settle(300);
+        return server.hasPendingConnections() || server.waitForNewConnection(50);
+    }
+};
+
+// A file name cannot hold a slash: markup without closing tags or an address.
+const QString hostileName = QStringLiteral("<b>Ciao &amp; <i>x");
+const QString marker = QStringLiteral("<b>Ciao");
+
+bool isText(const QQuickItem* item) { return item->inherits("QQuickText") || item->inherits("QQuickTextEdit"); }
+
+// Every text item of the window, sheets and popups included.
+void textsIn(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    if (isText(item)) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) textsIn(child, out);
+}
+
+// The width `text` takes drawn character by character in the item's font: what a plain text item
+// lays out, while one that reads markup drops the tags and turns the entity into one sign.
+qreal plainWidth(const QQuickItem* item, const QString& text) {
+    const QFontMetricsF metrics(item->property("font").value<QFont>());
+    qreal widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// No text item of the window reads markup, and the outside text shows, whole and unchanged, in at
+// least one of them, drawn as the characters it is made of.
+void expectDrawnAsWritten(Quick::Scene& scene, const QString& outside) {
+    std::vector<QQuickItem*> texts;
+    textsIn(scene.window().contentItem(), texts);
+    int showing = 0;
+    QStringList shownTexts;
+    for (QQuickItem* item : texts) {
+        if (item->isVisible()) shownTexts << item->property("text").toString();
+        const QString text = item->property("text").toString();
+        EXPECT_EQ(item->property("textFormat").toInt(), 0 /* PlainText */)
+            << item->metaObject()->className() << " \"" << text.toStdString() << "\" may read markup";
+        if (!text.contains(marker)) continue;
+        EXPECT_TRUE(text.contains(outside)) << "changed on its way: " << text.toStdString();
+        if (item->isVisible()) ++showing;
+        EXPECT_NEAR(item->implicitWidth(), plainWidth(item, text), 1.5) << text.toStdString();
+    }
+    EXPECT_GT(showing, 0) << "the outside text shows nowhere; shown: " << shownTexts.join(" | ").toStdString();
+}
+
+struct Shown {
+    Harness::Desktop desktop;
+    std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<Quick::Scene> scene;
+
+    AppModel& make() {
+        AppServices s = desktop.services();
+        s.dialogs = dialogs;
+        s.opener = std::make_shared<PageTest::Opener>();
+        model = std::make_unique<AppModel>(s);
+        return *model;
+    }
+    Quick::Scene& show(const QString& view, QSize size = {1060, 1500}) {
+        scene = std::make_unique<Quick::Scene>(size);
+        scene->loadView(view, model.get());
+        Quick::settle(300);
+        return *scene;
+    }
+    ~Shown() {
+        AppModel::cancelChildren();
+        scene.reset();
+        if (model) model->waitForBackgroundWork();
+    }
+};
+
+struct Case {
+    const char* what;
+    // Makes the model and shows the view; says which outside text to look for.
+    std::function<QString(Shown&, const QString& hostile)> show;
+};
+
+// Settings with the kit confirmed, changed by `change`, and no history.
+void saved(const std::function<void(AppConfig&)>& change = {}) {
+    AppConfig config;
+    config.keySaved = true;
+    if (change) change(config);
+    ConfigStore::save(config);
+}
+
+class TextAsWritten : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Quick::ensureApplication();
+        Harness::storeKey("chiave-di-questo-computer-0123456789", Keychain::repositoryKey);
+    }
+};
+
+}  // namespace
+
+TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFetchesNothing) {
+    using namespace ViewFixtures;
+    const Case cases[] = {
+        {"a history message",
+         [](Shown& s, const QString& hostile) {
+             RunRecord r = record(DestinationID::server, Outcome::failed, now - 1h, std::nullopt, hostile.toStdString());
+             r.id = "00000000-0000-0000-0000-000000000001";
+             StatusStore::append(r);
+             s.make();
+             s.show("ActivityView");
+             return hostile;
+         }},
+        {"a folder's path and an exclusion",
+         [](Shown& s, const QString& hostile) {
+             saved([&](AppConfig& c) {
+                 c.sources = {"/srv/" + hostile.toStdString()};
+                 c.excludes = {hostile.toStdString()};
+             });
+             s.make();
+             s.show("SourcesView");
+             return hostile;
+         }},
+        {"the local folder, the Drive and server errors",
+         [](Shown& s, const QString& hostile) {
+             saved([&](AppConfig& c) { c.localFolder = "/srv/" + hostile.toStdString(); });
+             AppModel& m = s.make();
+             m.setDriveError(hostile);
+             m.setServerError(hostile);
+             s.show("DestinationsView");
+             return hostile;
+         }},
+        {"a connected server's address",
+         [](Shown& s, const QString& hostile) {
+             saved([&](AppConfig& c) { c.serverHost = hostile.toStdString(); });
+             AppModel& m = s.make();
+             m.setServerConnected(true);
+             s.show("DestinationsView");
+             return hostile;
+         }},
+        {"the kit's notice",
+         [](Shown& s, const QString& hostile) {
+             AppModel& m = s.make();
+             m.setKitNotice(AppModel::Notice{"Kit salvato in ~/" + hostile + ".", false});
+             m.setShowingRecoveryKit(true);
+             s.show("RootView", {1060, 900});
+             return hostile;
+         }},
+        {"the key's error on the settings page",
+         [](Shown& s, const QString& hostile) {
+             s.make().setKeyError(hostile);
+             s.show("SettingsView");
+             return hostile;
+         }},
+        {"a running backup's phase on the overview",
+         [](Shown& s, const QString& hostile) {
+             s.make().setStatus(running(DestinationID::local, hostile.toStdString()));
+             s.show("OverviewView");
+             return hostile;
+         }},
+        {"a destination's error on the restore page",
+         [](Shown& s, const QString& hostile) {
+             saved([&](AppConfig& c) {
+                 c.localEnabled = true;
+                 c.localFolder = TestSupport::makeTempDir("disk");
+             });
+             AppModel& m = s.make();
+             s.show("RestoreView");
+             // Once the model's own reading of the empty disk has answered.
+             m.waitForBackgroundWork();
+             Quick::settle(50);
+             m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = hostile}}});
+             Quick::settle(300);
+             return hostile;
+         }},
+        {"another computer's host on the restore page",
+         [](Shown& s, const QString&) {
+             AppModel& m = s.make();
+             AppConfig config = m.config();
+             m.setForeign(AppModel::ForeignBackup{
+                 Restic{DestinationID::local, config, "k", std::string("/srv/none")}, hostileName, {}});
+             s.show("RestoreView");
+             return hostileName;
+         }},
+        {"a file's name in a version",
+         [](Shown& s, const QString&) {
+             static RestoreDisk* disk = [] {
+                 auto* d = new RestoreDisk("Archivio");
+                 d->write({{hostileName.toStdString() + ".txt", "x"}});
+                 d->backup("2025-03-01 21:15:00");
+                 return d;
+             }();
+             disk->configure();
+             AppModel& m = s.make();
+             EXPECT_TRUE(QTest::qWaitFor([&] {
+                 return m.repos().contains(DestinationID::local) && !m.repos().at(DestinationID::local).loading;
+             }, 60000));
+             Quick::Scene& scene = s.show("RestoreView");
+             auto* page = scene.root()->findChild<RestorePagePresenter*>();
+             EXPECT_TRUE(page && PageTest::waitListed(*page));
+             Quick::settle(100);
+             return hostileName;
+         }},
+        {"another computer's host in the wizard",
+         [](Shown& s, const QString&) {
+             const std::string key = "chiave-del-vecchio-computer-0123";
+             const std::string disk = TestSupport::makeTempDir("old-disk");
+             const std::string repo = disk + "/Quillmar.backup";
+             const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
+             TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
+             EXPECT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
+             EXPECT_EQ(TestSupport::restic(repo, key, {"backup", "-q", source, "--host", hostileName.toStdString()}).status, 0);
+             s.dialogs->folders = {QString::fromStdString(disk)};
+             s.make().setShowingForeignWizard(true);
+             Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
+             scene.click(scene.findShown("chooseFolderButton"));
+             scene.click(scene.findShown("nextButton"));
+             scene.click(scene.findShown("keyField"));
+             scene.type(key);
+             scene.click(scene.findShown("nextButton"));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
+             Quick::settle(100);
+             return hostileName;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved();
+        std::filesystem::remove(Paths::supportFile("history.json"));
+        Listener listener;
+        Shown shown;
+        const QString outside = c.show(shown, listener.hostile());
+        expectDrawnAsWritten(*shown.scene, outside);
+        EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
+    }
+}
+
+TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
+    Listener listener;
+    Harness::Desktop desktop;
+    Harness::ShellDesktop shellDesktop;
+    Harness::Windows windows;
+    AppModel model(desktop.services());
+    AppShell shell(model, shellDesktop.desktop());
+    shell.setWindows(&windows);
+    model.setStatus(ViewFixtures::running(DestinationID::local, listener.hostile().toStdString()));
+    {
+        Quick::Scene scene({330, 360});
+        scene.load("import Quillmar\nMenuPanel {}\n",
+                   {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
+        Quick::settle(300);
+        expectDrawnAsWritten(scene, listener.hostile());
+        EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
+    }
+}
