@@ -166,14 +166,22 @@ AloneRun runAlone(const std::string& program, const std::vector<std::string>& ar
 }
 }  // namespace
 
-// rclone's password command is the running program itself with "--secret": every program of ours
-// that can reach it, the benchmarks and the test programs as much as the product, must hand the
-// secret over and exit, never start its own work (which asks again, and so on).
-TEST(Roles, EveryProgramOfOursAnswersTheSecretRoleFirst) {
+namespace {
+// The files of the programs of ours that may be rclone's password command, as the build lists them.
+std::vector<std::string> ownPrograms() {
     std::ifstream list(QUILLMAR_OWN_PROGRAMS);
     std::vector<std::string> programs;
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) programs.push_back(line);
+    return programs;
+}
+}  // namespace
+
+// rclone's password command is the running program itself with "--secret": every program of ours
+// that can reach it, the benchmarks and the test programs as much as the product, must hand the
+// secret over and exit, never start its own work (which asks again, and so on).
+TEST(Roles, EveryProgramOfOursAnswersTheSecretRoleFirst) {
+    const std::vector<std::string> programs = ownPrograms();
     ASSERT_FALSE(programs.empty()) << QUILLMAR_OWN_PROGRAMS;
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
@@ -308,10 +316,8 @@ BriefRun runBriefly(const std::string& program, std::vector<std::string> args, s
 // A benchmark started as its header says runs the model's code, whose password command for rclone is
 // the benchmark itself: each one, run briefly under a cap on its processes, never multiplies.
 TEST(Roles, EveryBenchmarkRunBrieflyAnswersTheSecretRoleWithoutStartingItsWorkAgain) {
-    std::ifstream list(QUILLMAR_OWN_PROGRAMS);
-    std::vector<std::string> benches;
-    for (std::string line; std::getline(list, line);)
-        if (line.find("/bench/") != std::string::npos) benches.push_back(line);
+    std::vector<std::string> benches = ownPrograms();
+    std::erase_if(benches, [](const std::string& p) { return p.find("/bench/") == std::string::npos; });
     ASSERT_FALSE(benches.empty()) << QUILLMAR_OWN_PROGRAMS;
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const std::string& bench : benches) {
