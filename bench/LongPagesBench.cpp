@@ -39,6 +39,7 @@
 #include "Core/Status.h"
 #include "EventLoopSupport.h"
 #include "QuickScene.h"
+#include "XServerSupport.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -199,24 +200,6 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     return r;
 }
 
-// An X server of our own on a free display, until this process ends.
-std::shared_ptr<ChildProcess> startX(std::string& display) {
-    int fds[2];
-    if (::pipe(fds) != 0) fail("no pipe");
-    auto x = spawnChild({.path = "/usr/bin/Xvfb",
-                         .args = {"-displayfd", "1", "-screen", "0", "2600x1800x24", "-nolisten", "tcp"},
-                         .output = fds[1]});
-    ::close(fds[1]);
-    if (!x) fail("cannot start Xvfb");
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) fail("Xvfb named no display");
-    display = ":" + number;
-    return *x;
-}
-
 struct Case {
     std::string kind;
     int rows;
@@ -244,7 +227,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> programs = {{"this", fs::read_symlink("/proc/self/exe").string()}};
     if (argc > 2) programs.emplace_back("reference", argv[2]);
     std::string display;
-    auto x = startX(display);
+    auto x = Bench::startX(display);
+    if (!x) fail("cannot start Xvfb");
     const std::string base = Paths::home() + "/long-pages";
     const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300}, {"folders", 10},
                                      {"folders", 100}, {"folders", 300}, {"timeline", 2000}};

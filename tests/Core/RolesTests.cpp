@@ -211,6 +211,7 @@ const std::map<std::string, std::vector<std::string>>& briefArguments() {
         {"restore_page_bench", {"200", "1"}},
         {"staged_restore_bench", {"1", "{tmp}", "0"}},
         {"startup_bench", {"2"}},
+        {"window_footprint_bench", {"1"}},
     };
     return arguments;
 }
