@@ -4,8 +4,10 @@
 #include "Core/BackupEngine.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
-#include "Shell/QuillmarApp.h"
+#include "Core/WindowedRole.h"
 
+// The executable holds the core alone: the windowed application is a library it opens for that role
+// only, so that the hand-over and the backup run start without loading Qt.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     const Role role = Roles::choose(args);
@@ -14,5 +16,5 @@ int main(int argc, char** argv) {
         case Role::backup: Headless::run(role.manual);
         case Role::windowed: break;
     }
-    return QuillmarApp::main(argc, argv);
+    return WindowedRole::run(argc, argv);
 }

@@ -83,3 +83,32 @@ TEST(Roles, TheBuiltExecutableTakesEachRole) {
         EXPECT_EQ(w.status, 128 + SIGINT) << (args.empty() ? "" : args[0]) << ": " << w.errorOutput;
     }
 }
+
+// The dynamic linker's own account of what a run of the built executable loaded (LD_DEBUG=libs):
+// the headless roles must load no Qt library, while the windowed role, here stopped at once by a
+// display that is not there, loads them from the window library.
+TEST(Roles, TheHeadlessRolesLoadNoQt) {
+    auto secret = OneShotSecret::create("s3");
+    ASSERT_TRUE(secret);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Environment env;
+        int status;
+        bool loadsQt;
+    } cases[] = {
+        {"secret hand-over", {"--secret", secret->path()}, {}, 0, false},
+        {"refused hand-over", {"--secret", "/nowhere"}, {}, 1, false},
+        {"backup", {"--backup", "--manual"}, {}, 0, false},
+        {"windowed", {}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}}, 1, true},
+    };
+    for (const auto& c : cases) {
+        Environment env = c.env;
+        env["LD_DEBUG"] = "libs";
+        const ProcessResult r = runProcess(TestSupport::executable(), c.args, env);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.errorOutput;
+        const bool sawQt = r.errorOutput.find("libQt6") != std::string::npos;
+        EXPECT_EQ(sawQt, c.loadsQt) << c.name;
+        EXPECT_EQ(r.errorOutput.find("libquillmar-window.so") != std::string::npos, c.loadsQt) << c.name;
+    }
+}
