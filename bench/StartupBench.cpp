@@ -6,7 +6,8 @@
 //
 // The secret hand-over as rclone takes it at every start of a remote: from the start of
 // `quillmar --secret <pipe>` to its end with the secret read, against another build's executable
-// (say, one built from an earlier commit) in the same run, the two taking turns:
+// (say, one built from an earlier commit) in the same run, the two taking turns with /bin/true,
+// the floor of any start at that moment:
 //   scripts/test-session build/bench/startup_bench handover [RUNS] [REFERENCE_EXECUTABLE]
 #include <algorithm>
 #include <csignal>
@@ -82,6 +83,10 @@ Run once(const std::string& exe) {
 
 // One hand-over by `exe` of a secret parked for it; its time, or -1 when the secret did not come.
 double handOver(const std::string& exe) {
+    if (exe == "/bin/true") {
+        const auto started = Clock::now();
+        return runProcess(exe, {}).status == 0 ? ms(Clock::now() - started) : -1;
+    }
     auto secret = OneShotSecret::create("bench-secret");
     if (!secret) return -1;
     const auto started = Clock::now();
@@ -101,6 +106,7 @@ void report(const char* what, std::vector<double> values) {
 int handOvers(const std::string& exe, int runs, const std::string& reference) {
     std::vector<std::pair<std::string, std::vector<double>>> programs = {{exe, {}}};
     if (!reference.empty()) programs.push_back({reference, {}});
+    programs.push_back({"/bin/true", {}});
     // A few unmeasured runs first, so that both start from the page cache.
     for (auto& [program, times] : programs)
         for (int i = 0; i < 3; ++i) handOver(program);
@@ -122,7 +128,7 @@ int handOvers(const std::string& exe, int runs, const std::string& reference) {
         std::printf("%s\n", program.c_str());
         report("  start to end", times);
     }
-    if (programs.size() == 2)
+    if (!reference.empty())
         std::printf("median ratio %.2f\n", Bench::median(programs[0].second) / Bench::median(programs[1].second));
     return 0;
 }

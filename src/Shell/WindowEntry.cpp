@@ -2,11 +2,11 @@
 // and calls it only for the windowed role.
 #include <type_traits>
 
-#include "Core/WindowedRole.h"
+#include "Core/RoleLibrary.h"
 #include "Shell/QuillmarApp.h"
 
 extern "C" __attribute__((visibility("default"))) int quillmar_window_main(int argc, char** argv) {
     return QuillmarApp::main(argc, argv);
 }
 
-static_assert(std::is_same_v<decltype(&quillmar_window_main), WindowedRole::Entry>);
+static_assert(std::is_same_v<decltype(&quillmar_window_main), RoleLibrary::WindowEntry>);
