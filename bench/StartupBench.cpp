@@ -1,8 +1,9 @@
 // The windowed role from its start to the first frame of its main window on the screen, and from
 // Ctrl+Q to the end of the process: the real executable on Qt's VNC screen, watched and typed on
 // through a VNC viewer. Run it in the test session (private home and keyring):
-//   scripts/test-session build/bench/startup_bench [RUNS]
-// The first run starts on an empty storage folder (the key is created); the others find it.
+//   scripts/test-session build/bench/startup_bench [RUNS] [EXECUTABLE]
+// The first run starts on an empty storage folder (the key is created); the others find it. Another
+// build's executable may stand in for this build's, each in a test session of its own.
 //
 // The secret hand-over as rclone takes it at every start of a remote: from the start of
 // `quillmar --secret <pipe>` to its end with the secret read, against another build's executable
@@ -134,10 +135,11 @@ int handOvers(const std::string& exe, int runs, const std::string& reference) {
 }
 
 int main(int argc, char** argv) {
-    const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
+    const std::string built = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
     if (argc > 1 && std::string(argv[1]) == "handover")
-        return handOvers(exe, argc > 2 ? std::max(3, std::atoi(argv[2])) : 200, argc > 3 ? argv[3] : "");
+        return handOvers(built, argc > 2 ? std::max(3, std::atoi(argv[2])) : 200, argc > 3 ? argv[3] : "");
     const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const std::string exe = argc > 2 ? argv[2] : built;
     std::vector<double> frames, quits;
     double cold = -1;
     for (int i = 0; i < runs; ++i) {
