@@ -52,7 +52,8 @@ std::string groupOf(const std::string& path) {
     for (const char* graphics : {"libLLVM", "libgallium", "swrast", "libGL", "libEGL", "libgbm", "libdrm",
                                  "libglapi", "libvulkan", "libxcb", "libX"})
         if (name.find(graphics) != std::string::npos) return "graphics: Mesa, X";
-    if (name == "quillmar") return "executable";
+    // The executable and its roles' libraries beside it.
+    if (name == "quillmar" || name.starts_with("libquillmar")) return "the program";
     if (path.starts_with("/dev/") || path.starts_with("/memfd:") || path.find("(deleted)") != std::string::npos)
         return "shared buffers";
     return "other libraries and files";
