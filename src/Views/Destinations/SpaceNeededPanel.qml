@@ -35,7 +35,7 @@ Panel {
         }
         Label {
             text: figure.value
-            color: figure.dimmed ? Qt.rgba(1, 1, 1, 0.4) : "white"
+            color: figure.dimmed ? Theme.dimmedText : "white"
             font.pixelSize: 26
             font.weight: Font.DemiBold
             maximumLineCount: 1

@@ -67,17 +67,17 @@ T.AbstractButton {
             radius: parent.height / 2
             blur: root.primary ? (root.large ? 14 : 6) : 4
             offsetY: root.primary ? (root.large ? 8 : 3) : 2
-            color: Qt.rgba(0, 0, 0, root.primary ? 0.32 : 0.2)
+            color: root.primary ? Theme.primaryShadow : Theme.buttonShadow
         }
         Rectangle {
             anchors.fill: parent
             radius: height / 2
             gradient: TwoStop {
                 top: root.primary ? Theme.brightened(Theme.amberGradient.top, 0.05 * root.hover)
-                     : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                     : root.outline ? Theme.faded(Theme.outlineHoverWash, root.hover)
                      : Theme.brightened(Theme.panelGradient.top, 0.02 + 0.06 * root.hover)
                 bottom: root.primary ? Theme.brightened(Theme.amberGradient.bottom, 0.05 * root.hover)
-                        : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                        : root.outline ? Theme.faded(Theme.outlineHoverWash, root.hover)
                         : Theme.brightened(Theme.panelGradient.bottom, 0.02 + 0.06 * root.hover)
             }
         }
@@ -85,10 +85,10 @@ T.AbstractButton {
             anchors.fill: parent
             radius: height / 2
             lineWidth: root.outline ? 1.2 : 1
-            topColor: root.primary ? Qt.rgba(1, 1, 1, 0.55)
-                 : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.top
-            bottomColor: root.primary ? Qt.rgba(1, 1, 1, 0)
-                    : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.bottom
+            topColor: root.primary ? Theme.primaryRim.top
+                 : root.outline ? Theme.mixed(Theme.outlineRim, Theme.outlineRimHovered, root.hover) : Theme.rim.top
+            bottomColor: root.primary ? Theme.primaryRim.bottom
+                    : root.outline ? Theme.mixed(Theme.outlineRim, Theme.outlineRimHovered, root.hover) : Theme.rim.bottom
         }
         // Amber on amber would not show: the primary button's ring is white.
         FocusRing {

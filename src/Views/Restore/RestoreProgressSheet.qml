@@ -50,7 +50,7 @@ Sheet {
             objectName: "sheetMessage"
             text: root.page.sheetMessage
             textFormat: Text.PlainText
-            color: root.page.sheetMessageIsError ? Theme.coral : Qt.rgba(1, 1, 1, 0.62)
+            color: root.page.sheetMessageIsError ? Theme.coral : Theme.messageText
             font.pixelSize: Theme.calloutSize
             wrapMode: Text.Wrap
             maximumLineCount: 3

@@ -94,7 +94,7 @@ Page {
         Rectangle {
             objectName: "retentionBox"
             radius: 11
-            color: Qt.rgba(0, 0, 0, 0.22)
+            color: Theme.inset
             implicitHeight: box.implicitHeight + 28
             Layout.fillWidth: true
 
@@ -219,13 +219,13 @@ Page {
             Rectangle {
                 anchors.fill: parent
                 radius: 11
-                color: Qt.rgba(0, 0, 0, 0.24)
+                color: Theme.insetDeep
             }
             GradientStroke {
                 anchors.fill: parent
                 radius: 11
-                topColor: Qt.rgba(0, 0, 0, 0.25)
-                bottomColor: Qt.rgba(1, 1, 1, 0.12)
+                topColor: Theme.troughRim.top
+                bottomColor: Theme.troughRim.bottom
             }
             RowLayout {
                 id: keyRow

@@ -71,7 +71,7 @@ ColumnLayout {
     Rectangle {
         objectName: "kitKeyBox"
         radius: 11
-        color: Qt.rgba(0, 0, 0, 0.24)
+        color: Theme.insetDeep
         implicitHeight: key.implicitHeight + 24
         Layout.fillWidth: true
 
