@@ -71,7 +71,7 @@ Page {
     PillButton {
         objectName: "openLogButton"
         visible: !history.empty
-        kind: "quiet"
+        kind: PillKind.Quiet
         text: root.texts.openLog
         onClicked: history.openLog()
     }

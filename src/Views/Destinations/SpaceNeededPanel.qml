@@ -91,7 +91,7 @@ Panel {
         objectName: "spaceMeasure"
         visible: !root.presenter.progressShown
         text: root.presenter.measureTitle
-        kind: root.presenter.measurePrimary ? "primary" : "quiet"
+        kind: root.presenter.measurePrimary ? PillKind.Primary : PillKind.Quiet
         onClicked: root.presenter.measure()
     }
 }

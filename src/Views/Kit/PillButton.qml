@@ -2,17 +2,17 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A capsule button: kind "primary" (amber), "outline" or "quiet"; `large` for the main action of a
-// view; `help`, when given, shows as its tooltip and is read as its description. Disabled it shows
-// at 0.38 and takes no clicks. Space, Enter and Return press it.
+// A capsule button of a `kind`: PillKind.Primary (amber), PillKind.Outline or PillKind.Quiet; `large`
+// for the main action of a view; `help`, when given, shows as its tooltip and is read as its
+// description. Disabled it shows at 0.38 and takes no clicks. Space, Enter and Return press it.
 T.AbstractButton {
     id: root
-    property string kind: "primary"
+    property int kind: PillKind.Primary
     property bool large: false
     property string help
 
-    readonly property bool primary: kind === "primary"
-    readonly property bool outline: kind === "outline"
+    readonly property bool primary: kind === PillKind.Primary
+    readonly property bool outline: kind === PillKind.Outline
     readonly property real labelSize: large ? 16 : 13
     // 0 to 1, eased: the pointer over the button, the button held down.
     property real hover: hovered && enabled ? 1 : 0

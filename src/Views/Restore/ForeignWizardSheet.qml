@@ -101,7 +101,7 @@ Sheet {
                 spacing: 12
                 PillButton {
                     objectName: "chooseFolderButton"
-                    kind: "outline"
+                    kind: PillKind.Outline
                     text: qsTr("Scegli la cartella")
                     onClicked: wizard.chooseFolder()
                 }
@@ -129,7 +129,7 @@ Sheet {
                 }
                 PillButton {
                     objectName: "goToDestinationsButton"
-                    kind: "outline"
+                    kind: PillKind.Outline
                     text: qsTr("Vai a Destinazioni")
                     onClicked: wizard.goToDestinations()
                 }
@@ -208,7 +208,7 @@ Sheet {
                 PillButton {
                     id: otherKeyButton
                     objectName: "otherKeyButton"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: qsTr("Inserisci un'altra chiave")
                     onClicked: wizard.typeAnotherKey()
                 }
@@ -228,7 +228,7 @@ Sheet {
             PillButton {
                 objectName: "ownKeyButton"
                 visible: !wizard.useOwnKey
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: qsTr("Usa la chiave di questo Mac")
                 onClicked: wizard.useThisMachinesKey()
             }
@@ -279,7 +279,7 @@ Sheet {
             PillButton {
                 objectName: "backButton"
                 visible: wizard.backShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: qsTr("Indietro")
                 onClicked: wizard.back()
             }

@@ -98,14 +98,14 @@ Item {
         }
         PillButton {
             objectName: "restoreInPlace"
-            kind: "outline"
+            kind: PillKind.Outline
             text: qsTr("Posizione originale")
             enabled: root.page.inPlaceEnabled
             onClicked: root.page.askRestoreInPlace()
         }
         PillButton {
             objectName: "restoreElsewhere"
-            kind: "primary"
+            kind: PillKind.Primary
             text: qsTr("Ripristina in...")
             enabled: root.page.elsewhereEnabled
             onClicked: root.page.restoreElsewhere()

@@ -70,21 +70,21 @@ Sheet {
             PillButton {
                 objectName: "interruptRestore"
                 visible: root.page.sheetInterruptShown
-                kind: "outline"
+                kind: PillKind.Outline
                 text: qsTr("Interrompi")
                 onClicked: root.page.interrupt()
             }
             PillButton {
                 objectName: "revealRestored"
                 visible: root.page.sheetRevealShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: qsTr("Mostra nel Finder")
                 onClicked: root.page.reveal()
             }
             PillButton {
                 objectName: "closeSheet"
                 visible: root.page.sheetCloseShown
-                kind: "primary"
+                kind: PillKind.Primary
                 text: qsTr("Chiudi")
                 onClicked: root.page.closeSheet()
             }

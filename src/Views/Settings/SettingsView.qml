@@ -248,13 +248,13 @@ Page {
                 }
                 PillButton {
                     objectName: "showKeyButton"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: settings.showLabel
                     onClicked: settings.toggleShowKey()
                 }
                 PillButton {
                     objectName: "copyKeyButton"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: settings.copyLabel
                     onClicked: settings.copyKey()
                 }
@@ -267,20 +267,20 @@ Page {
 
             PillButton {
                 objectName: "recoveryKitButton"
-                kind: "outline"
+                kind: PillKind.Outline
                 text: root.texts.recoveryKit
                 onClicked: settings.openRecoveryKit()
             }
             PillButton {
                 objectName: "useExistingKeyButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.useExistingKey
                 onClicked: settings.useExistingKey()
             }
             PillButton {
                 objectName: "restorePreviousButton"
                 visible: settings.restorePreviousShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.restorePrevious
                 help: root.texts.restorePreviousHelp
                 onClicked: settings.restorePreviousKey()
@@ -307,13 +307,13 @@ Page {
             PillButton {
                 objectName: "openAccessSettingsButton"
                 visible: settings.openAccessSettingsShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.openAccessSettings
                 onClicked: settings.openAccessSettings()
             }
             PillButton {
                 objectName: "verifyAccessButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.verify
                 onClicked: settings.verifyAccess()
             }
@@ -333,7 +333,7 @@ Page {
             }
             PillButton {
                 objectName: "relaunchButton"
-                kind: "outline"
+                kind: PillKind.Outline
                 text: root.texts.relaunch
                 onClicked: settings.relaunch()
             }
@@ -415,7 +415,7 @@ Page {
                 }
                 PillButton {
                     objectName: "importCancel"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: root.texts.cancel
                     enabled: importSheet.keyImport.canCancel
                     onClicked: importSheet.keyImport.cancel()

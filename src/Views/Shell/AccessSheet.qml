@@ -111,7 +111,7 @@ ColumnLayout {
 
         PillButton {
             objectName: "accessContinueWithout"
-            kind: "quiet"
+            kind: PillKind.Quiet
             text: root.texts.continueWithout
             onClicked: sheet.continueWithout()
         }

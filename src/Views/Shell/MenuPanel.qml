@@ -152,7 +152,7 @@ Rectangle {
             }
             PillButton {
                 objectName: "openButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: panel.openLabel
                 onClicked: root.shell.openMain()
             }

@@ -13,7 +13,7 @@ Item {
         id: close
         objectName: "pendingSheetClose"
         anchors.right: parent.right
-        kind: "outline"
+        kind: PillKind.Outline
         text: standIn.closeLabel
         onClicked: standIn.sheet.close()
     }

@@ -99,7 +99,7 @@ Page {
             }
             PillButton {
                 objectName: "measureButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: page.measureTitle
                 enabled: page.measureEnabled
                 onClicked: page.measure()
@@ -166,14 +166,14 @@ Page {
             }
             PillButton {
                 objectName: "addExcludeButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.addExclude
                 enabled: page.addExcludeEnabled
                 onClicked: page.addExclude()
             }
             PillButton {
                 objectName: "defaultExcludesButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.defaults
                 onClicked: page.restoreDefaultExcludes()
             }
