@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "BenchSupport.h"
+#include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "VncViewer.h"
 
@@ -84,6 +85,7 @@ void report(const char* what, std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
     const std::string exe = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
     std::vector<double> frames, quits;
