@@ -198,7 +198,7 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
 
     const QVariantList measureSteps = measureSheet.steps();
     QStringList badges;
-    for (const QVariant& step : measureSteps) badges << step.toMap().value("badge").toString();
+    for (const QVariant& step : measureSteps) badges << step.value<AccessSheetText::Step>().badge;
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(measureSteps[2].toMap().value("text"), "Quando macOS lo chiede, scegli Esci e riapri.");
+    EXPECT_EQ(measureSteps[2].value<AccessSheetText::Step>().text, "Quando macOS lo chiede, scegli Esci e riapri.");
 }
