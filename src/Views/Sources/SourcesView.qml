@@ -10,8 +10,8 @@ import Quillmar.Kit
 Page {
     id: root
     required property AppModel app
-    // The fixed texts by name (a map, which the linter cannot see into).
-    readonly property var texts: page.texts
+    // The fixed texts by name.
+    readonly property sourcesLabels texts: page.texts
 
     title: root.texts.title
     subtitle: root.texts.subtitle
