@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -183,5 +186,71 @@ TEST(Roles, EveryProgramOfOursAnswersTheSecretRoleFirst) {
         EXPECT_FALSE(run.stopped) << "still running";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "status " << run.status;
         EXPECT_EQ(run.output, "the-secret");
+    }
+}
+
+namespace {
+// The file names of the libraries a run initialised, from the dynamic linker's own account of it
+// (LD_DEBUG=libs on standard error).
+std::set<std::string> loadedLibraries(const std::string& errorOutput) {
+    std::set<std::string> names;
+    static const std::string mark = "calling init: ";
+    for (size_t at = errorOutput.find(mark); at != std::string::npos; at = errorOutput.find(mark, at + 1)) {
+        const size_t end = errorOutput.find('\n', at);
+        const std::string path = errorOutput.substr(at + mark.size(), end - at - mark.size());
+        names.insert(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+}
+
+bool anyStartsWith(const std::set<std::string>& names, const std::string& prefix) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(prefix); });
+}
+}  // namespace
+
+// What each role of the built executable loads: the secret hand-over the C and C++ runtimes alone;
+// the backup its own library and no Qt; the windowed role, stopped here at once by a display that
+// is not there, its library and Qt.
+TEST(Roles, EachRoleLoadsOnlyWhatItNeeds) {
+    auto secret = OneShotSecret::create("s3");
+    ASSERT_TRUE(secret);
+    const std::set<std::string> runtimes = {"ld-linux-x86-64.so.2", "libc.so.6", "libm.so.6", "libstdc++.so.6",
+                                            "libgcc_s.so.1"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Environment env;
+        int status;
+        const char* library;  // the role's own library, if any
+        bool qt;
+    } cases[] = {
+        {"secret hand-over", {"--secret", secret->path()}, {}, 0, nullptr, false},
+        {"refused hand-over", {"--secret", "/nowhere"}, {}, 1, nullptr, false},
+        {"backup", {"--backup", "--manual"}, {}, 0, "libquillmar-backup.so", false},
+        {"windowed",
+         {},
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}},
+         1,
+         "libquillmar-window.so",
+         true},
+    };
+    for (const auto& c : cases) {
+        Environment env = c.env;
+        env["LD_DEBUG"] = "libs";
+        const ProcessResult r = runProcess(TestSupport::executable(), c.args, env);
+        const std::string& said = r.errorOutput;
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << said.substr(said.size() - std::min<size_t>(said.size(), 2000));
+        const std::set<std::string> loaded = loadedLibraries(r.errorOutput);
+        ASSERT_TRUE(loaded.contains("libc.so.6")) << c.name << ": the linker's account was not read";
+        EXPECT_EQ(anyStartsWith(loaded, "libQt6"), c.qt) << c.name;
+        EXPECT_EQ(anyStartsWith(loaded, "libquillmar-"), c.library != nullptr) << c.name;
+        if (c.library) {
+            EXPECT_TRUE(loaded.contains(c.library)) << c.name;
+        } else {
+            std::set<std::string> beyond;
+            std::set_difference(loaded.begin(), loaded.end(), runtimes.begin(), runtimes.end(),
+                                std::inserter(beyond, beyond.end()));
+            EXPECT_TRUE(beyond.empty()) << c.name << " loads " << *beyond.begin();
+        }
     }
 }

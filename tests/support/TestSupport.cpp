@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Core/RoleLibrary.h"
 #include "Servers.h"
 
 namespace TestSupport {
@@ -58,6 +59,14 @@ std::string readFile(const std::string& path) {
 }
 
 std::string executable() { return QUILLMAR_EXE; }
+
+void copyExecutable(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::copy_file(executable(), path);
+    const fs::path from = fs::path(executable()).parent_path(), to = fs::path(path).parent_path();
+    for (const auto& library : {RoleLibrary::backup, RoleLibrary::window})
+        fs::copy_file(from / library.file, to / library.file, fs::copy_options::overwrite_existing);
+}
 std::string sourceDir() { return QUILLMAR_SOURCE_DIR; }
 
 int freePort() {

@@ -25,6 +25,8 @@ void writeFile(const std::string& path, const std::string& content, int mode = 0
 std::string readFile(const std::string& path);
 // The built executable.
 std::string executable();
+// A copy of the built executable at `path`, with the libraries of its roles beside it.
+void copyExecutable(const std::string& path);
 std::string sourceDir();
 // A free TCP port on 127.0.0.1.
 int freePort();
