@@ -36,6 +36,32 @@ std::string& homeStore() {
 const std::string& home() { return homeStore(); }
 void setHome(const std::string& h) { homeStore() = h; }
 
+namespace {
+std::vector<std::function<void()>>& startSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+}  // namespace
+
+void atEveryTestStart(std::function<void()> step) { startSteps().push_back(std::move(step)); }
+
+void startedAfresh() {
+    for (const auto& step : startSteps()) step();
+}
+
+bool aloneInProcess() {
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) return true;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const ProcessResult run = sh("exec /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='" + name + "' 2>&1");
+    if (run.status != 0) {
+        ADD_FAILURE() << name << " in a process of its own ended with " << run.status << ":\n" << run.output;
+    } else if (run.output.find("[  SKIPPED ]") != std::string::npos) {
+        [&] { GTEST_SKIP() << "in a process of its own:\n" << run.output; }();
+    }
+    return false;
+}
+
 std::string makeTempDir(const std::string& hint) {
     std::string tmpl = home() + "/" + hint + "-XXXXXX";
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

@@ -1,6 +1,6 @@
 #pragma once
-// Shared test fixtures. Every test process gets its own HOME and XDG folders (set up before main runs
-// any test), so the storage folder of each test is private and empty at the start.
+// Shared test fixtures. Every test gets its own HOME and XDG folders (made as it starts, however many
+// tests the process runs), so the storage folder of each test is private and empty at the start.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,9 +16,19 @@
 
 namespace TestSupport {
 
-// The private home of this test process.
+// The private home of this test.
 const std::string& home();
 void setHome(const std::string& home);
+// Runs `step` as every test starts, once its home is made: for a library with state of its own
+// that must follow the new home (Qt's settings paths).
+void atEveryTestStart(std::function<void()> step);
+// The entry point's call, once the new home is in place.
+void startedAfresh();
+// For a test of what a process does on its first use of something (a library's first connection, a
+// value worked out once): true in a process that runs this test alone, where the test goes on;
+// elsewhere the test runs again in a new process of this program's, its outcome becomes this
+// test's, and the answer is false.
+bool aloneInProcess();
 // A new empty folder under the test's home.
 std::string makeTempDir(const std::string& hint = "tmp");
 void writeFile(const std::string& path, const std::string& content, int mode = 0644);

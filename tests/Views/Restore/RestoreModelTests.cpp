@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <QThread>
 
+#include "AppModelHarness.h"
 #include "Core/Preview.h"
 #include "TestSupport.h"
 #include "Views/Restore/RestoreModel.h"
@@ -24,14 +25,6 @@ using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "restore_model_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 // Runs the event loop until `condition` holds; the limit only keeps a broken test from hanging.
 bool settle(const std::function<bool()>& condition) {
@@ -79,7 +72,7 @@ protected:
     std::atomic<int> runs = 0, ended = 0;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
-    void SetUp() override { app(); }
+    void SetUp() override { Harness::ensureApplication(); }
 
     Environment env() const { return TestSupport::resticEnvironment(repo, "fixture key"); }
 
