@@ -13,6 +13,7 @@
 
 #include "AppModelHarness.h"
 #include "Core/Preview.h"
+#include "ModelChecks.h"
 #include "TestSupport.h"
 #include "Views/Restore/RestoreModel.h"
 #include "Views/Restore/RestoreProgress.h"
@@ -123,6 +124,7 @@ protected:
     // A model showing the fixture's folder, its listing arrived.
     std::unique_ptr<RestoreModel> opened() {
         auto model = std::make_unique<RestoreModel>(engines());
+        ModelChecks::watch(model->nodeList());
         model->syncSelection(versions({{snapshot, {src}}}));
         EXPECT_TRUE(settle([&] { return !model->loading(); }));
         return model;
@@ -186,6 +188,7 @@ TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
 TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
     backup();
     RestoreModel model(engines());
+    ModelChecks::watch(model.nodeList());
     model.syncSelection(versions({}));
     EXPECT_FALSE(model.snapshot());
     EXPECT_EQ(model.path(), "/");
@@ -220,6 +223,7 @@ TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
 
     // A version without paths opens at the root.
     RestoreModel rootModel(engines());
+    ModelChecks::watch(rootModel.nodeList());
     rootModel.syncSelection(versions({{snapshot, {}}}));
     EXPECT_EQ(rootModel.path(), "/");
     ASSERT_TRUE(settle([&] { return !rootModel.loading(); }));
@@ -404,6 +408,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     // Through the application's own driver: the key on standard input, restic's note kept out of the file.
     const Restic driver{DestinationID::local, AppConfig{}, "fixture key", repo};
     auto model = std::make_unique<RestoreModel>([&](DestinationID) { return RestoreEngine::of(driver); });
+    ModelChecks::watch(model->nodeList());
     model->syncSelection(versions({{snapshot, {src}}}));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_EQ(model->nodes().size(), 8u);
