@@ -51,7 +51,11 @@ protected:
     static QQuickItem* present(Quick::Scene& scene, AppModel& app) {
         app.setShowingForeignWizard(true);
         QQuickItem* root = scene.loadView("ForeignWizard", &app);
-        Quick::settle(250);  // the sheet fades in
+        // The sheet fades in.
+        EXPECT_TRUE(Quick::until([&] {
+            QObject* sheet = root->findChild<QObject*>("foreignWizard");
+            return sheet && sheet->property("opened").toBool();
+        }));
         return root;
     }
 
@@ -190,7 +194,7 @@ TEST_F(ForeignWizardView, WorksByKeyboardAloneAndEscapeHandsNothingOver) {
 
     // Escape closes the sheet; nothing is opened.
     scene.key(Qt::Key_Escape);
-    Quick::settle(200);
+    Quick::until([&] { return !app.showingForeignWizard(); });
     EXPECT_FALSE(app.showingForeignWizard());
     EXPECT_FALSE(app.foreign());
     EXPECT_EQ(app.section(), AppModel::Section::overview);
