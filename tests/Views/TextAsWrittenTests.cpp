@@ -239,11 +239,10 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
          [](Shown& s, const QString&) {
              const std::string key = "chiave-del-vecchio-computer-0123";
              const std::string disk = TestSupport::makeTempDir("old-disk");
-             const std::string repo = disk + "/Quillmar.backup";
              const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
              TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
-             EXPECT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-             EXPECT_EQ(TestSupport::restic(repo, key, {"backup", "-q", source, "--host", hostileName.toStdString()}).status, 0);
+             TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+             EXPECT_FALSE(repo.backup(source, {.host = hostileName.toStdString(), .tag = ""}).empty());
              s.dialogs->folders = {QString::fromStdString(disk)};
              s.make().setShowingForeignWizard(true);
              Quick::Scene& scene = s.show("ForeignWizard", {760, 640});

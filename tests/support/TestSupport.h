@@ -61,6 +61,25 @@ void writeTree(const std::string& root, const std::vector<std::pair<std::string,
 // over on standard input, so a fixture never stands in for the code under test.
 Environment resticEnvironment(const std::string& repo, const std::string& key);
 ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args);
+// A real repository, written by restic itself as the product's backups are: made on its first
+// backup, each backup of a folder under a host name and tag at a date of the test's choosing.
+struct Repository {
+    std::string path, key;
+
+    struct As {
+        std::string host;  // none: restic's own, this machine's
+        std::string tag = "quillmar";
+        std::string time;  // "2025-03-01 21:15:00", local time; none: now
+    };
+    ProcessResult restic(const std::vector<std::string>& args) const;
+    // The repository made when it is not there yet, then one more snapshot of `source`: its id, or
+    // empty with the test failed when restic refused.
+    std::string backup(const std::string& source, const As& as);
+    std::string backup(const std::string& source) { return backup(source, As{}); }
+    // Its snapshots' ids, oldest first (restic's order); the test fails when they cannot be read.
+    std::vector<std::string> snapshots() const;
+};
+
 // A new repository at `repo` holding one snapshot of `source`: the snapshot's id, or empty with the
 // test failed when restic refused.
 std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source);

@@ -32,12 +32,8 @@ protected:
         TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}, {"Foto/mare.txt", "onde"}});
         // The old machine's disk, its backups under two host names.
         disk = TestSupport::makeTempDir("old-disk");
-        const std::string repo = disk + "/Quillmar.backup";
-        ASSERT_EQ(TestSupport::restic(repo, oldKey, {"init"}).status, 0);
-        for (const char* host : {"mac-di-anna", "Alpha"}) {
-            const auto r = TestSupport::restic(repo, oldKey, {"backup", "-q", source, "--host", host, "--tag", "quillmar"});
-            ASSERT_EQ(r.status, 0) << r.errorOutput;
-        }
+        TestSupport::Repository repo{disk + "/Quillmar.backup", oldKey};
+        for (const char* host : {"mac-di-anna", "Alpha"}) ASSERT_FALSE(repo.backup(source, {.host = host}).empty());
         panel->folders = {QString::fromStdString(disk)};
     }
 

@@ -526,9 +526,8 @@ TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTh
 TEST_F(RestoreModelTest, TheBarMovesWhileTheItemIsMovedIntoPlace) {
     backup();
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "snapshot");
-    ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
-    const auto listed = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
-    snapshot = listed.back().at("id").get<std::string>();
+    snapshot = TestSupport::Repository{repo, "fixture key"}.backup(src, {.tag = ""});
+    ASSERT_FALSE(snapshot.empty());
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "edited");
     auto model = opened();
 
