@@ -61,6 +61,16 @@ struct PrivateKeyring {
     }
 };
 
+// `home` as the home, with the XDG folders in it, and `runtime` as the runtime folder.
+void useHome(const std::string& home, const std::string& runtime) {
+    TestSupport::setHome(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
 // Every test starts as in a new session: a home, XDG folders and storage folder of its own, an
 // empty keyring, and the values a process works out once forgotten. So a test program passes run
 // whole in one process (as under a debugger) just as with one process per test (as ctest runs it).
@@ -77,14 +87,9 @@ public:
                 ::setenv(name.c_str(), value.c_str(), 1);
         const std::string home = root_ + "/test-" + std::to_string(++tests_);
         ::mkdir(home.c_str(), 0700);
-        TestSupport::setHome(home);
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
         const std::string runtime = home + "/.runtime";
         ::mkdir(runtime.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        useHome(home, runtime);
         ProcessValues::forgetAll();
         // The first test finds the keyring as the session made it.
         if (tests_ > 1 && !TestSupport::emptyKeyring()) ADD_FAILURE() << "the session keyring could not be emptied";
@@ -137,12 +142,7 @@ int main(int argc, char** argv) {
     ::mkdir(session.c_str(), 0700);
     // Before any test the home is the session's: the daemons' files, and what code reads while
     // the tests are listed. The keyring daemon keeps its control socket in the runtime folder.
-    TestSupport::setHome(session);
-    ::setenv("HOME", session.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (session + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (session + "/.config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (session + "/.cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+    useHome(session, session);
     ::unsetenv("AWS_CA_BUNDLE");
     ::testing::InitGoogleTest(&argc, argv);
     // Tests run in parallel processes and the keyring items have fixed names: each test process
