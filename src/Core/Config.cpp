@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/ProcessValue.h"
 #include "Core/Text.h"
 
 using nlohmann::json;
@@ -86,14 +87,14 @@ std::string stripLocal(std::string name) {
 }
 
 const std::string& home() {
-    static const std::string value = [] {
+    static ProcessValue<std::string> value([] {
         if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
         struct passwd pw{}, *result = nullptr;
         char buf[4096];
         if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result) return std::string(pw.pw_dir);
         return std::string("/");
-    }();
-    return value;
+    });
+    return value.get();
 }
 
 const std::string& hostname() {
@@ -106,7 +107,7 @@ const std::string& hostname() {
 }
 
 const std::string& support() {
-    static const std::string value = [] {
+    static ProcessValue<std::string> value([] {
         // The schedule's unit carries the same resolved value, so the app and scheduled runs share
         // one folder.
         std::string dir = xdgFolder("XDG_DATA_HOME", ".local/share") + "/Quillmar";
@@ -114,8 +115,8 @@ const std::string& support() {
         std::filesystem::create_directories(dir, ec);
         ::chmod(dir.c_str(), 0700);
         return dir;
-    }();
-    return value;
+    });
+    return value.get();
 }
 
 std::string supportFile(std::string_view name) { return support() + "/" + std::string(name); }

@@ -10,6 +10,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/ProcessValue.h"
 #include "Core/Text.h"
 
 namespace Rclone {
@@ -130,39 +131,46 @@ bool write(std::string_view plain) {
 // Process-wide values
 
 const std::optional<std::string>& configKey() {
-    static const std::optional<std::string> value = []() -> std::optional<std::string> {
+    static ProcessValue<std::optional<std::string>> value([]() -> std::optional<std::string> {
         try {
             return Keychain::loadOrCreate(Keychain::rcloneConfigKey);
         } catch (const KeychainError&) {
             return std::nullopt;
         }
-    }();
-    return value;
+    });
+    return value.get();
 }
 
 std::string configPath() { return Paths::supportFile("rclone.conf"); }
 
+namespace {
+void encryptIfPlain() {
+    if (!Tools::find("rclone")) return;
+    const auto& key = configKey();
+    if (!key) return;
+    std::optional<std::string> read = Files::read(configPath());
+    if (!read) {
+        // Only a missing file counts as empty: one that is there but cannot be read is left
+        // alone, since writing over it would lose every remote it holds.
+        struct stat st{};
+        if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
+        read = "";
+    }
+    const std::string& contents = *read;
+    if (ConfigFile::isEncrypted(Text::decodeUtf8Lossy(std::string_view(contents).substr(0, 40)))) return;
+    // rclone 1.60 cannot encrypt a configuration from the command line; its format is simple
+    // enough to write here, and rclone keeps it encrypted on every later rewrite. A missing file
+    // becomes an encrypted empty one, so no remote is ever written in the clear.
+    ConfigFile::write(contents);
+}
+}  // namespace
+
 void encrypted() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!Tools::find("rclone")) return;
-        const auto& key = configKey();
-        if (!key) return;
-        std::optional<std::string> read = Files::read(configPath());
-        if (!read) {
-            // Only a missing file counts as empty: one that is there but cannot be read is left
-            // alone, since writing over it would lose every remote it holds.
-            struct stat st{};
-            if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
-            read = "";
-        }
-        const std::string& contents = *read;
-        if (ConfigFile::isEncrypted(Text::decodeUtf8Lossy(std::string_view(contents).substr(0, 40)))) return;
-        // rclone 1.60 cannot encrypt a configuration from the command line; its format is simple
-        // enough to write here, and rclone keeps it encrypted on every later rewrite. A missing file
-        // becomes an encrypted empty one, so no remote is ever written in the clear.
-        ConfigFile::write(contents);
+    static ProcessValue<bool> done([] {
+        encryptIfPlain();
+        return true;
     });
+    done.get();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -220,10 +220,9 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     const std::string disk = TestSupport::makeTempDir("disk");
     const std::string data = TestSupport::makeTempDir("data");
     TestSupport::writeFile(data + "/a.txt", std::string(5000, 'a'));
-    const std::string repo = disk + "/Quillmar.backup";
-    restic(repo, "poll-test-key", {"init"});
-    restic(repo, "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
-    restic(repo, "poll-test-key", {"backup", data, "--host", "another-computer", "--tag", "quillmar"});
+    TestSupport::Repository repo{disk + "/Quillmar.backup", "poll-test-key"};
+    ASSERT_FALSE(repo.backup(data, {.host = Paths::hostname()}).empty());
+    ASSERT_FALSE(repo.backup(data, {.host = "another-computer"}).empty());
 
     AppModel model(services());
     AppConfig config = model.config();

@@ -79,7 +79,7 @@ TEST(RcloneConfig, RemoteAddedByRcloneKeepsFileEncryptedAndReadableByUs) {
     EXPECT_TRUE(all.contains("second"));
 }
 
-// `encrypted` runs once per process, so each starting state has a process of its own.
+// `encrypted` runs once per process (each test starts afresh), so each starting state is a test of its own.
 TEST(RcloneConfig, FirstUseEncryptsAPlainConfigurationAndKeepsItsRemotes) {
     writeFile(Rclone::configPath(), "[plainremote]\ntype = local\n", 0600);
     const auto all = Rclone::remotes();
@@ -104,7 +104,8 @@ TEST(RcloneConfig, ReadRefusesAConfigurationThatIsNotEncrypted) {
 }
 
 TEST(RcloneConfig, WithoutTheKeyNothingIsReadWrittenOrAsked) {
-    // No Secret Service for this process: the key stays absent.
+    // No Secret Service for this process, before it first connected: the key stays absent.
+    if (!TestSupport::aloneInProcess()) return;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     writeFile(Rclone::configPath(), Rclone::ConfigFile::encrypt("[quillmar]\ntype = local\ntoken = x\n", "other"), 0600);
     EXPECT_FALSE(Rclone::configKey());

@@ -387,15 +387,18 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
 
     const std::vector<std::pair<Case, std::string>> results = {
         {readOnly, readOnlyMessage.get()}, {unwritable, unwritableMessage}, {full, fullMessage.get()}};
+    std::string refused;
     for (const auto& [c, message] : results) {
         if (c.name != unwritable.name && c.folder.empty()) {
-            std::printf("skipped %s: this machine does not allow the mount\n", c.name.c_str());
+            refused += (refused.empty() ? "" : ", ") + c.name;
             continue;
         }
         EXPECT_NE(message, "Destinazione occupata da un'altra operazione") << c.name;
         EXPECT_NE(message.find(c.cause), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << c.name << ": one line, restic's own";
     }
+    // The cases that could be set up are checked above; the report says which were not.
+    if (!refused.empty()) GTEST_SKIP() << "this machine does not allow the mount for: " << refused;
 }
 
 namespace {

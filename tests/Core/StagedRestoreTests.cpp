@@ -548,6 +548,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         {"an immutable folder", [&] { return sh("chattr +i '" + zz + "' 2>/dev/null").status == 0; },
          [&] { return sh("chattr -i '" + zz + "'").status == 0; }, false},
     };
+    std::string refused;
     for (const auto& blocker : blockers) {
         // Local edits everywhere, the blocked folder last in the move's order.
         for (const auto& entry : fs::recursive_directory_iterator(item))
@@ -555,7 +556,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         fs::remove_all(copy);
         ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
         if (!blocker.set()) {
-            std::cout << "skipped: " << blocker.name << " (not supported here)\n";
+            refused += (refused.empty() ? "" : ", ") + blocker.name;
             continue;
         }
         std::string message;
@@ -588,6 +589,8 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         sh("chown -R 0:0 '" + item + "'");
     }
     EXPECT_TRUE(!fs::exists(recordsFolder()) || fs::is_empty(recordsFolder()));
+    // The blockers this machine allows are checked above; the report says which it refused.
+    if (!refused.empty()) GTEST_SKIP() << "not supported here: " << refused;
 }
 
 TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {

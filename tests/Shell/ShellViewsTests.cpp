@@ -109,7 +109,10 @@ TEST_F(MenuPanelView, TheButtonFollowsTheModelLive) {
     };
     for (const auto& c : states) {
         c.set(s.model);
-        Quick::settle(20);
+        Quick::until([&] {
+            return button()->property("text").toString() == c.label && button()->property("kind").toInt() == int(c.kind) &&
+                   button()->isEnabled() == c.enabled;
+        });
         EXPECT_EQ(button()->property("text").toString(), c.label) << c.state;
         EXPECT_EQ(button()->property("kind").toInt(), int(c.kind)) << c.state;
         EXPECT_EQ(button()->isEnabled(), c.enabled) << c.state;
@@ -171,7 +174,10 @@ TEST_F(MenuPanelView, ALongErrorOfTheToolStaysInsideItsRow) {
     repos[DestinationID::local].error =
         "Fatal: unable to open config file: Stat: stat /media/utente/Backup/Quillmar.backup/config: permission denied";
     s.model.setRepos(repos);
-    Quick::settle(20);
+    Quick::until([&] {
+        const auto texts = find("destinationState0")->childItems();
+        return texts.size() == 2 && texts[1]->property("truncated").toBool();
+    });
     QQuickItem* state = find("destinationState0");
     QQuickItem* row = find("destinationRow0");
     const QRectF inRow = state->mapRectToItem(row, state->childrenRect());
@@ -278,7 +284,7 @@ struct ShellWindowsTest : ::testing::Test {
     }
     void click(QQuickWindow* window, QQuickItem* item) {
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-        Quick::settle(20);
+        Quick::flush();
     }
 
     std::unique_ptr<Shell> s;
@@ -337,7 +343,7 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowHidesItAndQuitsOnlyWithoutATray) {
     QQuickWindow* main = windows->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     main->close();
-    Quick::settle(20);
+    Quick::until([&] { return !main->isVisible(); });
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(s->recorder.quits, 0);
     s->shell.openMain();
@@ -345,7 +351,7 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowHidesItAndQuitsOnlyWithoutATray) {
 
     s->recorder.tray = false;
     main->close();
-    Quick::settle(20);
+    Quick::until([&] { return s->recorder.quits == 1; });
     EXPECT_EQ(s->recorder.quits, 1);
 }
 
@@ -357,8 +363,9 @@ TEST_F(ShellWindowsTest, AnUpdateAlertComesForwardInTheMainWindowAndItsActionOpe
     QQuickWindow* main = windows->mainWindow();
     ASSERT_TRUE(main);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    Quick::settle(300);
-    EXPECT_EQ(find(main, "alertTitle")->property("text").toString(), "È disponibile Quillmar 9.0");
+    const auto alertTitle = [&] { return find(main, "alertTitle")->property("text").toString(); };
+    Quick::until([&] { return alertTitle() == "È disponibile Quillmar 9.0"; });
+    EXPECT_EQ(alertTitle(), "È disponibile Quillmar 9.0");
     QQuickItem* action = find(main, "alertAction");
     ASSERT_TRUE(action->isVisible());
     EXPECT_EQ(action->property("text").toString(), "Scarica");
@@ -366,11 +373,11 @@ TEST_F(ShellWindowsTest, AnUpdateAlertComesForwardInTheMainWindowAndItsActionOpe
     EXPECT_EQ(s->recorder.opened, (std::vector<QUrl>{QUrl("https://quillmar.example/get")}));
 
     // The next alert in the same place, with its one button.
-    Quick::settle(300);
-    EXPECT_EQ(find(main, "alertTitle")->property("text").toString(), "Quillmar è aggiornato");
+    Quick::until([&] { return alertTitle() == "Quillmar è aggiornato"; });
+    EXPECT_EQ(alertTitle(), "Quillmar è aggiornato");
     EXPECT_FALSE(find(main, "alertAction")->isVisible());
     QTest::keyClick(main, Qt::Key_Escape);
-    Quick::settle(300);
+    Quick::until([&] { return !s->shell.alertShown() && !find(main, "alertTitle")->isVisible(); });
     EXPECT_FALSE(s->shell.alertShown());
     EXPECT_FALSE(find(main, "alertTitle")->isVisible());
     EXPECT_EQ(s->recorder.opened.size(), 1u);
@@ -393,7 +400,7 @@ TEST_F(ShellWindowsTest, ThePanelTogglesOnTheTrayIconAndStaysInsideTheScreen) {
     // The same click arriving once more does not bring it back; a later one does.
     s->shell.togglePanel(icon);
     EXPECT_FALSE(panel->isVisible());
-    Quick::settle(400);
+    Quick::settle(400);  // time itself: a later click, not the same one arriving twice
     s->shell.togglePanel(icon);
     EXPECT_TRUE(panel->isVisible());
 

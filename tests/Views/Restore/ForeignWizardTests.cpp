@@ -55,11 +55,8 @@ protected:
 
     // A repository at `repo` with one backup of the source per host name.
     void writeRepository(const std::string& repo, const std::string& key, const std::vector<std::string>& hosts) {
-        ASSERT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-        for (const auto& host : hosts) {
-            const auto r = TestSupport::restic(repo, key, {"backup", "-q", source, "--host", host, "--tag", "quillmar"});
-            ASSERT_EQ(r.status, 0) << r.errorOutput;
-        }
+        TestSupport::Repository made{repo, key};
+        for (const auto& host : hosts) ASSERT_FALSE(made.backup(source, {.host = host}).empty()) << host;
     }
 
     // Presses the step's button and waits for the listing it starts; the time it took.

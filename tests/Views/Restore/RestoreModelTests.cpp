@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <QThread>
 
+#include "AppModelHarness.h"
 #include "Core/Preview.h"
+#include "ModelChecks.h"
 #include "TestSupport.h"
 #include "Views/Restore/RestoreModel.h"
 #include "Views/Restore/RestoreProgress.h"
@@ -24,14 +26,6 @@ using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "restore_model_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 // Runs the event loop until `condition` holds; the limit only keeps a broken test from hanging.
 bool settle(const std::function<bool()>& condition) {
@@ -79,7 +73,7 @@ protected:
     std::atomic<int> runs = 0, ended = 0;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
-    void SetUp() override { app(); }
+    void SetUp() override { Harness::ensureApplication(); }
 
     Environment env() const { return TestSupport::resticEnvironment(repo, "fixture key"); }
 
@@ -130,6 +124,7 @@ protected:
     // A model showing the fixture's folder, its listing arrived.
     std::unique_ptr<RestoreModel> opened() {
         auto model = std::make_unique<RestoreModel>(engines());
+        ModelChecks::watch(model->nodeList());
         model->syncSelection(versions({{snapshot, {src}}}));
         EXPECT_TRUE(settle([&] { return !model->loading(); }));
         return model;
@@ -193,6 +188,7 @@ TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
 TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
     backup();
     RestoreModel model(engines());
+    ModelChecks::watch(model.nodeList());
     model.syncSelection(versions({}));
     EXPECT_FALSE(model.snapshot());
     EXPECT_EQ(model.path(), "/");
@@ -227,6 +223,7 @@ TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
 
     // A version without paths opens at the root.
     RestoreModel rootModel(engines());
+    ModelChecks::watch(rootModel.nodeList());
     rootModel.syncSelection(versions({{snapshot, {}}}));
     EXPECT_EQ(rootModel.path(), "/");
     ASSERT_TRUE(settle([&] { return !rootModel.loading(); }));
@@ -411,6 +408,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     // Through the application's own driver: the key on standard input, restic's note kept out of the file.
     const Restic driver{DestinationID::local, AppConfig{}, "fixture key", repo};
     auto model = std::make_unique<RestoreModel>([&](DestinationID) { return RestoreEngine::of(driver); });
+    ModelChecks::watch(model->nodeList());
     model->syncSelection(versions({{snapshot, {src}}}));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_EQ(model->nodes().size(), 8u);
@@ -528,9 +526,8 @@ TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTh
 TEST_F(RestoreModelTest, TheBarMovesWhileTheItemIsMovedIntoPlace) {
     backup();
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "snapshot");
-    ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
-    const auto listed = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
-    snapshot = listed.back().at("id").get<std::string>();
+    snapshot = TestSupport::Repository{repo, "fixture key"}.backup(src, {.tag = ""});
+    ASSERT_FALSE(snapshot.empty());
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "edited");
     auto model = opened();
 

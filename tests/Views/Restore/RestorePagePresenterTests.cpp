@@ -51,13 +51,9 @@ protected:
     }
 
     void backup() {
-        const std::string repo = disk + "/Quillmar.backup";
-        if (!fs::exists(repo)) {
-            ASSERT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-        }
-        const auto r = TestSupport::restic(repo, key, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"});
-        ASSERT_EQ(r.status, 0) << r.errorOutput;
-        const auto listed = parseSnapshots(TestSupport::restic(repo, key, {"snapshots", "--json", "-q"}).output);
+        TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+        ASSERT_FALSE(repo.backup(source, {.host = Paths::hostname()}).empty());
+        const auto listed = parseSnapshots(repo.restic({"snapshots", "--json", "-q"}).output);
         ASSERT_TRUE(listed);
         versionIds.clear();
         for (auto it = listed->rbegin(); it != listed->rend(); ++it) versionIds.push_back(it->id);
