@@ -52,8 +52,7 @@ ProcessResult runExecutable(const std::vector<std::string>& args, std::chrono::m
             handle.cancel();
         }
     });
-    auto r = runProcess(TestSupport::executable(), args, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt,
-                        &handle);
+    auto r = runProcess(handle, TestSupport::executable(), args, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt);
     done = true;
     stopper.join();
     // The windowed role quits cleanly on SIGINT, so its own status would read 0.

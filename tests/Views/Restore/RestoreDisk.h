@@ -56,7 +56,7 @@ public:
     }
 
     ProcessResult restic(const std::vector<std::string>& args) const {
-        return runProcess(Tools::find("restic").value_or("/usr/bin/restic"), args,
+        return runProcess(TestSupport::uncancelled(), Tools::find("restic").value_or("/usr/bin/restic"), args,
                           {{"RESTIC_REPOSITORY", repository()}, {"RESTIC_PASSWORD", key}});
     }
 
