@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/ResticBrowse.h"
+#include "Core/Roles.h"
 #include "Core/Shell.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,7 @@ ProcessHandle uncancelled;
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto restic = Tools::find("restic");
     if (!restic) {
