@@ -25,6 +25,13 @@ static double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+namespace {
+
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     Roles::enter(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -48,11 +55,11 @@ int main(int argc, char** argv) {
         }
     }
     const Environment env = {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}};
-    if (runProcess(*restic, {"init", "-q"}, env).status != 0 || runProcess(*restic, {"backup", "-q", folder}, env).status != 0) {
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 || runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "fixture repository failed\n");
         return 1;
     }
-    const auto snaps = nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output);
+    const auto snaps = nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
     const std::string id = snaps.at(0).at("id").get<std::string>();
 
     const int runs = 5;
@@ -61,7 +68,7 @@ int main(int argc, char** argv) {
     size_t listed = 0;
     for (int r = 0; r < runs; ++r) {
         const auto t0 = Clock::now();
-        auto result = runProcess(*restic, ResticBrowse::listArguments(id, folder), env);
+        auto result = runProcess(uncancelled, *restic, ResticBrowse::listArguments(id, folder), env);
         const auto t1 = Clock::now();
         if (result.status != 0) return 1;
         output = std::move(result.output);

@@ -30,6 +30,10 @@
 
 namespace {
 
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
+
 using SteadyClock = std::chrono::steady_clock;
 
 using Bench::median;
@@ -95,11 +99,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(disk);
     Bench::fillFolder(folder, entries, "elemento");
     const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}, {"RESTIC_CACHE_DIR", home + "/.cache/restic"}};
-    if (runProcess(*restic, {"init", "-q"}, env).status != 0 ||
-        runProcess(*restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
+        runProcess(uncancelled, *restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)
         fail("restic init/backup failed");
     const std::string snapshot =
-        nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
 
     AppConfig config;
     config.keySaved = true;
@@ -144,7 +148,7 @@ int main(int argc, char** argv) {
     });
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
-        const ProcessResult ls = runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env);
+        const ProcessResult ls = runProcess(uncancelled, *restic, ResticBrowse::listArguments(snapshot, folder), env);
         lsTimes.push_back(ms(SteadyClock::now() - start));
         if (ls.status != 0) fail("restic ls failed");
 

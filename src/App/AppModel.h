@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Background.h"
 #include "App/Connections.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
@@ -58,7 +58,7 @@ struct AppServices {
     std::function<bool()> driveConfigured;
     std::function<bool()> serverConfigured;
     // Pins the host keys of an SFTP server remote made without them; runs on a background thread.
-    std::function<void()> pinServerIfNeeded;
+    std::function<void(ProcessHandle& handle)> pinServerIfNeeded;
     std::function<void(const std::string& value, const std::string& account)> keychainWrite;
     // The platform panels and the owner check; without an owner check the guarded actions run at once.
     std::shared_ptr<Dialogs> dialogs;
@@ -68,13 +68,15 @@ struct AppServices {
     // Tries a replacement key on one destination.
     KeyTrial::Probe keyTrial;
     // The destination connections' background work (each blocks on rclone).
-    std::function<std::optional<std::string>(const std::string& clientID, const std::string& clientSecret,
-                                             ProcessHandle& handle)>
+    std::function<std::optional<std::string>(ProcessHandle& handle, const std::string& clientID,
+                                             const std::string& clientSecret)>
         signIn;
     std::function<void()> disconnectDrive;
-    std::function<Connections::ServerConnection(const AppConfig&, const std::string& secret)> connectServer;
+    std::function<Connections::ServerConnection(ProcessHandle& handle, const AppConfig&, const std::string& secret)>
+        connectServer;
     std::function<void()> disconnectServer;
-    std::function<Connections::QuotaReading(bool drive, bool server, const AppConfig&)> readQuotas;
+    std::function<Connections::QuotaReading(ProcessHandle& handle, bool drive, bool server, const AppConfig&)>
+        readQuotas;
 
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds launchingFor{6000};
@@ -150,8 +152,6 @@ public:
     static constexpr const char* fullDiskAccessLink =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
     static constexpr std::chrono::seconds pendingActionValidFor{900};
-    // The background pool's cap (see the constructor).
-    static constexpr int maxBackgroundThreads = 64;
     // How long a change of the mounts settles before the local disk is looked at again: a disk with
     // several partitions, or an automounter's remount, comes as a burst.
     static constexpr std::chrono::milliseconds mountSettle{300};
@@ -331,17 +331,15 @@ public:
     QString stateText(DestinationID dest) const;
     QColor stateColor(DestinationID dest) const;
 
-    // Quitting. Every child this process runs for the user (a restore, a preview, the Google
-    // sign-in) takes its cancel handle from `childHandle()`, so that the quit can end them all.
-    static std::shared_ptr<ProcessHandle> childHandle();
-    // Cancels each of those children that still runs, then waits up to `grace` for them to end.
-    static void cancelChildren(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
     // The clean-up before the process ends: the sheets are closed, the preview folder deleted, every
-    // child of this process ended through its handle, and the key taken off the clipboard if it is
-    // still there. A backup runs in a process of its own and is neither waited on nor touched.
+    // child of the background work (the model's and the views') ended through its handle, and the
+    // key taken off the clipboard if it is still there. A backup runs in a process of its own and
+    // is neither waited on nor touched. Destroying the model then joins that work.
     Q_INVOKABLE void prepareToQuit();
 
     const AppServices& services() const { return services_; }
+    // Where every piece of background work of the application runs, the views' included.
+    Background& background() { return background_; }
     // Waits until every background task has handed back its result (those results are then queued
     // for the main thread).
     void waitForBackgroundWork();
@@ -393,10 +391,6 @@ private:
     // Stores `key` with the one in use put aside; an error text or nothing.
     std::optional<QString> install(const QString& key, bool saved);
 
-    // Runs `work` on the model's own pool and hands its result to `apply` on the main thread.
-    template <typename Work, typename Apply>
-    void inBackground(Work work, Apply apply);
-
     AppServices services_;
 
     Section section_ = Section::overview;
@@ -447,22 +441,11 @@ private:
     uint64_t quotaGeneration_ = 0;
     Clipboard* clipboard_ = nullptr;  // a child of the model, made at the first copy
 
-    // Last member: destroyed first, so no task outlives what it hands its result to.
-    QThreadPool pool_;
+    // Last member: destroyed first, so every task is cancelled and joined before the rest goes.
+    Background background_;
 
     friend class AppModelTest;
 };
-
-template <typename Work, typename Apply>
-void AppModel::inBackground(Work work, Apply apply) {
-    // The pool is drained before the model goes, so `this` is alive whenever a result is posted.
-    pool_.start([this, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
-        QMetaObject::invokeMethod(
-            this, [apply = std::move(apply), result]() mutable { apply(std::move(*result)); },
-            Qt::QueuedConnection);
-    });
-}
 
 // The summaries of the last good backup, overdue backups and each destination's state: pure
 // functions of the history (newest first), the repositories, the settings and the present time.

@@ -80,11 +80,12 @@ void AppModel::refresh(DestinationID dest) {
     };
     // A disk that stalls or a server that never answers can hold restic indefinitely: the quit ends
     // it through the handle rather than wait for it.
-    inBackground(
-        [restic, handle = childHandle()] {
-            Answer answer{restic.snapshots(handle.get()), std::nullopt};
-            if (answer.snapshots && !answer.snapshots->empty() && !handle->isCancelled())
-                answer.size = restic.repositorySize(handle.get());
+    background_.run(
+        this,
+        [restic](ProcessHandle& handle) {
+            Answer answer{restic.snapshots(handle), std::nullopt};
+            if (answer.snapshots && !answer.snapshots->empty() && !handle.isCancelled())
+                answer.size = restic.repositorySize(handle);
             return answer;
         },
         [this, dest, generation](Answer answer) {

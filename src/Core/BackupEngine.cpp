@@ -537,7 +537,7 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     if (!restic.isAvailable()) return done(Outcome::skipped, restic.unavailableMessage());
     if (auto problem = locationProblem(config_, dest)) return done(Outcome::failed, *problem);
 
-    auto prepared = restic.prepare(&handle_);
+    auto prepared = restic.prepare(handle_);
     if (handle_.isCancelled()) return cancelled();
     if (!prepared) return done(Outcome::failed, prepared.error().message);
 
@@ -563,7 +563,7 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     progress.status.phase = tr("Scansione dei file");
     StatusStore::write(progress.status);
 
-    const ProcessResult result = restic.run(args, &handle_, [&](const std::string& line) {
+    const ProcessResult result = restic.run(handle_, args, [&](const std::string& line) {
         if (readProgressLine(line, progress) != LineKind::status) return;
         const auto now = steady_clock::now();
         if (!statusWriteDue(lastStatusWrite_, now)) return;
@@ -592,7 +592,7 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
 void BackupEngine::applyRetention(const Restic& restic) {
     EngineState state = StatusStore::readState();
     const Forget f = forget(config_, entry(state.lastPrune, restic.dest), nowDate());
-    const ProcessResult result = restic.run(f.arguments, &handle_);
+    const ProcessResult result = restic.run(handle_, f.arguments);
     // A failed or interrupted forget is simply tried again after the next backup.
     if (!f.prune || result.status != 0) return;
     state.lastPrune[Destinations::rawValue(restic.dest)] = nowDate();
@@ -613,7 +613,7 @@ void BackupEngine::verifyIfDue(DestinationID dest, const std::string& password) 
                              std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 
     const Restic restic{dest, config_, password, std::nullopt};
-    const ProcessResult result = restic.run(checkArguments(dest, day), &handle_);
+    const ProcessResult result = restic.run(handle_, checkArguments(dest, day));
     const CheckResult verdict = checkResult(result, handle_.isCancelled(), Restic::describe(result).message);
     if (verdict.verdict == CheckVerdict::noTrace) return;
 

@@ -192,7 +192,7 @@ ConfigEnvironment configEnvironment(const std::string& configFile) {
     return ce;
 }
 
-ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle,
+ProcessResult run(ProcessHandle& handle, const std::vector<std::string>& args,
                   const std::optional<std::string>& input) {
     const auto rclone = Tools::find("rclone");
     if (!rclone) {
@@ -202,7 +202,7 @@ ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle,
         return r;
     }
     ConfigEnvironment ce = configEnvironment();
-    return runProcess(*rclone, args, ce.env, input, handle);
+    return runProcess(handle, *rclone, args, ce.env, input);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -213,7 +213,9 @@ Remotes remotes() {
     const Files::Stamp stamp = Files::stamp(configPath());
     if (cache && cache->stamp == stamp) return cache->remotes;
     if (!Tools::find("rclone")) return {};
-    const ProcessResult result = run({"config", "dump"});
+    // The configuration file alone, read under the cache's lock: nothing to wait on, nothing to cancel.
+    ProcessHandle local;
+    const ProcessResult result = run(local, {"config", "dump"});
     Remotes answer;
     const auto json = nlohmann::json::parse(result.output, nullptr, false);
     if (json.is_object()) {

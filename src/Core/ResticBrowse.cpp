@@ -777,12 +777,13 @@ TreeSize parseTreeSize(std::string_view output, std::string_view path) {
 namespace {
 
 // restic's standard output as bytes: the runner's collected text has anything not UTF-8 replaced.
-std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vector<std::string>& args) {
+std::optional<std::string> rawOutput(ProcessHandle& handle, const RunToFile& runToFile,
+                                     const std::vector<std::string>& args) {
     if (!runToFile) return std::nullopt;
     const int fd = ::memfd_create("restic-output", MFD_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> out;
-    if (runToFile(args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    if (runToFile(handle, args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
         out.emplace();
         char buffer[65536];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
@@ -793,17 +794,18 @@ std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vect
 
 }  // namespace
 
-std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile) {
-    const ProcessResult result = run(listArguments(snapshot, path), nullptr);
+    const ProcessResult result = run(handle, listArguments(snapshot, path));
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
     if (result.status != 0 || (result.output.empty() && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
     // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
     // of the same folder has them as they are.
     std::string plain;
-    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainListArguments(snapshot, path)).value_or("");
+    if (holdsReplacedBytes(result.output))
+        plain = rawOutput(handle, runToFile, plainListArguments(snapshot, path)).value_or("");
     auto [nodes, itself] = readList(result.output, path, plain);
     // A path that is not in the snapshot gives no lines at all, not an empty folder.
     if (!itself && withoutTrailingSlash(path) != "/")
@@ -812,14 +814,15 @@ std::expected<std::vector<Node>, std::string> list(const Run& run, const Describ
     return std::move(nodes);
 }
 
-std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& term,
                                                    const RunToFile& runToFile) {
-    const ProcessResult result = run(findArguments(snapshot, term), nullptr);
+    const ProcessResult result = run(handle, findArguments(snapshot, term));
     if (result.status != 0 || result.errorOutput.find("no matching ID found") != std::string::npos)
         return std::unexpected(describe(result));
     std::string plain;
-    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainFindArguments(snapshot, term)).value_or("");
+    if (holdsReplacedBytes(result.output))
+        plain = rawOutput(handle, runToFile, plainFindArguments(snapshot, term)).value_or("");
     auto nodes = parseFind(result.output, term, plain);
     if (!nodes) return std::unexpected(describe(result));
     return std::move(*nodes);
@@ -830,11 +833,13 @@ std::expected<std::vector<Node>, std::string> find(const Run& run, const Describ
 namespace {
 
 ResticBrowse::Run runner(const Restic& restic) {
-    return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args) { return restic.run(handle, args); };
 }
 
 ResticBrowse::RunToFile fileRunner(const Restic& restic) {
-    return [&restic](const std::vector<std::string>& args, int output) { return restic.run(args, nullptr, nullptr, output); };
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
+        return restic.run(handle, args, nullptr, output);
+    };
 }
 
 std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
@@ -847,10 +852,12 @@ std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& valu
 
 }  // namespace
 
-std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
-    return asResticError(ResticBrowse::list(runner(*this), message, snapshot, path, fileRunner(*this)));
+std::expected<std::vector<Node>, ResticError> Restic::list(ProcessHandle& handle, const std::string& snapshot,
+                                                           const std::string& path) const {
+    return asResticError(ResticBrowse::list(handle, runner(*this), message, snapshot, path, fileRunner(*this)));
 }
 
-std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
-    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term, fileRunner(*this)));
+std::expected<std::vector<Node>, ResticError> Restic::find(ProcessHandle& handle, const std::string& snapshot,
+                                                           const std::string& term) const {
+    return asResticError(ResticBrowse::find(handle, runner(*this), message, snapshot, term, fileRunner(*this)));
 }

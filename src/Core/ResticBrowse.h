@@ -34,9 +34,9 @@ struct std::hash<Node> {
 namespace ResticBrowse {
 
 // Runs restic with these arguments (the repository and its key are the runner's business).
-using Run = std::function<ProcessResult(const std::vector<std::string>& args, ProcessHandle* handle)>;
+using Run = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args)>;
 // Runs restic with its standard output going, byte for byte, to the open descriptor `output`.
-using RunToFile = std::function<ProcessResult(const std::vector<std::string>& args, int output)>;
+using RunToFile = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
 using Describe = std::function<std::string(const ProcessResult& result)>;
 // How far the restore of one item is: first the bytes restic has written, then (`placing`) the
@@ -116,10 +116,10 @@ TreeSize parseTreeSize(std::string_view output, std::string_view path);
 
 // With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
 // without it, as restic's JSON shows them.
-std::expected<std::vector<Node>, std::string> list(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile = nullptr);
-std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& term,
                                                    const RunToFile& runToFile = nullptr);
 

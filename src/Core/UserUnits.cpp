@@ -112,7 +112,9 @@ int systemctl(const std::vector<std::string>& args) {
     if (!path) return -1;
     std::vector<std::string> argv = {"--user"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(*path, argv).status;
+    // The session's user manager answers at once or fails: nothing to wait on, nothing to cancel.
+    ProcessHandle local;
+    return runProcess(local, *path, argv).status;
 }
 
 }  // namespace UserUnits

@@ -245,7 +245,8 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     const Restic engine = model.restoreEngine(DestinationID::local);
     ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
     const auto listed = ResticBrowse::list(
-        [&engine](const std::vector<std::string>& args, ProcessHandle* handle) { return engine.run(args, handle); },
+        TestSupport::uncancelled(),
+        [&engine](ProcessHandle& handle, const std::vector<std::string>& args) { return engine.run(handle, args); },
         [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
     ASSERT_TRUE(listed) << listed.error();
     ASSERT_EQ(listed->size(), 1u);

@@ -103,7 +103,7 @@ void connectServer(Shots::Fixture& f, const std::vector<std::string>& machines) 
         Rclone::disconnectServer();
         ConfigStore::save(before);
     }));
-    Rclone::connectServer(config, server->pass);
+    Rclone::connectServer(TestSupport::uncancelled(), config, server->pass);
 }
 
 const Shots::Group foreignWizard([] {

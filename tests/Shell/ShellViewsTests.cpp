@@ -465,7 +465,7 @@ TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
             << "no display from Xvfb";
         display = ":" + display.substr(0, display.find('\n'));
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const auto run = runProcess("/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
+        const auto run = runProcess(TestSupport::uncancelled(), "/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
                                     {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
         (*server)->signal(SIGTERM);
         (*server)->wait();

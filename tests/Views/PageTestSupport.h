@@ -52,8 +52,8 @@ struct BareDesktop {
 
 // `services` with the Google sign-in sent to the stand-in for Google's endpoints.
 inline AppServices signingInAt(AppServices services, TestSupport::OAuthStandIn& oauth) {
-    services.signIn = [&oauth](const std::string& id, const std::string& secret, ProcessHandle& handle) {
-        return Connections::signIn(id, secret, handle, oauth.endpoints());
+    services.signIn = [&oauth](ProcessHandle& handle, const std::string& id, const std::string& secret) {
+        return Connections::signIn(handle, id, secret, oauth.endpoints());
     };
     return services;
 }

@@ -105,7 +105,7 @@ struct Shown {
         return *scene;
     }
     ~Shown() {
-        AppModel::cancelChildren();
+        if (model) model->background().cancelAll();
         scene.reset();
         if (model) model->waitForBackgroundWork();
     }

@@ -30,7 +30,7 @@ struct PrivateKeyring {
 
     bool start(const std::string& home) {
         auto daemon =
-            runProcess("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+            runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
         std::istringstream lines(daemon.output);
         std::string address, pid;
         std::getline(lines, address);
@@ -47,7 +47,7 @@ struct PrivateKeyring {
         // daemon through bus activation, one with a locked keyring.
         return TestSupport::waitFor(
             [] {
-                auto r = runProcess("/usr/bin/dbus-send",
+                auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-send",
                                     {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                      "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
                 return r.output.find("boolean true") != std::string::npos;

@@ -129,8 +129,13 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return condition();
 }
 
+ProcessHandle& uncancelled() {
+    thread_local ProcessHandle handle;
+    return handle;
+}
+
 ProcessResult sh(const std::string& script, const Environment& env) {
-    return runProcess("/bin/sh", {"-c", script}, env);
+    return runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", script}, env);
 }
 
 std::vector<ProcessEntry> processes() {
@@ -186,7 +191,7 @@ Environment resticEnvironment(const std::string& repo, const std::string& key) {
 }
 
 ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args) {
-    return runProcess(restic(), args, resticEnvironment(repo, key));
+    return runProcess(TestSupport::uncancelled(), restic(), args, resticEnvironment(repo, key));
 }
 
 ProcessResult Repository::restic(const std::vector<std::string>& args) const { return TestSupport::restic(path, key, args); }

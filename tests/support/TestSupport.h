@@ -45,6 +45,9 @@ int freePort();
 int closedPort();
 // Polls `condition` until it holds or `timeout` passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// A cancel handle for a test's own runs, which nothing cancels: one per thread, so that runs on
+// several threads never share one.
+ProcessHandle& uncancelled();
 // Runs a shell snippet through /bin/sh, for fixtures.
 ProcessResult sh(const std::string& script, const Environment& env = {});
 // The running processes whose parent is `parent` (zombies left out), with their command names. With

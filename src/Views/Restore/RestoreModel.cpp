@@ -1,22 +1,18 @@
 #include "Views/Restore/RestoreModel.h"
 
-#include "App/AppModel.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaObject>
+#include <QPointer>
 #include <QTimeZone>
 
 #include "App/Theme.h"
 #include "Core/Preview.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
-#include "Views/MainThread.h"
 #include "Views/Restore/RestoreProgress.h"
 
 namespace {
@@ -32,7 +28,7 @@ using RestoreProgress::joinPath;
 
 RestoreModel::RestoreModel(EngineFor engineFor, QObject* parent)
     // The list is a child too, so QML never takes it for an orphan of its own.
-    : QObject(parent), engineFor_(std::move(engineFor)), nodes_(this), self_(std::make_shared<RestoreModel*>(this)) {
+    : QObject(parent), engineFor_(std::move(engineFor)), nodes_(this) {
     nodes_.setNodes({}, &selection_);
 }
 
@@ -155,14 +151,20 @@ QVariantList RestoreModel::crumbList() const {
     return out;
 }
 
+Background& RestoreModel::background() {
+    if (background_) return *background_;
+    if (!own_) own_ = std::make_unique<Background>();
+    return *own_;
+}
+
 RestoreEngine RestoreModel::engine() const {
     if (engineFor_) return engineFor_(dest_);
     // No application behind the model: every run fails the way a missing restic does.
     RestoreEngine none;
-    none.run = [](const std::vector<std::string>&, ProcessHandle*) {
+    none.run = [](ProcessHandle&, const std::vector<std::string>&) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
+    none.runToFile = [](ProcessHandle&, const std::vector<std::string>&, int) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
@@ -196,24 +198,25 @@ void RestoreModel::load() {
     }
     setLoading(true);
     setError(std::nullopt);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = path_, query = activeQuery_.toStdString(), token,
-                 self = std::weak_ptr(self_)] {
-        const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
-            return engine.runToFile(args, output, nullptr);
-        };
-        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, raw)
-                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
-        onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
-            if (token != model.loadToken_) return;
-            model.setLoading(false);
+    const bool searched = !activeQuery_.isEmpty();
+    background().run(
+        this,
+        [engine = engine(), snapshot = *snapshot_, path = path_,
+         query = activeQuery_.toStdString()](ProcessHandle& handle) {
+            if (query.empty())
+                return ResticBrowse::list(handle, engine.run, engine.describe, snapshot, path, engine.runToFile);
+            return ResticBrowse::find(handle, engine.run, engine.describe, snapshot, query, engine.runToFile);
+        },
+        [this, token, searched](std::expected<std::vector<Node>, std::string> answer) {
+            if (token != loadToken_) return;
+            setLoading(false);
             if (answer) {
-                model.nodes_.setNodes(std::move(*answer), &model.selection_, searched);
+                nodes_.setNodes(std::move(*answer), &selection_, searched);
             } else {
-                model.nodes_.setNodes({}, &model.selection_);
-                model.setError(answer.error());
+                nodes_.setNodes({}, &selection_);
+                setError(answer.error());
             }
         });
-    }).detach();
 }
 
 void RestoreModel::navigate(const QString& path) {
@@ -234,7 +237,7 @@ void RestoreModel::search() {
 
 void RestoreModel::restore(const std::vector<Node>& items, const std::optional<std::string>& target) {
     if (!snapshot_ || items.empty()) return;
-    handle_ = AppModel::childHandle();
+    handle_ = std::make_shared<ProcessHandle>();
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
@@ -275,7 +278,8 @@ void RestoreModel::closeJob() {
 }
 
 void RestoreModel::startRestore(Pending work) {
-    std::thread([work = std::move(work), handle = handle_, id = job_->id, self = std::weak_ptr(self_)] {
+    const QUuid id = job_->id;
+    auto each = [work = std::move(work), id, self = QPointer<RestoreModel>(this)](ProcessHandle& handle) {
         const size_t n = work.items.size();
         std::optional<std::string> stopped, failure;
         std::vector<std::string> restored;
@@ -285,20 +289,20 @@ void RestoreModel::startRestore(Pending work) {
         for (size_t i = 0; i < n && !stopped && !failure; ++i) {
             // A stop between two items skips the rest; one that comes after the last item is done
             // changes nothing on disk, and so nothing that the sheet says.
-            if (handle->isCancelled()) {
+            if (handle.isCancelled()) {
                 stopped = ::tr("Ripristino interrotto");
                 break;
             }
             auto progress = [&self, id, i, n](const ResticBrowse::RestoreStep& step) {
                 const double percent = RestoreProgress::percent(RestoreProgress::fraction(step), i, n);
                 QString detail = RestoreProgress::detail(i, n, step, Fmt::locale());
-                onMain(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
+                Background::post(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
                     model.applyProgress(id, percent, detail);
                 });
             };
             StagedRestore::Cleanup later;
-            auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress, &later);
+            auto done = StagedRestore::restore(handle, work.engine.run, work.engine.describe, work.snapshot,
+                                               work.items[i], work.target, progress, &later);
             sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
             if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
             else if (done.error().interrupted) stopped = done.error().message;
@@ -307,10 +311,12 @@ void RestoreModel::startRestore(Pending work) {
         const Node& first = work.items.front();
         std::string reveal = work.target ? joinPath(*work.target, first.name) : first.path;
         auto error = RestoreProgress::endingError(restored, n, stopped, failure);
-        onMain(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
+        // Told from here, before the last sweep ends with this task.
+        Background::post(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
             model.finishRestore(id, error, error ? std::string() : reveal);
         });
-    }).detach();
+    };
+    background().run(handle_, this, std::move(each), [] {});
 }
 
 void RestoreModel::applyProgress(const QUuid& id, double percent, const QString& detail) {
@@ -338,14 +344,17 @@ void RestoreModel::preview(const Node& node) {
     const auto name = Preview::fileName(node);
     if (!snapshot_ || node.isDir || !name) return;
     setLoading(true);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_),
-                 handle = AppModel::childHandle()] {
+    struct Previewed {
+        std::optional<std::string> failure;
+        std::string file;
+    };
+    auto dump = [engine = engine(), snapshot = *snapshot_, path = node.path, name = *name](ProcessHandle& handle) {
         std::optional<std::string> failure;
         std::string file;
         if (auto target = Preview::create(snapshot, name)) {
             file = target->path;
             // -q: restic 0.14 prints its password note on standard output, which is the file here.
-            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd, handle.get());
+            const ProcessResult result = engine.runToFile(handle, {"dump", "-q", snapshot, path}, target->fd);
             ::close(target->fd);
             if (result.status != 0) {
                 failure = engine.describe(result);
@@ -354,12 +363,13 @@ void RestoreModel::preview(const Node& node) {
         } else {
             failure = target.error();
         }
-        onMain(self, [failure = std::move(failure), file = std::move(file)](RestoreModel& model) {
-            model.setLoading(false);
-            if (failure) model.setError(failure);
-            else model.setPreviewURL(QUrl::fromLocalFile(q(file)));
-        });
-    }).detach();
+        return Previewed{std::move(failure), std::move(file)};
+    };
+    background().run(this, std::move(dump), [this](Previewed previewed) {
+        setLoading(false);
+        if (previewed.failure) setError(previewed.failure);
+        else setPreviewURL(QUrl::fromLocalFile(q(previewed.file)));
+    });
 }
 
 void RestoreModel::previewRow(int row) {

@@ -40,6 +40,7 @@ void RestorePagePresenter::setModel(AppModel* app) {
     if (app_ || !app) return;
     app_ = app;
     restore_->setEngineFor(enginesOf(*app));
+    restore_->setBackground(app->background());
     connect(app, &AppModel::configChanged, this, &RestorePagePresenter::changed);
     connect(app, &AppModel::configChanged, this, &RestorePagePresenter::destinationsChanged);
     connect(app, &AppModel::reposChanged, this, &RestorePagePresenter::versionsMaybeChanged);

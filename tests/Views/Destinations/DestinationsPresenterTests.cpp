@@ -47,7 +47,7 @@ TEST_F(DestinationsPresenterTest, PageAsksForQuotasEachTimeAndASwitchRefreshesIt
     AppServices s = services();
     int readings = 0;
     s.driveConfigured = [] { return true; };
-    s.readQuotas = [&](bool drive, bool, const AppConfig&) {
+    s.readQuotas = [&](ProcessHandle&, bool drive, bool, const AppConfig&) {
         ++readings;
         Connections::QuotaReading r;
         if (drive) r.drive = Rclone::Quota{3'000'000'000, 15'000'000'000};

@@ -212,7 +212,7 @@ TEST_F(ForeignWizardTest, OpensABackupOnTheServerThroughTheServerRemote) {
     config.serverPort = std::to_string(server.port);
     config.serverUser = server.user;
     ConfigStore::save(config);
-    ASSERT_EQ(Rclone::connectServer(config, server.pass), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
 
     AppModel app(services());
     ASSERT_TRUE(app.serverConnected());

@@ -80,16 +80,16 @@ protected:
     EngineFor engines() {
         return [this](DestinationID) {
             RestoreEngine e;
-            e.run = [this, gate = gate](const std::vector<std::string>& args, ProcessHandle* handle) {
+            e.run = [this, gate = gate](ProcessHandle& handle, const std::vector<std::string>& args) {
                 ++runs;
                 gate->pass(args);
-                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, handle);
+                ProcessResult result = runProcess(handle, TestSupport::restic(), args, env());
                 ++ended;
                 return result;
             };
-            e.runToFile = [this](const std::vector<std::string>& args, int fd, ProcessHandle* handle) {
+            e.runToFile = [this](ProcessHandle& handle, const std::vector<std::string>& args, int fd) {
                 ++runs;
-                return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, nullptr, fd);
+                return runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, nullptr, fd);
             };
             e.describe = [](const ProcessResult& r) {
                 std::string text = r.errorOutput;

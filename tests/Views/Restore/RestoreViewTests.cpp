@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         // A restore still running ends before its folders go.
-        AppModel::cancelChildren();
+        if (app) app->background().cancelAll();
         scene.reset();
         if (app) app->waitForBackgroundWork();
     }
