@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Core/BackupEngine.h"
+#include "Core/BackupRules.h"
 #include "Core/Keychain.h"
 #include "Core/Notifications.h"
 #include "Core/Rclone.h"
