@@ -39,6 +39,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "QuickScene.h"

@@ -22,6 +22,8 @@
 #include "App/Connections.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"

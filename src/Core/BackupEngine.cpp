@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include "Core/BackupRules.h"
+#include "Core/Files.h"
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
+#include "Core/Paths.h"
 #include "Core/Power.h"
 #include "Core/Restic.h"
 #include "Core/Text.h"

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Config.h"
+#include "Core/JSONFile.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"
 

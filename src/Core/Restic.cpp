@@ -7,7 +7,9 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "Core/JSONFile.h"
 #include "Core/JSONValue.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"

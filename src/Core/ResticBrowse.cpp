@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Collation.h"
+#include "Core/JSONFile.h"
 #include "Core/JSONLines.h"
 #include "Core/JSONValue.h"
 #include "Core/Restic.h"

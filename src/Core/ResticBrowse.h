@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Config.h"
+#include "Core/JSONFile.h"
 #include "Core/Shell.h"
 
 // One file or folder inside a snapshot; its identity is `path`.

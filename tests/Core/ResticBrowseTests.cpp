@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Collation.h"
+#include "Core/JSONFile.h"
 #include "Core/ResticBrowse.h"
 #include "TestSupport.h"
 

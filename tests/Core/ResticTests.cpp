@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/StagedRestore.h"

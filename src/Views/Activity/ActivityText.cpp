@@ -1,6 +1,7 @@
 #include "Views/Activity/ActivityText.h"
 
 #include "App/RecoveryKit.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 namespace ActivityText {

@@ -1,9 +1,9 @@
 #include "Views/Restore/NodeListModel.h"
 
 #include "App/Theme.h"
-#include "Core/Config.h"
 #include "Views/Restore/FileRow.h"
 #include "Views/Restore/PathText.h"
+#include "Core/Paths.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "App/Dialogs.h"
 #include "App/FileOpener.h"
 #include "App/Theme.h"
+#include "Core/Paths.h"
 #include "Core/Preview.h"
 #include "Core/Text.h"
 #include "Views/Restore/FilePreview.h"

@@ -4,6 +4,7 @@
 
 #include "App/RecoveryKit.h"
 #include "App/Theme.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 
