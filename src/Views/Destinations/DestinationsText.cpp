@@ -25,7 +25,7 @@ Usage usage(int64_t used, int64_t total, const QLocale& locale) {
     return {fraction, q(tr("%@ usati di %@", bytes(used, locale).toStdString(), bytes(total, locale).toStdString()))};
 }
 
-Metrics metrics(const std::optional<AppModel::RepoInfo>& repo, const QLocale& locale) {
+Metrics metrics(const std::optional<Model::RepoInfo>& repo, const QLocale& locale) {
     if (!repo || repo->error) return {};
     return {true, QString::number(repo->snapshots.size()), repo->size ? bytes(*repo->size, locale) : QStringLiteral("-")};
 }
@@ -33,7 +33,7 @@ Metrics metrics(const std::optional<AppModel::RepoInfo>& repo, const QLocale& lo
 QString versionsLabel() { return q(tr("Versioni")); }
 QString sizeLabel() { return q(tr("Occupato dai backup")); }
 
-Line forecastLine(const std::optional<AppModel::Forecast>& forecast) {
+Line forecastLine(const std::optional<Model::Forecast>& forecast) {
     if (!forecast) return {};
     return {true, forecast->warning,
             forecast->warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),

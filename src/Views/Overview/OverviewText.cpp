@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "App/RecoveryKit.h"
+#include "App/Summaries.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 #include "Views/ViewTime.h"
@@ -14,7 +15,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QString title(const std::optional<RunStatus>& status, const AppConfig& config, const AppModel::History& history,
+QString title(const std::optional<RunStatus>& status, const AppConfig& config, const Model::History& history,
               const QDateTime& now) {
     if (status) return q(tr("Backup su %@", Destinations::title(status->destination)));
     if (!config.anyEnabled()) return q(tr("Nessuna destinazione configurata"));
@@ -58,7 +59,7 @@ Action action(const std::optional<RunStatus>& status, bool launching, const AppC
 
 QString rawValue(Kind kind) { return kind == Kind::outline ? QStringLiteral("outline") : QStringLiteral("primary"); }
 
-Tile tile(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos, const AppConfig& config,
+Tile tile(DestinationID dest, const Model::History& history, const Model::Repos& repos, const AppConfig& config,
           const QDateTime& now, const QTimeZone& zone) {
     Tile t;
     t.dest = dest;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "App/Summaries.h"
 #include "Core/Text.h"
 
 namespace ProtectionChecks {
@@ -30,7 +31,7 @@ QString placeNames(const std::vector<DestinationID>& places) {
 
 // A destination whose last backup failed holds no copy of the files as they are now; a cancelled or
 // skipped run left its earlier copy in place, which still counts.
-Check copies(const AppConfig& config, bool localOnSystemDisk, const AppModel::History& history) {
+Check copies(const AppConfig& config, bool localOnSystemDisk, const Model::History& history) {
     std::vector<DestinationID> on, failed;
     std::ranges::copy_if(Destinations::all, std::back_inserter(on), [&](DestinationID d) { return config.enabled(d); });
     if (on.empty())
@@ -76,7 +77,7 @@ Check access(bool fullDiskAccess) {
 
 // Each enabled destination stands by its own newest check: a passed check of one never hides a
 // failed check of another. A destination switched off no longer counts.
-std::optional<Check> integrity(const AppConfig& config, const AppModel::History& history, const QDateTime& now,
+std::optional<Check> integrity(const AppConfig& config, const Model::History& history, const QDateTime& now,
                                const QTimeZone& zone) {
     std::vector<const RunRecord*> newest;
     for (DestinationID d : Destinations::all) {
@@ -98,7 +99,7 @@ std::optional<Check> integrity(const AppConfig& config, const AppModel::History&
 }  // namespace
 
 std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool fullDiskAccess,
-                          const AppModel::History& history, const QDateTime& now, const QTimeZone& zone) {
+                          const Model::History& history, const QDateTime& now, const QTimeZone& zone) {
     std::vector<Check> all = {key(config), copies(config, localOnSystemDisk, history), versions(config), access(fullDiskAccess)};
     if (auto check = integrity(config, history, now, zone)) all.push_back(std::move(*check));
     return all;

@@ -39,7 +39,7 @@ DestinationID openingDestination(const AppConfig& config, DestinationID current)
     return current;
 }
 
-std::vector<Snap> versions(const AppModel::OptionalForeign& foreign, const AppModel::Repos& repos, DestinationID dest) {
+std::vector<Snap> versions(const Model::OptionalForeign& foreign, const Model::Repos& repos, DestinationID dest) {
     if (foreign) return foreign->snapshots;
     const auto entry = repos.find(dest);
     return entry == repos.end() ? std::vector<Snap>{} : entry->second.snapshots;
@@ -52,10 +52,10 @@ std::optional<Snap> current(const std::vector<Snap>& versions, const std::option
     return *found;
 }
 
-Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const AppModel::Repos& repos,
+Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos,
           bool noVersions) {
     const auto entry = repos.find(dest);
-    const AppModel::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
+    const Model::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
     if (!foreignOpen && !config.enabled(dest))
         return {PageState::inactive, ViewSymbols::destination(dest), q(tr("Destinazione non attiva")),
                 q(tr("Si attiva dalla pagina Destinazioni."))};

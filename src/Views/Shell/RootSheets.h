@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 
 namespace RootSheets {
 
@@ -12,7 +12,7 @@ enum class Sheet { none, recoveryKit, access };
 
 // One sheet at a time. The recovery kit goes first: the access sheet waits while the kit is shown
 // and comes up once it closes (its request is kept meanwhile).
-Sheet presented(bool showingRecoveryKit, const std::optional<AppModel::GatedAction>& accessRequest);
+Sheet presented(bool showingRecoveryKit, const std::optional<Model::GatedAction>& accessRequest);
 // "", "recoveryKit", "access".
 QString rawValue(Sheet sheet);
 

@@ -1,5 +1,6 @@
 #include "Views/Shell/SidebarText.h"
 
+#include "App/Summaries.h"
 #include "Core/Text.h"
 #include "Views/ViewTime.h"
 
@@ -9,7 +10,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 Footer footer(const std::optional<RunStatus>& status, bool launching, const AppConfig& config,
-              const AppModel::History& history, const QDateTime& now) {
+              const Model::History& history, const QDateTime& now) {
     if (status || launching) return {q(tr("Backup in corso")), Theme::amber};
     if (!config.anyEnabled())
         return {q(tr("Da configurare")), Theme::coral};

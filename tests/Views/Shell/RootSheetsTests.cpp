@@ -4,7 +4,7 @@
 #include "Views/Shell/RootSheets.h"
 
 using RootSheets::Sheet;
-using Action = std::optional<AppModel::GatedAction>;
+using Action = std::optional<Model::GatedAction>;
 
 TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     struct Case {
@@ -15,10 +15,10 @@ TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     const Case cases[] = {
         {false, std::nullopt, Sheet::none},
         {true, std::nullopt, Sheet::recoveryKit},
-        {false, AppModel::GatedAction::backup, Sheet::access},
-        {false, AppModel::GatedAction::measure, Sheet::access},
-        {true, AppModel::GatedAction::backup, Sheet::recoveryKit},
-        {true, AppModel::GatedAction::measure, Sheet::recoveryKit},
+        {false, Model::GatedAction::backup, Sheet::access},
+        {false, Model::GatedAction::measure, Sheet::access},
+        {true, Model::GatedAction::backup, Sheet::recoveryKit},
+        {true, Model::GatedAction::measure, Sheet::recoveryKit},
     };
     for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }
