@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Preview.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
@@ -20,8 +21,6 @@
 #include "Views/Restore/RestoreProgress.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 using RestoreProgress::joinPath;
 
@@ -54,7 +53,7 @@ void RestoreModel::setSnapshot(std::optional<std::string> snapshot) {
     emit snapshotChanged();
 }
 
-QString RestoreModel::snapshotText() const { return snapshot_ ? q(*snapshot_) : QString(); }
+QString RestoreModel::snapshotText() const { return snapshot_ ? toQString(*snapshot_) : QString(); }
 
 void RestoreModel::setSnapshotText(const QString& id) {
     setSnapshot(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
@@ -78,7 +77,7 @@ void RestoreModel::setError(std::optional<std::string> error) {
     emit errorChanged();
 }
 
-QString RestoreModel::errorText() const { return error_ ? q(*error_) : QString(); }
+QString RestoreModel::errorText() const { return error_ ? toQString(*error_) : QString(); }
 
 void RestoreModel::setPreviewURL(const QUrl& url) {
     if (url == previewURL_) return;
@@ -134,7 +133,7 @@ std::vector<Node> RestoreModel::selectedNodes() const {
 }
 
 std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
-    std::vector<Crumb> out{{q(::tr("Mac")), "/"}};
+    std::vector<Crumb> out{{toQString(::tr("Mac")), "/"}};
     std::string soFar;
     for (size_t start = 0; start < path.size();) {
         size_t end = path.find('/', start);
@@ -142,7 +141,7 @@ std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
         if (end > start) {
             const std::string piece = path.substr(start, end - start);
             soFar += "/" + piece;
-            out.push_back({q(piece), PathText::toQml(soFar)});
+            out.push_back({toQString(piece), PathText::toQml(soFar)});
         }
         start = end + 1;
     }
@@ -225,7 +224,7 @@ void RestoreModel::navigate(const QString& path) {
 
 void RestoreModel::search() {
     // Spaces and tabs only: a line break typed into the field is part of the text.
-    setActiveQuery(q(Text::trimBlanks(searchText_.toStdString())));
+    setActiveQuery(toQString(Text::trimBlanks(searchText_.toStdString())));
     load();
 }
 
@@ -238,9 +237,9 @@ void RestoreModel::restore(const std::vector<Node>& items, const std::optional<s
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
-    job.title = items.size() == 1 ? q(::tr("Ripristino di %@", items.front().name))
-                                  : q(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
-    job.detail = q(::tr("Preparazione..."));
+    job.title = items.size() == 1 ? toQString(::tr("Ripristino di %@", items.front().name))
+                                  : toQString(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
+    job.detail = toQString(::tr("Preparazione..."));
     Pending work{items, target, *snapshot_, engine()};
     if (target) job.conflicts = RestoreProgress::conflicts(items, *target);
     const bool wait = !job.conflicts.isEmpty();
@@ -326,10 +325,10 @@ void RestoreModel::finishRestore(const QUuid& id, std::optional<std::string> fai
     job_->finished = true;
     job_->percent = 1.0;
     if (failure) {
-        job_->error = q(*failure);
+        job_->error = toQString(*failure);
     } else {
-        job_->detail = q(::tr("Ripristino completato"));
-        job_->revealPath = q(reveal);
+        job_->detail = toQString(::tr("Ripristino completato"));
+        job_->revealPath = toQString(reveal);
     }
     emit jobChanged();
 }
@@ -357,7 +356,7 @@ void RestoreModel::preview(const Node& node) {
         onMain(self, [failure = std::move(failure), file = std::move(file)](RestoreModel& model) {
             model.setLoading(false);
             if (failure) model.setError(failure);
-            else model.setPreviewURL(QUrl::fromLocalFile(q(file)));
+            else model.setPreviewURL(QUrl::fromLocalFile(toQString(file)));
         });
     }).detach();
 }
