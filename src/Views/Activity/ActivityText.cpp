@@ -7,14 +7,14 @@
 
 namespace ActivityText {
 
-QVariantMap labels() {
+ActivityLabels labels() {
     return {
-        {"title", toQString(tr("Attività"))},
-        {"subtitle", toQString(tr("Esito e durata di ogni backup"))},
-        {"emptySymbol", QStringLiteral("list.bullet.rectangle")},
-        {"emptyTitle", toQString(tr("Nessun backup eseguito"))},
-        {"emptyText", toQString(tr("L'elenco si riempie dopo il primo backup."))},
-        {"openLog", toQString(tr("Apri il file di log"))},
+        .title = toQString(tr("Attività")),
+        .subtitle = toQString(tr("Esito e durata di ogni backup")),
+        .emptySymbol = QStringLiteral("list.bullet.rectangle"),
+        .emptyTitle = toQString(tr("Nessun backup eseguito")),
+        .emptyText = toQString(tr("L'elenco si riempie dopo il primo backup.")),
+        .openLog = toQString(tr("Apri il file di log")),
     };
 }
 

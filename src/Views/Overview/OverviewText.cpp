@@ -46,13 +46,11 @@ QString currentFileLine(const std::optional<RunStatus>& status, const std::strin
 }
 
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config) {
-    if (status) return {toQString(tr("Interrompi")), Kind::outline, true, Verb::cancel};
-    if (!config.anyEnabled()) return {toQString(tr("Scegli una destinazione")), Kind::primary, true, Verb::chooseDestination};
-    if (launching) return {toQString(tr("Avvio in corso...")), Kind::primary, false, Verb::start};
-    return {toQString(tr("Esegui backup ora")), Kind::primary, true, Verb::start};
+    if (status) return {toQString(tr("Interrompi")), PillKind::Kind::Outline, true, Verb::cancel};
+    if (!config.anyEnabled()) return {toQString(tr("Scegli una destinazione")), PillKind::Kind::Primary, true, Verb::chooseDestination};
+    if (launching) return {toQString(tr("Avvio in corso...")), PillKind::Kind::Primary, false, Verb::start};
+    return {toQString(tr("Esegui backup ora")), PillKind::Kind::Primary, true, Verb::start};
 }
-
-QString rawValue(Kind kind) { return kind == Kind::outline ? QStringLiteral("outline") : QStringLiteral("primary"); }
 
 Tile tile(DestinationID dest, const Model::History& history, const Model::Repos& repos, const AppConfig& config,
           const QDateTime& now, const QTimeZone& zone) {

@@ -7,50 +7,48 @@
 
 namespace SettingsText {
 
-QVariantMap labels() {
+SettingsLabels labels() {
     return {
-        {"title", toQString(tr("Impostazioni"))},
-        {"subtitle", toQString(tr("Preferenze di Quillmar"))},
-        {"planTitle", toQString(tr("Piano di backup"))},
-        {"alertsTitle", toQString(tr("Avvisi"))},
-        {"keyTitle", toQString(tr("Chiave di cifratura"))},
-        {"permissionsTitle", toQString(tr("Permessi"))},
+        .title = toQString(tr("Impostazioni")),
+        .subtitle = toQString(tr("Preferenze di Quillmar")),
+        .planTitle = toQString(tr("Piano di backup")),
+        .alertsTitle = toQString(tr("Avvisi")),
+        .keyTitle = toQString(tr("Chiave di cifratura")),
+        .permissionsTitle = toQString(tr("Permessi")),
         // Plan and retention.
-        {"autoBackup", toQString(tr("Backup automatico"))},
-        {"autoBackupSubtitle", toQString(tr("Anche con l'app chiusa"))},
-        {"interval", toQString(tr("Un backup ogni"))},
-        {"battery", toQString(tr("Solo con l'alimentatore collegato"))},
-        {"batterySubtitle", toQString(tr("A batteria i backup automatici vengono rimandati"))},
-        {"keepFor", toQString(tr("Tieni le versioni per"))},
-        {"retentionEyebrow", toQString(tr("Cosa resta nel backup"))},
-        {"lastOnlyWarning",
-         toQString(tr("Solo l'ultimo backup. A ogni backup la copia precedente viene eliminata: un file rovinato o "
-              "cancellato per errore non si può più recuperare."))},
-        {"inTotal", toQString(tr("In totale"))},
+        .autoBackup = toQString(tr("Backup automatico")),
+        .autoBackupSubtitle = toQString(tr("Anche con l'app chiusa")),
+        .interval = toQString(tr("Un backup ogni")),
+        .battery = toQString(tr("Solo con l'alimentatore collegato")),
+        .batterySubtitle = toQString(tr("A batteria i backup automatici vengono rimandati")),
+        .keepFor = toQString(tr("Tieni le versioni per")),
+        .retentionEyebrow = toQString(tr("Cosa resta nel backup")),
+        .lastOnlyWarning = toQString(tr("Solo l'ultimo backup. A ogni backup la copia precedente viene eliminata: un file rovinato o "
+            "cancellato per errore non si può più recuperare.")),
+        .inTotal = toQString(tr("In totale")),
         // Alerts.
-        {"alert", toQString(tr("Se un backup salta, avvisami"))},
-        {"alertSubtitle", toQString(tr("Ad esempio quando il disco resta scollegato"))},
+        .alert = toQString(tr("Se un backup salta, avvisami")),
+        .alertSubtitle = toQString(tr("Ad esempio quando il disco resta scollegato")),
         // Key panel.
-        {"keyHint", toQString(tr("Senza questa chiave i backup non si possono ripristinare. Tienine una copia fuori da "
-                         "questo Mac."))},
-        {"recoveryKit", toQString(tr("Kit di recupero"))},
-        {"useExistingKey", toQString(tr("Usa una chiave esistente"))},
-        {"restorePrevious", toQString(tr("Rimetti la chiave precedente"))},
-        {"restorePreviousHelp", toQString(tr("Scambia la chiave in uso con quella sostituita per ultima"))},
+        .keyHint = toQString(tr("Senza questa chiave i backup non si possono ripristinare. Tienine una copia fuori da "
+            "questo Mac.")),
+        .recoveryKit = toQString(tr("Kit di recupero")),
+        .useExistingKey = toQString(tr("Usa una chiave esistente")),
+        .restorePrevious = toQString(tr("Rimetti la chiave precedente")),
+        .restorePreviousHelp = toQString(tr("Scambia la chiave in uso con quella sostituita per ultima")),
         // Import sheet.
-        {"importTitle", toQString(tr("Usa una chiave esistente"))},
-        {"importText", toQString(tr("Per continuare i backup iniziati su un altro Mac. La chiave viene prima provata sulle "
-                            "destinazioni collegate; quella in uso resta nel Portachiavi e si può rimettere da qui."))},
-        {"importRestoreHint",
-         toQString(tr("Per recuperare solo dei file da un altro Mac non serve: usa Ripristina, Da un altro Mac."))},
-        {"importPlaceholder", toQString(tr("Chiave di cifratura"))},
-        {"cancel", toQString(tr("Annulla"))},
+        .importTitle = toQString(tr("Usa una chiave esistente")),
+        .importText = toQString(tr("Per continuare i backup iniziati su un altro Mac. La chiave viene prima provata sulle "
+            "destinazioni collegate; quella in uso resta nel Portachiavi e si può rimettere da qui.")),
+        .importRestoreHint = toQString(tr("Per recuperare solo dei file da un altro Mac non serve: usa Ripristina, Da un altro Mac.")),
+        .importPlaceholder = toQString(tr("Chiave di cifratura")),
+        .cancel = toQString(tr("Annulla")),
         // Permissions.
-        {"fullDiskAccess", toQString(tr("Accesso completo al disco"))},
-        {"openAccessSettings", toQString(tr("Apri Impostazioni di Sistema"))},
-        {"verify", toQString(tr("Verifica"))},
-        {"notYetActive", toQString(tr("Non ancora attivo. Dopo averlo attivato in Impostazioni di Sistema, l'app va riaperta."))},
-        {"relaunch", toQString(tr("Riapri Quillmar"))},
+        .fullDiskAccess = toQString(tr("Accesso completo al disco")),
+        .openAccessSettings = toQString(tr("Apri Impostazioni di Sistema")),
+        .verify = toQString(tr("Verifica")),
+        .notYetActive = toQString(tr("Non ancora attivo. Dopo averlo attivato in Impostazioni di Sistema, l'app va riaperta.")),
+        .relaunch = toQString(tr("Riapri Quillmar")),
     };
 }
 
@@ -121,7 +119,7 @@ RetentionBox retentionBox(const AppConfig& config) {
 QString alertFootnote(int64_t alertAfterHours) {
     if (alertAfterHours < 0) return toQString(tr("Nessuna notifica, nemmeno in caso di errore."));
     return toQString(tr("Gli errori, come un accesso rifiutato o il disco pieno, vengono segnalati subito in ogni caso. Al "
-                "massimo una notifica al giorno."));
+            "massimo una notifica al giorno."));
 }
 
 QString keyText(const QString& key, bool shown) { return shown ? key : QString(24, QChar(0x2022)); }

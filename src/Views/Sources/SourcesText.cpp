@@ -30,20 +30,20 @@ std::vector<std::string> typedPatterns(const QString& typed) {
 }
 }  // namespace
 
-QVariantMap labels() {
+SourcesLabels labels() {
     return {
-        {"title", toQString(tr("Cartelle"))},
-        {"subtitle", toQString(tr("Cartelle incluse nel backup"))},
-        {"foldersTitle", toQString(tr("Cartelle salvate"))},
-        {"remove", toQString(tr("Rimuovi"))},
-        {"addFolder", toQString(tr("Aggiungi cartella"))},
-        {"excludesTitle", toQString(tr("Esclusioni"))},
-        {"excludesHint",
-         toQString(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella."))},
-        {"excludePlaceholder", toQString(tr("Percorso o nome da escludere"))},
-        {"addExclude", toQString(tr("Aggiungi"))},
-        {"defaults", toQString(tr("Predefinite"))},
-        {"caches", toQString(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG"))},
+        .title = toQString(tr("Cartelle")),
+        .subtitle = toQString(tr("Cartelle incluse nel backup")),
+        .foldersTitle = toQString(tr("Cartelle salvate")),
+        .remove = toQString(tr("Rimuovi")),
+        .addFolder = toQString(tr("Aggiungi cartella")),
+        .excludesTitle = toQString(tr("Esclusioni")),
+        .excludesHint =
+            toQString(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella.")),
+        .excludePlaceholder = toQString(tr("Percorso o nome da escludere")),
+        .addExclude = toQString(tr("Aggiungi")),
+        .defaults = toQString(tr("Predefinite")),
+        .caches = toQString(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG")),
     };
 }
 

@@ -13,12 +13,12 @@ TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
         Sheet sheet;
     };
     const Case cases[] = {
-        {false, std::nullopt, Sheet::none},
-        {true, std::nullopt, Sheet::recoveryKit},
-        {false, Model::GatedAction::backup, Sheet::access},
-        {false, Model::GatedAction::measure, Sheet::access},
-        {true, Model::GatedAction::backup, Sheet::recoveryKit},
-        {true, Model::GatedAction::measure, Sheet::recoveryKit},
+        {false, std::nullopt, Sheet::None},
+        {true, std::nullopt, Sheet::RecoveryKit},
+        {false, Model::GatedAction::backup, Sheet::Access},
+        {false, Model::GatedAction::measure, Sheet::Access},
+        {true, Model::GatedAction::backup, Sheet::RecoveryKit},
+        {true, Model::GatedAction::measure, Sheet::RecoveryKit},
     };
     for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }
