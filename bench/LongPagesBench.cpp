@@ -34,6 +34,7 @@
 #include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"

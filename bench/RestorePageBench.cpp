@@ -27,6 +27,7 @@
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
 

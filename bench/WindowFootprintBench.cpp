@@ -25,6 +25,7 @@
 
 #include "BenchSupport.h"
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "XServerSupport.h"

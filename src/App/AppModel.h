@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "App/AppModelTypes.h"
 #include "App/Background.h"
 #include "App/Connections.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"
@@ -91,55 +94,24 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Section { overview, restore, sources, destinations, activity, settings };
-    Q_ENUM(Section)
-    // An action that waits for Full Disk Access.
-    enum class GatedAction { backup, measure };
-    Q_ENUM(GatedAction)
-
-    struct RepoInfo {
-        std::vector<Snap> snapshots;  // this computer's, newest first
-        std::optional<int64_t> size;
-        std::optional<QString> error;
-        bool loading = false;
-        bool operator==(const RepoInfo&) const = default;
-    };
-    struct Quota {
-        int64_t used = 0;
-        int64_t total = 0;
-        bool operator==(const Quota&) const = default;
-    };
-    struct ForeignBackup {
-        Restic restic;
-        QString host;
-        std::vector<Snap> snapshots;
-    };
-    struct Notice {
-        QString text;
-        bool warning = false;
-        bool operator==(const Notice&) const = default;
-    };
-    // Free and total bytes of the volume that holds the local folder.
-    struct VolumeSpace {
-        int64_t free = 0;
-        int64_t total = 0;
-        bool operator==(const VolumeSpace&) const = default;
-    };
-    struct Forecast {
-        QString text;
-        bool warning = false;
-        bool operator==(const Forecast&) const = default;
-    };
-
-    using OptionalText = std::optional<QString>;
-    using OptionalStatus = std::optional<RunStatus>;
-    using OptionalQuota = std::optional<Quota>;
-    using OptionalAction = std::optional<GatedAction>;
-    using OptionalForeign = std::optional<ForeignBackup>;
-    using OptionalNotice = std::optional<Notice>;
-    using History = std::vector<RunRecord>;
-    using Repos = std::map<DestinationID, RepoInfo>;
-    using Sizes = std::map<QString, qint64>;
+    // The published values (AppModelTypes.h), under the model's name too.
+    using Section = Model::Section;
+    using GatedAction = Model::GatedAction;
+    using RepoInfo = Model::RepoInfo;
+    using Quota = Model::Quota;
+    using ForeignBackup = Model::ForeignBackup;
+    using Notice = Model::Notice;
+    using VolumeSpace = Model::VolumeSpace;
+    using Forecast = Model::Forecast;
+    using OptionalText = Model::OptionalText;
+    using OptionalStatus = Model::OptionalStatus;
+    using OptionalQuota = Model::OptionalQuota;
+    using OptionalAction = Model::OptionalAction;
+    using OptionalForeign = Model::OptionalForeign;
+    using OptionalNotice = Model::OptionalNotice;
+    using History = Model::History;
+    using Repos = Model::Repos;
+    using Sizes = Model::Sizes;
 
     static constexpr Section sections[] = {Section::overview, Section::restore,    Section::sources,
                                            Section::destinations, Section::activity, Section::settings};
@@ -447,21 +419,3 @@ private:
     friend class AppModelTest;
 };
 
-// The summaries of the last good backup, overdue backups and each destination's state: pure
-// functions of the history (newest first), the repositories, the settings and the present time.
-namespace Summaries {
-// The newest backup record (not an integrity check) that succeeded, of any destination.
-std::optional<RunRecord> lastSuccess(const AppModel::History& history);
-// The newest backup record of `dest` that succeeded: the version a cancelled or skipped run left
-// in place.
-std::optional<RunRecord> lastSuccess(const AppModel::History& history, DestinationID dest);
-// The newest backup record of `dest`, whatever its outcome.
-std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest);
-// "%lld ore" / "%lld giorni" since the last success, only once that is overdue.
-std::optional<QString> staleText(const AppModel::History& history, const AppConfig& config,
-                                 std::chrono::system_clock::time_point now);
-QString stateText(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
-                  const AppConfig& config, const QDateTime& now, const QTimeZone& zone);
-Theme::Rgba stateColor(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
-                       const AppConfig& config);
-}  // namespace Summaries

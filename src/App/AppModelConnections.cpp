@@ -6,6 +6,7 @@
 
 #include "App/Connections.h"
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 void AppModel::chooseLocalFolder() {

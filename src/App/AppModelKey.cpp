@@ -12,6 +12,7 @@
 #include "App/OwnerAuth.h"
 #include "App/RecoveryKit.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 void AppModel::authenticated(const QString& reason, std::function<void()> action) {

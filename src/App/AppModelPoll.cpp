@@ -2,6 +2,8 @@
 // destinations' snapshot lists fresh, and the Full Disk Access gate.
 #include "App/AppModel.h"
 #include "App/MountWatcher.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 
 #include <QDateTime>
 #include <QSettings>

@@ -12,6 +12,7 @@
 #include "App/OwnerAuth.h"
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Scheduler.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Shell.h"
 

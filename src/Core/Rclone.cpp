@@ -8,9 +8,10 @@
 
 #include <sodium.h>
 
-#include "Core/Config.h"
+#include "Core/Files.h"
 #include "Core/Keychain.h"
 #include "Core/ProcessValue.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 namespace Rclone {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "Core/Files.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"

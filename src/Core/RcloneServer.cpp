@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"

@@ -7,6 +7,9 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "Core/JSONFile.h"
+#include "Core/JSONValue.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -466,25 +469,3 @@ ResticError Restic::describe(const ProcessResult& result) {
     if (candidate) return {*candidate};
     return {tr("Errore sconosciuto (codice %d)", result.status)};
 }
-
-// ---------------------------------------------------------------------------------------------
-// JSON numbers
-
-namespace JSONValue {
-
-double number(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return 0;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    return it->get<double>();
-}
-
-int64_t int64(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return 0;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    return it->get<int64_t>();
-}
-
-}  // namespace JSONValue

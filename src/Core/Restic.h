@@ -168,9 +168,3 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json);
 // those places holds no disk of its own: the disk it stood for is not connected. `folder` is the
 // canonical path, `mountPoint` the mount point of the volume that holds it.
 bool isDetachedMountFolder(const std::string& folder, const std::string& mountPoint);
-
-namespace JSONValue {
-// The value under `key` when it is a JSON number, else 0.
-double number(const nlohmann::json& object, std::string_view key);
-int64_t int64(const nlohmann::json& object, std::string_view key);
-}  // namespace JSONValue

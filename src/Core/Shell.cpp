@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 extern char** environ;

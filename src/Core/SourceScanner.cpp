@@ -1,4 +1,5 @@
 #include "Core/SourceScanner.h"
+#include "Core/Paths.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "Core/Config.h"
 
 namespace SourceScanner {
 

@@ -18,7 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Text.h"

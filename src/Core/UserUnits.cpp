@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Shell.h"
 #include "Core/Text.h"
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "App/Updates.h"
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Shell/QtTexts.h"
 #include "Shell/SingleInstance.h"

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"

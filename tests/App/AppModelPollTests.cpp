@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "Core/Files.h"
+#include "Core/JSONFile.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/ResticBrowse.h"
 #include "PluggableDisk.h"
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/StagedRestore.h"
 
 using namespace std::chrono_literals;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "App/Connections.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Servers.h"
 #include "TestSupport.h"

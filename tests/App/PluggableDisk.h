@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Core/Config.h"
 #include "TestSupport.h"
+#include "Core/Paths.h"
 
 class PluggableDisk {
 public:

@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include "Core/BackupEngine.h"
+#include "Core/BackupRules.h"
 #include "Core/Keychain.h"
 #include "Core/Notifications.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/Status.h"

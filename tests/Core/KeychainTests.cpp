@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
-#include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Keyring.h"
 #include "KeyringSchema.h"
 #include "TestSupport.h"

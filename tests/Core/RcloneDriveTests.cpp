@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Rclone.h"
 #include "Servers.h"

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/StagedRestore.h"
@@ -981,16 +982,4 @@ TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
     EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
                                "data/aa/sub/" + id}),
               (RepositoryFiles{true, 1, 2})) << "packs are not listed";
-}
-
-TEST(ResticParse, JsonNumbers) {
-    const auto o = nlohmann::json::parse(R"({"half":0.5,"text":"0.5","twelve":12,"big":9007199254740993,"neg":-2.9})");
-    EXPECT_EQ(JSONValue::number(o, "half"), 0.5);
-    EXPECT_EQ(JSONValue::number(o, "text"), 0);
-    EXPECT_EQ(JSONValue::number(o, "missing"), 0);
-    EXPECT_EQ(JSONValue::int64(o, "twelve"), 12);
-    EXPECT_EQ(JSONValue::int64(o, "big"), 9007199254740993);
-    EXPECT_EQ(JSONValue::int64(o, "neg"), -2);
-    EXPECT_EQ(JSONValue::int64(o, "missing"), 0);
-    EXPECT_EQ(JSONValue::int64(nlohmann::json::array(), "twelve"), 0);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"
 #include "TestSupport.h"

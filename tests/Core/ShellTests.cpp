@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Shell.h"
 #include "TestSupport.h"
 

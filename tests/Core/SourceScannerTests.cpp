@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/SourceScanner.h"
 #include "TestSupport.h"
 

@@ -17,6 +17,7 @@
 #include "QuickScene.h"
 #include "Shots.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
 

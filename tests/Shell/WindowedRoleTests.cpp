@@ -15,6 +15,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Preview.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"

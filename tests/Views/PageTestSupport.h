@@ -15,6 +15,7 @@
 #include "App/AppModel.h"
 #include "App/Connections.h"
 #include "App/FileOpener.h"
+#include "Core/Paths.h"
 #include "Core/Scheduler.h"
 #include "Servers.h"
 #include "TestSupport.h"

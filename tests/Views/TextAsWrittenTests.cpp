@@ -18,6 +18,7 @@
 #include "ShellHarness.h"
 #include "ViewFixtures.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
 

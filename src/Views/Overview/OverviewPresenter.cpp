@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 

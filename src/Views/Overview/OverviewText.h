@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
 #include "Core/Status.h"
@@ -19,7 +19,7 @@
 namespace OverviewText {
 
 // "Backup su Google Drive" while a run is live, else how things stand.
-QString title(const std::optional<RunStatus>& status, const AppConfig& config, const AppModel::History& history,
+QString title(const std::optional<RunStatus>& status, const AppConfig& config, const Model::History& history,
               const QDateTime& now);
 // A run's phase, or its figures "1.234 di 5.678 file · 1,2 GB di 3,4 GB · circa 5 min"; else what
 // happens next.
@@ -50,7 +50,7 @@ struct Tile {
     QString versionCount;  // "3"
     QString versionLabel;  // "versione" / "versioni"
 };
-Tile tile(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos, const AppConfig& config,
+Tile tile(DestinationID dest, const Model::History& history, const Model::Repos& repos, const AppConfig& config,
           const QDateTime& now, const QTimeZone& zone);
 
 }  // namespace OverviewText

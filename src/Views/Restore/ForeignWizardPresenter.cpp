@@ -4,12 +4,11 @@
 
 #include "App/Dialogs.h"
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool holdsConfig(const QString& folder) {
     struct stat st {};
@@ -48,8 +47,8 @@ bool ForeignWizardPresenter::remoteConnected() const {
 QVariantList ForeignWizardPresenter::foundList() const {
     QVariantList out;
     for (const auto& name : found_) {
-        const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + q(name);
-        out.push_back(QVariantMap{{"name", q(name)}, {"selected", remotePath_ == path}});
+        const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + toQString(name);
+        out.push_back(QVariantMap{{"name", toQString(name)}, {"selected", remotePath_ == path}});
     }
     return out;
 }
@@ -112,7 +111,7 @@ void ForeignWizardPresenter::setKey(const QString& key) {
 void ForeignWizardPresenter::chooseFolder() {
     if (!app_ || !app_->services().dialogs) return;
     Dialogs::FolderRequest request;
-    request.prompt = q(::tr("Usa questa cartella"));
+    request.prompt = toQString(::tr("Usa questa cartella"));
     request.start = Volumes::removableMediaStart();
     const auto dialogs = app_->services().dialogs;
     const QPointer<ForeignWizardPresenter> alive(this);

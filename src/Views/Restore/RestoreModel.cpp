@@ -10,14 +10,13 @@
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Preview.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
 #include "Views/Restore/RestoreProgress.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 using RestoreProgress::joinPath;
 
@@ -50,7 +49,7 @@ void RestoreModel::setSnapshot(std::optional<std::string> snapshot) {
     emit snapshotChanged();
 }
 
-QString RestoreModel::snapshotText() const { return snapshot_ ? q(*snapshot_) : QString(); }
+QString RestoreModel::snapshotText() const { return snapshot_ ? toQString(*snapshot_) : QString(); }
 
 void RestoreModel::setSnapshotText(const QString& id) {
     setSnapshot(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
@@ -74,7 +73,7 @@ void RestoreModel::setError(std::optional<std::string> error) {
     emit errorChanged();
 }
 
-QString RestoreModel::errorText() const { return error_ ? q(*error_) : QString(); }
+QString RestoreModel::errorText() const { return error_ ? toQString(*error_) : QString(); }
 
 void RestoreModel::setPreviewURL(const QUrl& url) {
     if (url == previewURL_) return;
@@ -130,7 +129,7 @@ std::vector<Node> RestoreModel::selectedNodes() const {
 }
 
 std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
-    std::vector<Crumb> out{{q(::tr("Mac")), "/"}};
+    std::vector<Crumb> out{{toQString(::tr("Mac")), "/"}};
     std::string soFar;
     for (size_t start = 0; start < path.size();) {
         size_t end = path.find('/', start);
@@ -138,7 +137,7 @@ std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
         if (end > start) {
             const std::string piece = path.substr(start, end - start);
             soFar += "/" + piece;
-            out.push_back({q(piece), PathText::toQml(soFar)});
+            out.push_back({toQString(piece), PathText::toQml(soFar)});
         }
         start = end + 1;
     }
@@ -228,7 +227,7 @@ void RestoreModel::navigate(const QString& path) {
 
 void RestoreModel::search() {
     // Spaces and tabs only: a line break typed into the field is part of the text.
-    setActiveQuery(q(Text::trimBlanks(searchText_.toStdString())));
+    setActiveQuery(toQString(Text::trimBlanks(searchText_.toStdString())));
     load();
 }
 
@@ -241,9 +240,9 @@ void RestoreModel::restore(const std::vector<Node>& items, const std::optional<s
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
-    job.title = items.size() == 1 ? q(::tr("Ripristino di %@", items.front().name))
-                                  : q(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
-    job.detail = q(::tr("Preparazione..."));
+    job.title = items.size() == 1 ? toQString(::tr("Ripristino di %@", items.front().name))
+                                  : toQString(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
+    job.detail = toQString(::tr("Preparazione..."));
     Pending work{items, target, *snapshot_, engine()};
     if (target) job.conflicts = RestoreProgress::conflicts(items, *target);
     const bool wait = !job.conflicts.isEmpty();
@@ -332,10 +331,10 @@ void RestoreModel::finishRestore(const QUuid& id, std::optional<std::string> fai
     job_->finished = true;
     job_->percent = 1.0;
     if (failure) {
-        job_->error = q(*failure);
+        job_->error = toQString(*failure);
     } else {
-        job_->detail = q(::tr("Ripristino completato"));
-        job_->revealPath = q(reveal);
+        job_->detail = toQString(::tr("Ripristino completato"));
+        job_->revealPath = toQString(reveal);
     }
     emit jobChanged();
 }
@@ -368,7 +367,7 @@ void RestoreModel::preview(const Node& node) {
     background().run(this, std::move(dump), [this](Previewed previewed) {
         setLoading(false);
         if (previewed.failure) setError(previewed.failure);
-        else setPreviewURL(QUrl::fromLocalFile(q(previewed.file)));
+        else setPreviewURL(QUrl::fromLocalFile(toQString(previewed.file)));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "App/AppModel.h"
+#include "App/Summaries.h"
 #include "Core/Text.h"
 #include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewSymbols.h"

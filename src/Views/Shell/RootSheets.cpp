@@ -2,7 +2,7 @@
 
 namespace RootSheets {
 
-Sheet presented(bool showingRecoveryKit, const std::optional<AppModel::GatedAction>& accessRequest) {
+Sheet presented(bool showingRecoveryKit, const std::optional<Model::GatedAction>& accessRequest) {
     if (showingRecoveryKit) return Sheet::RecoveryKit;
     if (accessRequest) return Sheet::Access;
     return Sheet::None;

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 
 namespace RootSheets {
 Q_NAMESPACE
@@ -16,6 +16,6 @@ Q_ENUM_NS(Sheet)
 
 // One sheet at a time. The recovery kit goes first: the access sheet waits while the kit is shown
 // and comes up once it closes (its request is kept meanwhile).
-Sheet presented(bool showingRecoveryKit, const std::optional<AppModel::GatedAction>& accessRequest);
+Sheet presented(bool showingRecoveryKit, const std::optional<Model::GatedAction>& accessRequest);
 
 }  // namespace RootSheets

@@ -2,6 +2,7 @@
 
 #include "App/Theme.h"
 #include "Views/Sources/SourcesText.h"
+#include "Core/Paths.h"
 
 SourcesPresenter::SourcesPresenter(QObject* parent)
     : ViewPresenter({&AppModel::configChanged, &AppModel::sourceSizesChanged, &AppModel::measuringChanged,

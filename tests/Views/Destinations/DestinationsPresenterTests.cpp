@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "Servers.h"

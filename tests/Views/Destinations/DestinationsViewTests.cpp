@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QClipboard>
 
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"

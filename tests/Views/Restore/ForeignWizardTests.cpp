@@ -11,6 +11,7 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"

@@ -17,6 +17,7 @@
 #include "AppModelHarness.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
 #include "TestSupport.h"

@@ -9,6 +9,7 @@
 #include "App/FileOpener.h"
 #include "PluggableDisk.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 using namespace std::chrono_literals;
 using PageTest::rowNamed;

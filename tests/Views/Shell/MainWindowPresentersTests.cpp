@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "ViewFixtures.h"
 #include "Views/Overview/OverviewPresenter.h"
 #include "Views/Overview/ProtectionPresenter.h"

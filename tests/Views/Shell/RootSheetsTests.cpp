@@ -4,7 +4,7 @@
 #include "Views/Shell/RootSheets.h"
 
 using RootSheets::Sheet;
-using Action = std::optional<AppModel::GatedAction>;
+using Action = std::optional<Model::GatedAction>;
 
 TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     struct Case {
@@ -15,10 +15,10 @@ TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     const Case cases[] = {
         {false, std::nullopt, Sheet::None},
         {true, std::nullopt, Sheet::RecoveryKit},
-        {false, AppModel::GatedAction::backup, Sheet::Access},
-        {false, AppModel::GatedAction::measure, Sheet::Access},
-        {true, AppModel::GatedAction::backup, Sheet::RecoveryKit},
-        {true, AppModel::GatedAction::measure, Sheet::RecoveryKit},
+        {false, Model::GatedAction::backup, Sheet::Access},
+        {false, Model::GatedAction::measure, Sheet::Access},
+        {true, Model::GatedAction::backup, Sheet::RecoveryKit},
+        {true, Model::GatedAction::measure, Sheet::RecoveryKit},
     };
     for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }

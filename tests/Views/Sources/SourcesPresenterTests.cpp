@@ -6,6 +6,7 @@
 #include "Views/Shell/AccessSheetPresenter.h"
 #include "Views/Shell/RootPresenter.h"
 #include "Views/Sources/SourcesPresenter.h"
+#include "Core/Paths.h"
 
 using Harness::Desktop;
 

@@ -7,6 +7,7 @@
 #include <QAccessible>
 
 #include "QuickScene.h"
+#include "Core/Paths.h"
 
 namespace {
 
