@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -66,6 +68,15 @@ void quitOnSignals(QApplication& app) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
+// The windows are drawn by Qt Quick's software renderer, the one the pictures of record are made
+// with: the views use no shader effects or layers, and the OpenGL path costs a window of this size
+// about 100 MB more (the GL driver and its compiler mapped, its worker threads and their heaps)
+// and no faster first frame. QT_QUICK_BACKEND still chooses another renderer where it is set.
+void chooseRenderer() {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 }  // namespace
 
 namespace QuillmarApp {
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
         case SingleInstance::Claim::first: break;
     }
 
+    chooseRenderer();
     QStringList held;
     heldMessages = &held;
     const QtMessageHandler standard = qInstallMessageHandler(startingHandler);
