@@ -27,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include "BenchSupport.h"
+#include "XServerSupport.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 
@@ -39,25 +40,11 @@ namespace {
     std::exit(2);
 }
 
-// An X server of our own until this process ends, on a display away from the low numbers that other
-// servers of the machine race for, and never reset between two starts (a connection made while it
-// resets is refused).
+// An X server of our own, until this process ends.
 std::shared_ptr<ChildProcess> startX(std::string& display) {
-    int fds[2];
-    if (::pipe(fds) != 0) fail("no pipe");
-    auto x = spawnChild({.path = "/usr/bin/Xvfb",
-                         .args = {":" + std::to_string(200 + ::getpid() % 700), "-displayfd", "1", "-screen", "0",
-                                  "1280x800x24", "-nolisten", "tcp", "-noreset"},
-                         .output = fds[1]});
-    ::close(fds[1]);
+    auto x = Bench::startXvfb("1280x800x24", display);
     if (!x) fail("cannot start Xvfb");
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) fail("Xvfb named no display");
-    display = ":" + number;
-    return *x;
+    return x;
 }
 
 // The group a mapping's resident pages are counted in, from its path as smaps names it.

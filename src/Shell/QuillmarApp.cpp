@@ -68,18 +68,17 @@ void quitOnSignals(QApplication& app) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
 
-// The windows are drawn by Qt Quick's software renderer, the one the pictures of record are made
-// with: the views use no shader effects or layers, and the OpenGL path costs a window of this size
-// about 100 MB more (the GL driver and its compiler mapped, its worker threads and their heaps)
-// and no faster first frame. QT_QUICK_BACKEND still chooses another renderer where it is set.
+}  // namespace
+
+namespace QuillmarApp {
+
+// The views use no shader effects or layers, and the OpenGL path costs a window of this size about
+// 100 MB more resident (the GL driver and its compiler mapped, its worker threads and their heaps)
+// and a slower first frame, wherever OpenGL is software as on a virtual display.
 void chooseRenderer() {
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
-
-}  // namespace
-
-namespace QuillmarApp {
 
 void prepare(QApplication& app) {
     QApplication::setOrganizationName("Quillmar");
