@@ -32,15 +32,14 @@
 
 #include "Shell/QuillmarApp.h"
 #include "BenchSupport.h"
+#include "XServerSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
-#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"
 #include "EventLoopSupport.h"
 #include "QuickScene.h"
-#include "XServerSupport.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -117,6 +116,8 @@ struct Reading {
 Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     const std::string home = Paths::home();
     prepareCase(kind, rows, home);
+    // Drawn as the program draws its windows.
+    QuillmarApp::chooseRenderer();
     QApplication application(argc, argv);
     QuillmarApp::prepare(application);
     AppServices services = AppServices::real();
@@ -201,6 +202,13 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     return r;
 }
 
+// An X server of our own, until this process ends.
+std::shared_ptr<ChildProcess> startX(std::string& display) {
+    auto x = Bench::startXvfb("2600x1800x24", display);
+    if (!x) fail("cannot start Xvfb");
+    return x;
+}
+
 struct Case {
     std::string kind;
     int rows;
@@ -228,8 +236,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> programs = {{"this", fs::read_symlink("/proc/self/exe").string()}};
     if (argc > 2) programs.emplace_back("reference", argv[2]);
     std::string display;
-    auto x = Bench::startX(display);
-    if (!x) fail("cannot start Xvfb");
+    auto x = startX(display);
     const std::string base = Paths::home() + "/long-pages";
     const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300}, {"folders", 10},
                                      {"folders", 100}, {"folders", 300}, {"timeline", 2000}};

@@ -1,36 +1,30 @@
 #pragma once
-// An X server of a benchmark's own (Xvfb) on a display nobody holds, for figures of a real window.
+// An X server of a benchmark's own (Xvfb), for the windowed role on the xcb platform.
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "Core/Shell.h"
 
 namespace Bench {
 
-// Runs until the returned child is stopped or this process ends; `display` gets its name (":N").
-// Empty when the server could not start or named no display.
-inline std::shared_ptr<ChildProcess> startX(std::string& display) {
+// Xvfb with one screen of `size` ("1280x800x24"), until the caller ends it; its display (":N") in
+// `display`, or null when it did not start. On a display away from the low numbers that other
+// servers of the machine race for, and never reset between two clients (a connection made while
+// it resets is refused).
+inline std::shared_ptr<ChildProcess> startXvfb(const std::string& size, std::string& display) {
     int fds[2];
     if (::pipe(fds) != 0) return nullptr;
-    // The server's complaints (a socket another server left behind) stay out of the number.
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     auto x = spawnChild({.path = "/usr/bin/Xvfb",
-                         .args = {"-displayfd", "1", "-screen", "0", "2600x1800x24", "-nolisten", "tcp"},
-                         .output = fds[1],
-                         .errorOutput = quiet});
+                         .args = {":" + std::to_string(200 + ::getpid() % 700), "-displayfd", "1", "-screen", "0", size,
+                                  "-nolisten", "tcp", "-noreset"},
+                         .output = fds[1]});
     ::close(fds[1]);
-    if (quiet >= 0) ::close(quiet);
-    if (!x) {
-        ::close(fds[0]);
-        return nullptr;
-    }
     std::string number;
     char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (x && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
-    if (number.empty()) return nullptr;
+    if (!x || number.empty()) return nullptr;
     display = ":" + number;
     return *x;
 }

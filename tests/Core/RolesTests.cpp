@@ -273,6 +273,7 @@ const std::map<std::string, std::vector<std::string>>& briefArguments() {
         {"app_costs_bench", {"1", "200"}},
         {"backup_bench", {}},
         {"bench_restic_browse", {"200"}},
+        {"footprint_bench", {"1", "", "2"}},
         {"long_pages_bench", {"1"}},
         {"measure_bench", {"{tmp}"}},
         {"restore_model_bench", {"200", "1"}},
