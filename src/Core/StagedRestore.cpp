@@ -1,6 +1,7 @@
 #include "Core/StagedRestore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -473,7 +474,8 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
 
 std::expected<void, Failure> restore(const Run& run, const Describe& describe, const std::string& snapshot,
                                      const Node& node, const std::optional<std::string>& target,
-                                     ProcessHandle* handle, const Progress& onProgress, Cleanup* later) {
+                                     ProcessHandle* handle, const Progress& onProgress, Cleanup* later,
+                                     const RunLines& listLines) {
     auto failed = [](std::string message) { return std::unexpected(Failure{std::move(message), false}); };
     // The path comes from the repository, which may have been written by another machine: it must
     // not be able to climb out of the staging folder or name anything but one item, nor take the
@@ -521,18 +523,22 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
     const std::string writeTo = resticTarget(staging);
     if (writeTo.size() + node.path.size() >= PATH_MAX) return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));
 
-    TreeSize total;
-    if (onProgress) {
-        if (!node.isDir) {
-            total = {node.size, 1};
-        } else {
-            const ProcessResult sized = run(treeSizeArguments(snapshot, node.path), handle);
-            if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
-        }
-    }
-
+    // The bar's total. A file's size is in its listing. A folder's comes from restic's listing of
+    // its whole tree, read line by line as it comes (nothing of it kept) while the restore itself
+    // runs beside it: the restore waits for it nowhere, and it is stopped once restic has written.
+    std::atomic<int64_t> totalBytes{node.isDir ? 0 : node.size};
     ProcessResult result;
     {
+        ProcessHandle sizing;
+        std::jthread sizer;
+        if (onProgress && node.isDir && listLines) {
+            sizer = std::jthread([&] {
+                TreeSizeReader reader(node.path);
+                const ProcessResult listed = listLines(treeSizeArguments(snapshot, node.path), &sizing,
+                                                       [&reader](const std::string& line) { reader.add(line); });
+                if (listed.status == 0 && !sizing.isCancelled()) totalBytes = reader.total().bytes;
+            });
+        }
         // restic 0.14 reports no progress of its own; what it has written stands in for it.
         std::jthread poller;
         if (onProgress) {
@@ -542,12 +548,14 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
                 std::unique_lock lock(mutex);
                 while (!stop.stop_requested()) {
                     const int64_t done = writtenBytes(handle).value_or(TreeMerge::regularBytes(staging.fd()));
-                    onProgress({false, total.bytes > 0 ? std::min(done, total.bytes) : done, total.bytes});
+                    const int64_t total = totalBytes;
+                    onProgress({false, total > 0 ? std::min(done, total) : done, total});
                     wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
                 }
             });
         }
         result = run(restoreArguments(snapshot, node.path, writeTo), handle);
+        sizing.cancel();
     }
 
     if (handle && handle->isCancelled()) return std::unexpected(Failure{tr("Ripristino interrotto"), true});
@@ -566,7 +574,13 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
         return failed(tr("Elemento non presente nella versione: %@", node.path));
     }
 
-    if (onProgress) onProgress({true, 0, total.entries});
+    // What the move goes through, counted in what restic wrote: the tree is in the page cache now.
+    int64_t entries = 1;
+    if (onProgress && S_ISDIR(staged.st_mode)) {
+        Fd item = openFolder(from.get(), name, O_RDONLY);
+        entries = item ? static_cast<int64_t>(TreeMerge::treeEntries(item.get())) : 0;
+    }
+    if (onProgress) onProgress({true, 0, entries});
     TreeMerge::Move move;
     move.staging = staging.fd();
     move.from = from.get();
@@ -577,11 +591,11 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
     move.stop = [handle] { return handle && handle->isCancelled(); };
     if (onProgress)
         move.progress = [&](int64_t moved) {
-            onProgress({true, total.entries > 0 ? std::min(moved, total.entries) : moved, total.entries});
+            onProgress({true, entries > 0 ? std::min(moved, entries) : moved, entries});
         };
     const TreeMerge::Outcome outcome = TreeMerge::move(move);
     if (outcome.kind == TreeMerge::Outcome::Kind::moved) {
-        if (onProgress) onProgress({true, total.entries, total.entries});
+        if (onProgress) onProgress({true, entries, entries});
         return {};
     }
     Failure failure{outcome.kind == TreeMerge::Outcome::Kind::stopped ? tr("Ripristino interrotto") : outcome.error,
@@ -648,9 +662,13 @@ std::optional<std::string> interruptedText(const std::vector<Interrupted>& inter
 std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
                                                  const std::optional<std::string>& target, ProcessHandle* handle,
                                                  const ResticBrowse::Progress& onProgress) const {
-    auto done = StagedRestore::restore([this](const std::vector<std::string>& args, ProcessHandle* h) { return run(args, h); },
-                                       [](const ProcessResult& result) { return Restic::describe(result).message; },
-                                       snapshot, node, target, handle, onProgress);
+    auto done = StagedRestore::restore(
+        [this](const std::vector<std::string>& args, ProcessHandle* h) { return run(args, h); },
+        [](const ProcessResult& result) { return Restic::describe(result).message; }, snapshot, node, target, handle,
+        onProgress, nullptr,
+        [this](const std::vector<std::string>& args, ProcessHandle* h, const std::function<void(const std::string&)>& onLine) {
+            return run(args, h, onLine);
+        });
     if (!done) return std::unexpected(ResticError{std::move(done.error().message)});
     return {};
 }

@@ -49,11 +49,12 @@ protected:
     // The staged restore through the driver's restic, for the whole of its outcome.
     std::expected<void, StagedRestore::Failure> staged(const Node& node, const std::optional<std::string>& target,
                                                        ProcessHandle* handle = nullptr,
-                                                       const ResticBrowse::Progress& progress = nullptr) const {
+                                                       const ResticBrowse::Progress& progress = nullptr,
+                                                       const StagedRestore::RunLines& listLines = nullptr) const {
         const Restic r = driver();
         return StagedRestore::restore([r](const std::vector<std::string>& args, ProcessHandle* h) { return r.run(args, h); },
                                       [](const ProcessResult& result) { return Restic::describe(result).message; },
-                                      snapshot, node, target, handle, progress);
+                                      snapshot, node, target, handle, progress, nullptr, listLines);
     }
 
     void backup(bool withLargeFile = false) {

@@ -8,6 +8,10 @@ RestoreEngine RestoreEngine::of(const Restic& restic) {
     engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
         return restic.run(args, handle, nullptr, output);
     };
+    engine.runLines = [restic](const std::vector<std::string>& args, ProcessHandle* handle,
+                               const std::function<void(const std::string&)>& onLine) {
+        return restic.run(args, handle, onLine);
+    };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;
 }

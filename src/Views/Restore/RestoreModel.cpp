@@ -165,6 +165,9 @@ RestoreEngine RestoreModel::engine() const {
     none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
+    none.runLines = [](const std::vector<std::string>&, ProcessHandle*, const std::function<void(const std::string&)>&) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }
@@ -298,7 +301,7 @@ void RestoreModel::startRestore(Pending work) {
             };
             StagedRestore::Cleanup later;
             auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress, &later);
+                                              work.target, handle.get(), progress, &later, work.engine.runLines);
             sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
             if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
             else if (done.error().interrupted) stopped = done.error().message;

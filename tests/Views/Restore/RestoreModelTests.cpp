@@ -97,6 +97,13 @@ protected:
                 ++runs;
                 return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, nullptr, fd);
             };
+            e.runLines = [this](const std::vector<std::string>& args, ProcessHandle* handle,
+                                const std::function<void(const std::string&)>& onLine) {
+                ++runs;
+                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, onLine);
+                ++ended;
+                return result;
+            };
             e.describe = [](const ProcessResult& r) {
                 std::string text = r.errorOutput;
                 while (!text.empty() && text.back() == '\n') text.pop_back();
