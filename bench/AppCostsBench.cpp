@@ -37,10 +37,12 @@
 #include <vector>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "EventLoopSupport.h"
 #include "QuickScene.h"
 #include "Shell/QuillmarApp.h"
 #include "Shell/SingleInstance.h"
@@ -77,14 +79,7 @@ double cpuOf(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// "VmRSS" or "VmHWM" of a process, in MB.
-double memoryOf(pid_t pid, const std::string& key) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    }
-    return -1;
-}
+double memoryOf(pid_t pid, const std::string& key) { return Bench::memoryOf(std::to_string(pid), key); }
 
 double ownCpu() {
     rusage u{};
@@ -93,22 +88,8 @@ double ownCpu() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop for `s` seconds without adding work of its own, as an idle session does.
-void idle(double s) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// The event loop until `done` holds, looked at ten times a second; false after `limit`.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = SteadyClock::now() + limit;
-    while (!done()) {
-        if (SteadyClock::now() > until) return false;
-        idle(0.1);
-    }
-    return true;
-}
+using Bench::idle;
+using Bench::runUntil;
 
 struct Idle {
     double percent;
@@ -204,8 +185,7 @@ std::string backupRecord(const AppModel& model) {
 int main(int argc, char** argv) {
     // The code measured hands secrets to rclone with this very executable as the password command,
     // so the bench takes that role as the program does instead of running itself again.
-    if (const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc)); role.kind == Role::secret)
-        OneShotSecret::deliver(role.pipePath);
+    Roles::enter(argc, argv);
     if (!std::getenv("QUILLMAR_TEST_SESSION")) fail("run it inside scripts/test-session");
     const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 60;
     const long entries = argc > 2 ? std::atol(argv[2]) : 100000;

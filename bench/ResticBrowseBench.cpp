@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/ResticBrowse.h"
+#include "Core/Roles.h"
 #include "Core/Shell.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ static double median(std::vector<double> v) {
 }
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto restic = Tools::find("restic");
     if (!restic) {

@@ -23,6 +23,7 @@
 
 #include "App/AppModel.h"
 #include "BenchSupport.h"
+#include "Core/Roles.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/Restore/RestorePagePresenter.h"
@@ -70,6 +71,7 @@ struct Frames {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
