@@ -28,6 +28,14 @@ inline double memoryOf(const std::string& pid, const std::string& key) {
     return -1;
 }
 
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 // `entries` empty entries "<stem> <n>" in `folder`, which must exist. A tenth are folders, as in a
 // real home; names with numbers exercise the numeric order.
 inline void fillFolder(const std::string& folder, long entries, const std::string& stem) {

@@ -10,8 +10,9 @@
 // of the one before.
 //
 // Run it in the test session (private home, keyring and bus):
-//   scripts/test-session build/bench/long_pages_bench [RUNS]
-// RUNS of each case (5); the medians are printed.
+//   scripts/test-session build/bench/long_pages_bench [RUNS] [REFERENCE]
+// RUNS of each case (5); the medians are printed. REFERENCE: this bench built from another tree (the
+// one before a change), run in turns with this one, case by case, for figures side by side.
 #include <QApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Shell/QuillmarApp.h"
@@ -237,57 +239,66 @@ int main(int argc, char** argv) {
     }
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // The programs measured, case by case in turns: this one and, when given, the same bench built
+    // from another tree, so that both meet the same load.
+    std::vector<std::pair<std::string, std::string>> programs = {{"this", fs::read_symlink("/proc/self/exe").string()}};
+    if (argc > 2) programs.emplace_back("reference", argv[2]);
     std::string display;
     auto x = startX(display);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string base = Paths::home() + "/long-pages";
     const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300}, {"folders", 10},
                                      {"folders", 100}, {"folders", 300}, {"timeline", 2000}};
-    std::printf("%d runs of each case (medians); X server %s, the platform's own scene graph\n", runs,
-                display.c_str());
-    std::printf("%-9s %5s %5s  %9s  %9s  %8s  %9s  %9s  %9s\n", "page", "rows", "scale", "first ms", "before MB",
-                "added MB", "peak MB", "scrolled", "left MB");
+    std::printf("%d runs of each case (medians); X server %s, the platform's own scene graph; load %s\n", runs,
+                display.c_str(), Bench::loadAverage().c_str());
+    std::printf("%-9s %-9s %5s %5s  %9s  %9s  %8s  %9s  %9s  %9s\n", "program", "page", "rows", "scale", "first ms",
+                "before MB", "added MB", "peak MB", "scrolled", "left MB");
     int serial = 0;
     for (const char* scale : {"1", "2"}) {
         for (const Case& c : cases) {
-            std::vector<double> first, before, shown, peak, scrolled, left;
+            std::vector<std::vector<Reading>> readings(programs.size());
             for (int run = 0; run < runs; ++run) {
-                // A home of its own for each run, so that none reads what another wrote.
-                const std::string home = base + "/" + std::to_string(++serial);
-                fs::create_directories(home);
-                const std::string result = home + "/result";
-                auto child = spawnChild({.path = self,
-                                         .args = {"--case", c.kind, std::to_string(c.rows), result},
-                                         .env = {{"HOME", home},
-                                                 {"XDG_DATA_HOME", home + "/.local/share"},
-                                                 {"XDG_CONFIG_HOME", home + "/.config"},
-                                                 {"XDG_CACHE_HOME", home + "/.cache"},
-                                                 {"DISPLAY", display},
-                                                 {"QT_QPA_PLATFORM", "xcb"},
-                                                 {"QT_SCALE_FACTOR", scale}},
-                                         .outputPath = home + "/output"});
-                if (!child) fail("cannot start a case");
-                const int status = (*child)->wait();
-                std::ifstream in(result);
-                Reading r;
-                if (!(in >> r.firstFrameMs >> r.before >> r.shown >> r.peak >> r.scrolled >> r.left))
-                    fail("a case of " + c.kind + " ended without figures (status " + std::to_string(status) +
-                         "; see " + home + "/output)");
-                first.push_back(r.firstFrameMs);
-                before.push_back(r.before);
-                shown.push_back(r.shown);
-                peak.push_back(r.peak);
-                scrolled.push_back(r.scrolled);
-                left.push_back(r.left);
-                std::error_code ec;
-                fs::remove_all(home, ec);
+                for (size_t p = 0; p < programs.size(); ++p) {
+                    // A home of its own for each run, so that none reads what another wrote.
+                    const std::string home = base + "/" + std::to_string(++serial);
+                    fs::create_directories(home);
+                    const std::string result = home + "/result";
+                    auto child = spawnChild({.path = programs[p].second,
+                                             .args = {"--case", c.kind, std::to_string(c.rows), result},
+                                             .env = {{"HOME", home},
+                                                     {"XDG_DATA_HOME", home + "/.local/share"},
+                                                     {"XDG_CONFIG_HOME", home + "/.config"},
+                                                     {"XDG_CACHE_HOME", home + "/.cache"},
+                                                     {"DISPLAY", display},
+                                                     {"QT_QPA_PLATFORM", "xcb"},
+                                                     {"QT_SCALE_FACTOR", scale}},
+                                             .outputPath = home + "/output"});
+                    if (!child) fail("cannot start a case");
+                    const int status = (*child)->wait();
+                    std::ifstream in(result);
+                    Reading r;
+                    if (!(in >> r.firstFrameMs >> r.before >> r.shown >> r.peak >> r.scrolled >> r.left))
+                        fail("a case of " + c.kind + " ended without figures (status " + std::to_string(status) +
+                             "; see " + home + "/output)");
+                    readings[p].push_back(r);
+                    std::error_code ec;
+                    fs::remove_all(home, ec);
+                }
             }
-            std::printf("%-9s %5d %5s  %9.0f  %9.1f  %8.1f  %9.1f  %9.1f  %9.1f\n", c.kind.c_str(), c.rows, scale,
-                        Bench::median(first), Bench::median(before), Bench::median(shown), Bench::median(peak),
-                        Bench::median(scrolled), Bench::median(left));
+            for (size_t p = 0; p < programs.size(); ++p) {
+                const auto median = [&](double Reading::*field) {
+                    std::vector<double> v;
+                    for (const Reading& r : readings[p]) v.push_back(r.*field);
+                    return Bench::median(v);
+                };
+                std::printf("%-9s %-9s %5d %5s  %9.0f  %9.1f  %8.1f  %9.1f  %9.1f  %9.1f\n",
+                            programs[p].first.c_str(), c.kind.c_str(), c.rows, scale, median(&Reading::firstFrameMs),
+                            median(&Reading::before), median(&Reading::shown), median(&Reading::peak),
+                            median(&Reading::scrolled), median(&Reading::left));
+            }
             std::fflush(stdout);
         }
     }
+    std::printf("load at the end %s\n", Bench::loadAverage().c_str());
     x->signal(SIGTERM);
     x->wait();
     return 0;

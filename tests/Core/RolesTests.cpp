@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <map>
+#include <sys/prctl.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -166,14 +169,22 @@ AloneRun runAlone(const std::string& program, const std::vector<std::string>& ar
 }
 }  // namespace
 
-// rclone's password command is the running program itself with "--secret": every program of ours
-// that can reach it, the benchmarks and the test programs as much as the product, must hand the
-// secret over and exit, never start its own work (which asks again, and so on).
-TEST(Roles, EveryProgramOfOursAnswersTheSecretRoleFirst) {
+namespace {
+// The files of the programs of ours that may be rclone's password command, as the build lists them.
+std::vector<std::string> ownPrograms() {
     std::ifstream list(QUILLMAR_OWN_PROGRAMS);
     std::vector<std::string> programs;
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) programs.push_back(line);
+    return programs;
+}
+}  // namespace
+
+// rclone's password command is the running program itself with "--secret": every program of ours
+// that can reach it, the benchmarks and the test programs as much as the product, must hand the
+// secret over and exit, never start its own work (which asks again, and so on).
+TEST(Roles, EveryProgramOfOursAnswersTheSecretRoleFirst) {
+    const std::vector<std::string> programs = ownPrograms();
     ASSERT_FALSE(programs.empty()) << QUILLMAR_OWN_PROGRAMS;
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
@@ -253,4 +264,150 @@ TEST(Roles, EachRoleLoadsOnlyWhatItNeeds) {
             EXPECT_TRUE(beyond.empty()) << c.name << " loads " << *beyond.begin();
         }
     }
+}
+
+namespace {
+// Small arguments for each benchmark, so that a few seconds take it into its own work (and to rclone,
+// where its work goes there). "{tmp}" is a fresh folder of the test's.
+const std::map<std::string, std::vector<std::string>>& briefArguments() {
+    static const std::map<std::string, std::vector<std::string>> arguments = {
+        {"app_costs_bench", {"1", "200"}},
+        {"backup_bench", {}},
+        {"bench_restic_browse", {"200"}},
+        {"long_pages_bench", {"1"}},
+        {"measure_bench", {"{tmp}"}},
+        {"restore_model_bench", {"200", "1"}},
+        {"restore_page_bench", {"200", "1"}},
+        {"staged_restore_bench", {"1", "{tmp}", "0"}},
+        {"startup_bench", {"2"}},
+    };
+    return arguments;
+}
+
+std::vector<std::string> commandLineOf(pid_t pid) {
+    const std::string raw = TestSupport::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> args;
+    for (size_t from = 0; from < raw.size();) {
+        const size_t end = raw.find('\0', from);
+        args.push_back(raw.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return args;
+}
+
+std::string executableOf(pid_t pid) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+
+// Every live process below this one, by parent, but those of `kept` and below them (the test's own
+// bus and keyring): with this process a subreaper, what a program started and left to itself comes
+// back here too.
+std::vector<TestSupport::ProcessEntry> descendants(const std::vector<pid_t>& kept = {}) {
+    const auto all = TestSupport::processes();
+    std::vector<TestSupport::ProcessEntry> found;
+    std::vector<pid_t> parents = {::getpid()};
+    for (size_t i = 0; i < parents.size(); ++i)
+        for (const auto& p : all)
+            if (p.parent == parents[i] && p.state != 'Z' &&
+                std::find(kept.begin(), kept.end(), p.pid) == kept.end()) {
+                found.push_back(p);
+                parents.push_back(p.pid);
+            }
+    return found;
+}
+
+struct BriefRun {
+    int answers = 0;                 // copies seen in the secret role
+    std::vector<std::string> extra;  // what a copy in the secret role started
+    size_t most = 0;                 // the most processes below the test at one time
+};
+
+// Starts `program` with `args`, watches everything below it for `span` and then stops it all. A copy
+// of the program in the "--secret" role may only answer: anything it starts means it went on with
+// the program's own work, which asks for the secret again, and so on. Past `cap` processes (or at
+// the first such start) the run is stopped there.
+BriefRun runBriefly(const std::string& program, std::vector<std::string> args, std::chrono::seconds span,
+                    size_t cap) {
+    BriefRun run;
+    std::vector<pid_t> kept;
+    for (const auto& p : descendants()) kept.push_back(p.pid);
+    const std::string self = std::filesystem::canonical(program).string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    std::vector<pid_t> answering;
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until && run.extra.empty()) {
+        const auto below = descendants(kept);
+        run.most = std::max(run.most, below.size());
+        if (below.empty() || below.size() > cap) break;
+        for (const auto& p : below) {
+            if (std::find(answering.begin(), answering.end(), p.parent) != answering.end())
+                run.extra.push_back(p.name);
+            if (std::find(answering.begin(), answering.end(), p.pid) != answering.end() || executableOf(p.pid) != self)
+                continue;
+            const auto command = commandLineOf(p.pid);
+            if (std::find(command.begin(), command.end(), "--secret") != command.end()) {
+                answering.push_back(p.pid);
+                ++run.answers;
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    // Everything below goes, however deep, and is reaped here as its last parent.
+    for (int round = 0; round < 200; ++round) {
+        const auto below = descendants(kept);
+        if (below.empty()) break;
+        for (const auto& p : below) ::kill(p.pid, SIGKILL);
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return run;
+}
+}  // namespace
+
+// A benchmark started as its header says runs the model's code, whose password command for rclone is
+// the benchmark itself: each one, run briefly under a cap on its processes, never multiplies.
+TEST(Roles, EveryBenchmarkRunBrieflyAnswersTheSecretRoleWithoutStartingItsWorkAgain) {
+    std::vector<std::string> benches = ownPrograms();
+    std::erase_if(benches, [](const std::string& p) { return p.find("/bench/") == std::string::npos; });
+    ASSERT_FALSE(benches.empty()) << QUILLMAR_OWN_PROGRAMS;
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const std::string& bench : benches) {
+        SCOPED_TRACE(bench);
+        const std::string name = std::filesystem::path(bench).filename().string();
+        const auto arguments = briefArguments().find(name);
+        ASSERT_NE(arguments, briefArguments().end()) << "give " << name << " small arguments in this test";
+        const std::string tmp = TestSupport::makeTempDir(name);
+        std::vector<std::string> args = arguments->second;
+        for (auto& a : args)
+            if (a == "{tmp}") a = tmp;
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        const BriefRun run = runBriefly(bench, args, 8s, 150);
+        ::unsetenv("TMPDIR");
+        std::string extra;
+        for (const auto& e : run.extra) extra += e + " ";
+        EXPECT_TRUE(run.extra.empty()) << "a copy in the secret role started " << extra;
+        EXPECT_LE(run.most, 150u) << "processes at once";
+        std::printf("%s: %d answers, at most %zu processes\n", name.c_str(), run.answers, run.most);
+        std::error_code ec;
+        std::filesystem::remove_all(tmp, ec);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

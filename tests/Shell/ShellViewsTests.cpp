@@ -20,6 +20,7 @@
 #include "QuickScene.h"
 #include "Shell/QuickShellWindows.h"
 #include "ShellHarness.h"
+#include "Views/Kit/PillKind.h"
 #include "Views/Shell/AboutText.h"
 #include "Views/Shell/ShellWindows.h"
 
@@ -96,21 +97,21 @@ TEST_F(MenuPanelView, TheButtonFollowsTheModelLive) {
         const char* state;
         std::function<void(AppModel&)> set;
         const char* label;
-        const char* kind;
+        PillKind::Kind kind;
         bool enabled;
         int rows;
     } states[] = {
-        {"none configured", [](AppModel&) {}, "Esegui backup", "primary", false, 2},
-        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", "primary", true, 1},
-        {"launching", [](AppModel& m) { m.setLaunching(true); }, "Esegui backup", "primary", false, 1},
-        {"running", [](AppModel& m) { m.setStatus(runningAt(0.42)); }, "Interrompi", "outline", true, 1},
-        {"run over", [](AppModel& m) { m.setStatus(std::nullopt); m.setLaunching(false); }, "Esegui backup", "primary", true, 1},
+        {"none configured", [](AppModel&) {}, "Esegui backup", PillKind::Kind::Primary, false, 2},
+        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
+        {"launching", [](AppModel& m) { m.setLaunching(true); }, "Esegui backup", PillKind::Kind::Primary, false, 1},
+        {"running", [](AppModel& m) { m.setStatus(runningAt(0.42)); }, "Interrompi", PillKind::Kind::Outline, true, 1},
+        {"run over", [](AppModel& m) { m.setStatus(std::nullopt); m.setLaunching(false); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
     };
     for (const auto& c : states) {
         c.set(s.model);
         Quick::settle(20);
         EXPECT_EQ(button()->property("text").toString(), c.label) << c.state;
-        EXPECT_EQ(button()->property("kind").toString(), c.kind) << c.state;
+        EXPECT_EQ(button()->property("kind").toInt(), int(c.kind)) << c.state;
         EXPECT_EQ(button()->isEnabled(), c.enabled) << c.state;
         EXPECT_NO_THROW(find("destinationRow" + QString::number(c.rows - 1))) << c.state;
         EXPECT_THROW(find("destinationRow" + QString::number(c.rows)), std::runtime_error) << c.state;

@@ -9,14 +9,14 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-QVariantMap labels() {
+ActivityLabels labels() {
     return {
-        {"title", q(tr("Attività"))},
-        {"subtitle", q(tr("Esito e durata di ogni backup"))},
-        {"emptySymbol", QStringLiteral("list.bullet.rectangle")},
-        {"emptyTitle", q(tr("Nessun backup eseguito"))},
-        {"emptyText", q(tr("L'elenco si riempie dopo il primo backup."))},
-        {"openLog", q(tr("Apri il file di log"))},
+        .title = q(tr("Attività")),
+        .subtitle = q(tr("Esito e durata di ogni backup")),
+        .emptySymbol = QStringLiteral("list.bullet.rectangle"),
+        .emptyTitle = q(tr("Nessun backup eseguito")),
+        .emptyText = q(tr("L'elenco si riempie dopo il primo backup.")),
+        .openLog = q(tr("Apri il file di log")),
     };
 }
 

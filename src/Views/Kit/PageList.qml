@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quillmar.Kit
 
 // A long list inside a page: as tall as all its rows, but only the rows in the page's view (and a
@@ -132,9 +133,10 @@ Item {
         return root.focusFrom(index + (forward ? 1 : -1), forward)
     }
     // Focuses the first control of the rows from `index` on (or the last, backwards), else what
-    // follows (precedes) the list.
-    function focusFrom(index, forward) {
-        const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
+    // follows (precedes) the list. `byKeyboard` false: the focus came by other means (a page
+    // giving its first control the keyboard after a click), and the control shows no ring.
+    function focusFrom(index, forward, byKeyboard = true) {
+        const reason = !byKeyboard ? Qt.OtherFocusReason : forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
         for (let i = index; i >= 0 && i < list.count; i += forward ? 1 : -1) {
             const target = root.edgeFocusable(root.reveal(i), forward)
             if (target) {
@@ -148,14 +150,27 @@ Item {
         return true
     }
 
+    // From an entry point that has just taken the focus, once that change is over: a change made
+    // inside it would leave the page's focus scope remembering the entry point, to which the scope
+    // would hand the focus back later, for a reason of its own.
+    function enter(index, forward, reason) {
+        const byKeyboard = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
+                           || reason === Qt.ShortcutFocusReason
+        Qt.callLater(() => {
+            if (startMark.activeFocus || endMark.activeFocus)
+                root.focusFrom(index, forward, byKeyboard)
+        })
+    }
+
     // Where Tab enters the list from before it, and Shift+Tab from after it: the rows that exist
     // are in the order they were made, not the list's.
-    Item {
+    T.Control {
         id: startMark
-        activeFocusOnTab: root.keyboardRows && list.count > 0
+        focusPolicy: root.keyboardRows && list.count > 0 ? Qt.TabFocus : Qt.NoFocus
         Accessible.role: Accessible.List
         Accessible.name: root.accessibleName
-        onActiveFocusChanged: if (activeFocus) root.focusFrom(0, true)
+        Accessible.ignored: !activeFocusOnTab
+        onActiveFocusChanged: if (activeFocus) root.enter(0, true, focusReason)
     }
     ListView {
         id: list
@@ -172,11 +187,12 @@ Item {
         onCountChanged: root.follow()
         onModelChanged: root.follow()
     }
-    Item {
+    T.Control {
         id: endMark
-        activeFocusOnTab: root.keyboardRows && list.count > 0
+        focusPolicy: root.keyboardRows && list.count > 0 ? Qt.TabFocus : Qt.NoFocus
         Accessible.role: Accessible.List
         Accessible.name: root.accessibleName
-        onActiveFocusChanged: if (activeFocus) root.focusFrom(list.count - 1, false)
+        Accessible.ignored: !activeFocusOnTab
+        onActiveFocusChanged: if (activeFocus) root.enter(list.count - 1, false, focusReason)
     }
 }

@@ -50,13 +50,12 @@ QString currentFileLine(const std::optional<RunStatus>& status, const std::strin
 }
 
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config) {
-    if (status) return {q(tr("Interrompi")), Kind::outline, true, Verb::cancel};
-    if (!config.anyEnabled()) return {q(tr("Scegli una destinazione")), Kind::primary, true, Verb::chooseDestination};
-    if (launching) return {q(tr("Avvio in corso...")), Kind::primary, false, Verb::start};
-    return {q(tr("Esegui backup ora")), Kind::primary, true, Verb::start};
+    if (status) return {q(tr("Interrompi")), PillKind::Kind::Outline, true, Verb::cancel};
+    if (!config.anyEnabled()) return {q(tr("Scegli una destinazione")), PillKind::Kind::Primary, true, Verb::chooseDestination};
+    if (launching) return {q(tr("Avvio in corso...")), PillKind::Kind::Primary, false, Verb::start};
+    return {q(tr("Esegui backup ora")), PillKind::Kind::Primary, true, Verb::start};
 }
 
-QString rawValue(Kind kind) { return kind == Kind::outline ? QStringLiteral("outline") : QStringLiteral("primary"); }
 
 Tile tile(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos, const AppConfig& config,
           const QDateTime& now, const QTimeZone& zone) {

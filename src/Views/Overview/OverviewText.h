@@ -14,6 +14,7 @@
 #include "App/Theme.h"
 #include "Core/Config.h"
 #include "Core/Status.h"
+#include "Views/Kit/PillKind.h"
 
 namespace OverviewText {
 
@@ -28,17 +29,14 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config, 
 QString currentFileLine(const std::optional<RunStatus>& status, const std::string& home);
 
 enum class Verb { chooseDestination, start, cancel };
-enum class Kind { primary, outline };
 struct Action {
     QString label;
-    Kind kind = Kind::primary;
+    PillKind::Kind kind = PillKind::Kind::Primary;
     bool enabled = true;
     Verb verb = Verb::start;
 };
 // A live run is always offered "Interrompi", whatever else holds.
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config);
-// "primary", "outline": the kit's pill kinds.
-QString rawValue(Kind kind);
 
 struct Tile {
     DestinationID dest = DestinationID::local;

@@ -193,12 +193,12 @@ void RestorePagePresenter::previewArrived() {
     shown.title = QFileInfo(path).fileName();
     switch (FilePreview::route(path, previewModes_.value(path, 0))) {
         case FilePreview::Route::image:
-            shown.kind = QStringLiteral("image");
+            shown.kind = PreviewKind::Image;
             shown.source = url;
             break;
         case FilePreview::Route::text: {
             const auto excerpt = FilePreview::excerpt(path);
-            shown.kind = QStringLiteral("text");
+            shown.kind = PreviewKind::Text;
             shown.text = excerpt.text;
             if (excerpt.truncated)
                 shown.note = q(::tr("Mostrati solo i primi %@ del file.",
@@ -206,7 +206,7 @@ void RestorePagePresenter::previewArrived() {
             break;
         }
         case FilePreview::Route::refused:
-            shown.kind = QStringLiteral("refused");
+            shown.kind = PreviewKind::Refused;
             shown.note = q(::tr("Questo file è un programma o uno script: per sicurezza non viene aperto."));
             break;
         case FilePreview::Route::opener:
@@ -216,7 +216,7 @@ void RestorePagePresenter::previewArrived() {
                 restore_->setPreviewURL({});
                 return;
             }
-            shown.kind = QStringLiteral("refused");
+            shown.kind = PreviewKind::Refused;
             shown.note = RestoreViewText::unopened();
             break;
     }

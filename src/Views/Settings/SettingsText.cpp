@@ -10,50 +10,48 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-QVariantMap labels() {
+SettingsLabels labels() {
     return {
-        {"title", q(tr("Impostazioni"))},
-        {"subtitle", q(tr("Preferenze di Quillmar"))},
-        {"planTitle", q(tr("Piano di backup"))},
-        {"alertsTitle", q(tr("Avvisi"))},
-        {"keyTitle", q(tr("Chiave di cifratura"))},
-        {"permissionsTitle", q(tr("Permessi"))},
+        .title = q(tr("Impostazioni")),
+        .subtitle = q(tr("Preferenze di Quillmar")),
+        .planTitle = q(tr("Piano di backup")),
+        .alertsTitle = q(tr("Avvisi")),
+        .keyTitle = q(tr("Chiave di cifratura")),
+        .permissionsTitle = q(tr("Permessi")),
         // Plan and retention.
-        {"autoBackup", q(tr("Backup automatico"))},
-        {"autoBackupSubtitle", q(tr("Anche con l'app chiusa"))},
-        {"interval", q(tr("Un backup ogni"))},
-        {"battery", q(tr("Solo con l'alimentatore collegato"))},
-        {"batterySubtitle", q(tr("A batteria i backup automatici vengono rimandati"))},
-        {"keepFor", q(tr("Tieni le versioni per"))},
-        {"retentionEyebrow", q(tr("Cosa resta nel backup"))},
-        {"lastOnlyWarning",
-         q(tr("Solo l'ultimo backup. A ogni backup la copia precedente viene eliminata: un file rovinato o "
-              "cancellato per errore non si può più recuperare."))},
-        {"inTotal", q(tr("In totale"))},
+        .autoBackup = q(tr("Backup automatico")),
+        .autoBackupSubtitle = q(tr("Anche con l'app chiusa")),
+        .interval = q(tr("Un backup ogni")),
+        .battery = q(tr("Solo con l'alimentatore collegato")),
+        .batterySubtitle = q(tr("A batteria i backup automatici vengono rimandati")),
+        .keepFor = q(tr("Tieni le versioni per")),
+        .retentionEyebrow = q(tr("Cosa resta nel backup")),
+        .lastOnlyWarning = q(tr("Solo l'ultimo backup. A ogni backup la copia precedente viene eliminata: un file rovinato o "
+            "cancellato per errore non si può più recuperare.")),
+        .inTotal = q(tr("In totale")),
         // Alerts.
-        {"alert", q(tr("Se un backup salta, avvisami"))},
-        {"alertSubtitle", q(tr("Ad esempio quando il disco resta scollegato"))},
+        .alert = q(tr("Se un backup salta, avvisami")),
+        .alertSubtitle = q(tr("Ad esempio quando il disco resta scollegato")),
         // Key panel.
-        {"keyHint", q(tr("Senza questa chiave i backup non si possono ripristinare. Tienine una copia fuori da "
-                         "questo Mac."))},
-        {"recoveryKit", q(tr("Kit di recupero"))},
-        {"useExistingKey", q(tr("Usa una chiave esistente"))},
-        {"restorePrevious", q(tr("Rimetti la chiave precedente"))},
-        {"restorePreviousHelp", q(tr("Scambia la chiave in uso con quella sostituita per ultima"))},
+        .keyHint = q(tr("Senza questa chiave i backup non si possono ripristinare. Tienine una copia fuori da "
+            "questo Mac.")),
+        .recoveryKit = q(tr("Kit di recupero")),
+        .useExistingKey = q(tr("Usa una chiave esistente")),
+        .restorePrevious = q(tr("Rimetti la chiave precedente")),
+        .restorePreviousHelp = q(tr("Scambia la chiave in uso con quella sostituita per ultima")),
         // Import sheet.
-        {"importTitle", q(tr("Usa una chiave esistente"))},
-        {"importText", q(tr("Per continuare i backup iniziati su un altro Mac. La chiave viene prima provata sulle "
-                            "destinazioni collegate; quella in uso resta nel Portachiavi e si può rimettere da qui."))},
-        {"importRestoreHint",
-         q(tr("Per recuperare solo dei file da un altro Mac non serve: usa Ripristina, Da un altro Mac."))},
-        {"importPlaceholder", q(tr("Chiave di cifratura"))},
-        {"cancel", q(tr("Annulla"))},
+        .importTitle = q(tr("Usa una chiave esistente")),
+        .importText = q(tr("Per continuare i backup iniziati su un altro Mac. La chiave viene prima provata sulle "
+            "destinazioni collegate; quella in uso resta nel Portachiavi e si può rimettere da qui.")),
+        .importRestoreHint = q(tr("Per recuperare solo dei file da un altro Mac non serve: usa Ripristina, Da un altro Mac.")),
+        .importPlaceholder = q(tr("Chiave di cifratura")),
+        .cancel = q(tr("Annulla")),
         // Permissions.
-        {"fullDiskAccess", q(tr("Accesso completo al disco"))},
-        {"openAccessSettings", q(tr("Apri Impostazioni di Sistema"))},
-        {"verify", q(tr("Verifica"))},
-        {"notYetActive", q(tr("Non ancora attivo. Dopo averlo attivato in Impostazioni di Sistema, l'app va riaperta."))},
-        {"relaunch", q(tr("Riapri Quillmar"))},
+        .fullDiskAccess = q(tr("Accesso completo al disco")),
+        .openAccessSettings = q(tr("Apri Impostazioni di Sistema")),
+        .verify = q(tr("Verifica")),
+        .notYetActive = q(tr("Non ancora attivo. Dopo averlo attivato in Impostazioni di Sistema, l'app va riaperta.")),
+        .relaunch = q(tr("Riapri Quillmar")),
     };
 }
 
@@ -124,7 +122,7 @@ RetentionBox retentionBox(const AppConfig& config) {
 QString alertFootnote(int64_t alertAfterHours) {
     if (alertAfterHours < 0) return q(tr("Nessuna notifica, nemmeno in caso di errore."));
     return q(tr("Gli errori, come un accesso rifiutato o il disco pieno, vengono segnalati subito in ogni caso. Al "
-                "massimo una notifica al giorno."));
+            "massimo una notifica al giorno."));
 }
 
 QString keyText(const QString& key, bool shown) { return shown ? key : QString(24, QChar(0x2022)); }

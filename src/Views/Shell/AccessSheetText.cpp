@@ -8,15 +8,15 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-QVariantMap labels() {
+AccessSheetLabels labels() {
     return {
-        {"title", q(tr("Serve l'accesso completo al disco"))},
-        {"subtitle", q(tr("Si concede una volta sola"))},
-        {"close", q(tr("Chiudi"))},
-        {"explanation",
-         q(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta Mail, Safari e Messaggi."))},
-        {"continueWithout", q(tr("Continua senza"))},
-        {"openSettings", q(tr("Apri Impostazioni"))},
+        .title = q(tr("Serve l'accesso completo al disco")),
+        .subtitle = q(tr("Si concede una volta sola")),
+        .close = q(tr("Chiudi")),
+        .explanation =
+            q(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta Mail, Safari e Messaggi.")),
+        .continueWithout = q(tr("Continua senza")),
+        .openSettings = q(tr("Apri Impostazioni")),
     };
 }
 

@@ -58,10 +58,10 @@ QVariantList MenuPanelPresenter::rows() const {
     return out;
 }
 
-QString MenuPanelPresenter::actionKind() const {
-    if (!model_) return QStringLiteral("primary");
+PillKind::Kind MenuPanelPresenter::actionKind() const {
+    if (!model_) return PillKind::Kind::Primary;
     const auto action = MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config());
-    return action.kind == MenuPanelText::Action::Kind::stop ? QStringLiteral("outline") : QStringLiteral("primary");
+    return action.kind == MenuPanelText::Action::Kind::stop ? PillKind::Kind::Outline : PillKind::Kind::Primary;
 }
 
 QString MenuPanelPresenter::actionLabel() const {

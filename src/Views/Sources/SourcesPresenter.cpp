@@ -8,7 +8,7 @@ SourcesPresenter::SourcesPresenter(QObject* parent)
                      &AppModel::measuredSoFarChanged},
                     parent) {}
 
-QVariantMap SourcesPresenter::texts() const { return SourcesText::labels(); }
+SourcesLabels SourcesPresenter::texts() const { return SourcesText::labels(); }
 
 // The rows are made once per change of what they show, not at every read of the list.
 void SourcesPresenter::recompute() {

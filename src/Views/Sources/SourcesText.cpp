@@ -30,20 +30,20 @@ std::vector<std::string> typedPatterns(const QString& typed) {
 }
 }  // namespace
 
-QVariantMap labels() {
+SourcesLabels labels() {
     return {
-        {"title", q(tr("Cartelle"))},
-        {"subtitle", q(tr("Cartelle incluse nel backup"))},
-        {"foldersTitle", q(tr("Cartelle salvate"))},
-        {"remove", q(tr("Rimuovi"))},
-        {"addFolder", q(tr("Aggiungi cartella"))},
-        {"excludesTitle", q(tr("Esclusioni"))},
-        {"excludesHint",
-         q(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella."))},
-        {"excludePlaceholder", q(tr("Percorso o nome da escludere"))},
-        {"addExclude", q(tr("Aggiungi"))},
-        {"defaults", q(tr("Predefinite"))},
-        {"caches", q(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG"))},
+        .title = q(tr("Cartelle")),
+        .subtitle = q(tr("Cartelle incluse nel backup")),
+        .foldersTitle = q(tr("Cartelle salvate")),
+        .remove = q(tr("Rimuovi")),
+        .addFolder = q(tr("Aggiungi cartella")),
+        .excludesTitle = q(tr("Esclusioni")),
+        .excludesHint =
+            q(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella.")),
+        .excludePlaceholder = q(tr("Percorso o nome da escludere")),
+        .addExclude = q(tr("Aggiungi")),
+        .defaults = q(tr("Predefinite")),
+        .caches = q(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG")),
     };
 }
 

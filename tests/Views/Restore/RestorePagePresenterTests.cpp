@@ -197,7 +197,7 @@ TEST_F(RestorePageTest, WhenNothingCanShowOrOpenAFileThePageSaysWhereItIs) {
 
     page.previewRow(rowNamed(page, "relazione.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.previewShown(); }, 60000));
-    EXPECT_EQ(page.previewKind(), "refused");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Refused);
     EXPECT_EQ(page.previewNote(), "Nessuna applicazione di questo computer può aprire questo file.");
     page.closePreview();
 
@@ -225,14 +225,14 @@ TEST_F(RestorePageTest, PreviewShowsScriptsAsTextAndNeverHandsAProgramToTheOpene
 
     ASSERT_TRUE(preview("avvia.sh"));  // a script is shown as text, never run
     EXPECT_TRUE(page.previewShown());
-    EXPECT_EQ(page.previewKind(), "text");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Text);
     EXPECT_EQ(page.previewTitle(), "avvia.sh");
     EXPECT_EQ(page.previewText(), "#!/bin/sh\necho ciao\n");
     page.closePreview();
     EXPECT_FALSE(page.previewShown());
 
     ASSERT_TRUE(preview("strumento"));
-    EXPECT_EQ(page.previewKind(), "refused");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Refused);
     EXPECT_EQ(page.previewNote(), "Questo file è un programma o uno script: per sicurezza non viene aperto.");
     page.closePreview();
     EXPECT_TRUE(opener->opened.isEmpty());
