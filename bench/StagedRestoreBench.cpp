@@ -1,11 +1,13 @@
-// The staged restore's move into place, against restic's own restore of the same item: 30,000
-// small files in 300 folders and one 2 GB file, each back in place (every file there replaced; for
-// the folders also with a file of the user's own in each, which makes the move go entry by entry)
-// and into an empty chosen folder. For the move (from restic's end to the outcome): its time and the
-// bytes this process wrote meanwhile (wchar and write_bytes of /proc/self/io); then the same for
-// removing the staging folder, which the restore page does after telling the outcome. For restic:
-// the time and the bytes written (block output of the waited children).
-// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2].
+// A restore as the restore page makes it (staged, with its progress bar and the bar's total)
+// against restic's own restore of the same item into an empty folder, in the same run: 10,000 small
+// files in 100 folders and one 2 GB file, each back in place (every file there replaced; for the
+// folders also with a file of the user's own in each, which makes the move go entry by entry) and
+// into an empty chosen folder. Then, of ours, the move into place (from restic's end to the outcome):
+// its time and the bytes this process wrote meanwhile (wchar and write_bytes of /proc/self/io); then
+// the same for removing the staging folder, which the restore page does after telling the outcome.
+// For restic: the time and the bytes written (block output of the waited children).
+// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2] [files=10000].
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string where = argc > 2 ? argv[2] : "/tmp";
     const long gigabytes = argc > 3 ? std::atol(argv[3]) : 2;
+    const int folders = std::max(1, (argc > 4 ? std::atoi(argv[4]) : 10000) / 100);
     const auto restic = Tools::find("restic");
     if (!restic || runs < 1) {
         std::fprintf(stderr, "restic not found\n");
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
     const std::string repo = base + "/repo", source = base + "/source", chosen = base + "/chosen";
     const std::string small = source + "/small", big = source + "/big/big.bin";
     const std::string file(1024, 'x');
-    for (int folder = 0; folder < 300; ++folder) {
+    for (int folder = 0; folder < folders; ++folder) {
         fs::create_directories(small + "/folder " + std::to_string(folder));
         for (int i = 0; i < 100; ++i)
             writeFile(small + "/folder " + std::to_string(folder) + "/file " + std::to_string(i), file);
@@ -109,6 +112,10 @@ int main(int argc, char** argv) {
     const ResticBrowse::Run run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
         return runProcess(handle, *restic, args, env);
     };
+    const StagedRestore::RunLines runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
+                                                 const std::function<void(const std::string&)>& onLine) {
+        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
+    };
     const ResticBrowse::Describe describe = [](const ProcessResult& r) { return r.errorOutput; };
     std::printf("load average at the start: %s\n", loadAverage().c_str());
 
@@ -118,9 +125,9 @@ int main(int argc, char** argv) {
         std::function<void()> edit;  // makes every file in place differ from the snapshot
     };
     const std::vector<Item> items = {
-        {"30,000 small files", Node{small, "small", true, 0, std::nullopt},
+        {std::to_string(folders * 100) + " small files", Node{small, "small", true, 0, std::nullopt},
          [&] {
-             for (int folder = 0; folder < 300; ++folder)
+             for (int folder = 0; folder < folders; ++folder)
                  for (int i = 0; i < 100; ++i)
                      writeFile(small + "/folder " + std::to_string(folder) + "/file " + std::to_string(i), "edited");
          }},
@@ -133,9 +140,10 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     for (const auto& item : items) {
-        // restic's own restore of the item into an empty folder.
+        // restic's own restore of the item into an empty folder: once before each of ours, so that
+        // both meet the same load.
         std::vector<double> resticTimes, resticBytes;
-        for (int r = 0; r < runs; ++r) {
+        const auto ownRestore = [&] {
             const std::string fresh = base + "/fresh";
             fs::remove_all(fresh);
             const int64_t before = childrenBytesOut();
@@ -146,10 +154,8 @@ int main(int argc, char** argv) {
             resticBytes.push_back(static_cast<double>(childrenBytesOut() - before));
             if (result.status != 0) ++failures;
             fs::remove_all(fresh);
-        }
-        const double resticTime = Bench::median(resticTimes);
-        std::printf("\n%s: restic's own restore %.0f ms, %s written\n", item.name.c_str(), resticTime,
-                    mb(Bench::median(resticBytes)).c_str());
+        };
+        std::printf("\n%s:\n", item.name.c_str());
 
         // In place, each folder either replaced whole or (holding a file of the user's own as well)
         // merged entry by entry; and into an empty chosen folder.
@@ -158,15 +164,22 @@ int main(int argc, char** argv) {
             if (mode == Mode::merged && !item.node.isDir) continue;
             const bool inPlace = mode != Mode::elsewhere;
             if (mode == Mode::merged)
-                for (int folder = 0; folder < 300; ++folder) writeFile(small + "/folder " + std::to_string(folder) + "/own", "mine");
-            std::vector<double> restoreTimes, moveTimes, cleanupTimes, wchars, writes, removalWrites, childBytes;
+                for (int folder = 0; folder < folders; ++folder) writeFile(small + "/folder " + std::to_string(folder) + "/own", "mine");
+            std::vector<double> totals, restoreTimes, moveTimes, cleanupTimes, wchars, writes, removalWrites, childBytes;
+            resticTimes.clear();
+            resticBytes.clear();
             for (int r = 0; r < runs; ++r) {
+                ownRestore();
                 if (inPlace) item.edit();
                 else fs::remove_all(chosen + "/" + item.node.name);
                 std::optional<Clock::time_point> moveStart;
                 Io ioStart;
+                int64_t lastTotal = 0;
                 const ResticBrowse::Progress progress = [&](const ResticBrowse::RestoreStep& step) {
-                    if (!step.placing) return;
+                    if (!step.placing) {
+                        lastTotal = step.total;
+                        return;
+                    }
                     if (!moveStart) {
                         moveStart = Clock::now();
                         ioStart = selfIo();
@@ -177,7 +190,7 @@ int main(int argc, char** argv) {
                 ProcessHandle handle;
                 StagedRestore::Cleanup later;
                 const auto done = StagedRestore::restore(handle, run, describe, id, item.node,
-                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen), progress, &later);
+                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen), progress, &later, runLines);
                 const auto t1 = Clock::now();
                 const Io ioEnd = selfIo();
                 later.run();
@@ -189,6 +202,7 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 restoreTimes.push_back(Bench::ms(t1 - t0));
+                totals.push_back(static_cast<double>(lastTotal));
                 moveTimes.push_back(Bench::ms(t1 - *moveStart));
                 cleanupTimes.push_back(Bench::ms(t2 - t1));
                 wchars.push_back(static_cast<double>(ioEnd.wchar - ioStart.wchar));
@@ -198,11 +212,14 @@ int main(int argc, char** argv) {
             }
             if (moveTimes.empty()) continue;
             const double move = Bench::median(moveTimes), cleanup = Bench::median(cleanupTimes);
-            std::printf("  %-10s restore up to the outcome %.0f ms (restic wrote %s); of it the move %.1f ms = %.2f%% of "
+            const double ours = Bench::median(restoreTimes), resticTime = Bench::median(resticTimes);
+            std::printf("  restic's own restore %.0f ms, %s written\n", resticTime, mb(Bench::median(resticBytes)).c_str());
+            std::printf("  %-10s ours up to the outcome %.0f ms = %.3f x restic's own (bar's total at the end of "
+                        "restic's writing: %s); restic wrote %s; of it the move %.1f ms = %.2f%% of "
                         "restic's own restore, writing %.0f bytes (wchar) and %.0f bytes (write_bytes); then removing the "
                         "staging folder %.1f ms, %.0f bytes (write_bytes)\n",
                         mode == Mode::whole ? "in place:" : mode == Mode::merged ? "merged:" : "elsewhere:",
-                        Bench::median(restoreTimes),
+                        ours, ours / resticTime, mb(Bench::median(totals)).c_str(),
                         mb(Bench::median(childBytes)).c_str(), move, 100.0 * move / resticTime, Bench::median(wchars),
                         Bench::median(writes), cleanup, Bench::median(removalWrites));
         }

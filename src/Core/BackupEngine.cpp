@@ -196,16 +196,19 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     if (!restic.isAvailable()) return done(Outcome::skipped, restic.unavailableMessage());
     if (auto problem = locationProblem(config_, dest)) return done(Outcome::failed, *problem);
 
-    auto prepared = restic.prepare(handle_);
+    // The backup opens the repository with the key and fails with the same answer as a check of
+    // the key would; without anything to back up, the key is checked before that failure.
+    const Sources found = sources(config_, somethingAt);
+    const auto keyCheck = found.existing.empty() ? Restic::KeyCheck::here : Restic::KeyCheck::byNextRun;
+    auto prepared = restic.prepare(handle_, keyCheck);
     if (handle_.isCancelled()) return cancelled();
     if (!prepared) return done(Outcome::failed, prepared.error().message);
-
-    const Sources found = sources(config_, somethingAt);
     if (found.existing.empty()) return done(Outcome::failed, tr("Nessuna cartella da salvare"));
 
     const std::string excludePath = Paths::supportFile("excludes.txt");
     const ExclusionFile exclusions = exclusionFile(config_, Paths::home());
-    Files::writeAtomic(excludePath, exclusions.content, 0600);
+    // Rewritten only when it changes: the same content needs no new file and no wait on the disk.
+    if (Files::readRegular(excludePath) != exclusions.content) Files::writeAtomic(excludePath, exclusions.content, 0600);
     for (const std::string& pattern : exclusions.leftOut) {
         RunRecord remark = newRecord(dest, nowDate());
         remark.outcome = Outcome::warning;
@@ -222,8 +225,10 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     progress.status.phase = tr("Scansione dei file");
     StatusStore::write(progress.status);
 
+    bool copying = false;  // restic has opened the repository and reports its work
     const ProcessResult result = restic.run(handle_, args, [&](const std::string& line) {
         if (readProgressLine(line, progress) != LineKind::status) return;
+        copying = true;
         const auto now = steady_clock::now();
         if (!statusWriteDue(lastStatusWrite_, now)) return;
         lastStatusWrite_ = now;
@@ -232,7 +237,17 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     progress.errors += errorLines(result.errorOutput);
 
     if (handle_.isCancelled()) return cancelled();
-    if (result.status != 0 && result.status != 3) return done(Outcome::failed, Restic::describe(result).message);
+    if (result.status != 0 && result.status != 3) {
+        // A repository taken as sound from its files that restic did not get to open: the user is
+        // told what opening it says, as when it was opened before the backup. A backup that was
+        // already at work failed on its own account.
+        if (keyCheck == Restic::KeyCheck::byNextRun && !copying && result.status != ResticStatus::serverSilent) {
+            const auto problem = restic.openingProblem(handle_);
+            if (handle_.isCancelled()) return cancelled();
+            if (problem) return done(Outcome::failed, problem->message);
+        }
+        return done(Outcome::failed, Restic::describe(result).message);
+    }
 
     const Counters c = counters(progress.summary);
     record.filesNew = c.filesNew;

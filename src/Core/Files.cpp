@@ -8,7 +8,7 @@
 
 namespace Files {
 
-bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode) {
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, bool synced) {
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     // Not "k-…" nor "rclone-….conf": stale-file cleanup must never take a file being written.
@@ -22,7 +22,7 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode) {
         if (w <= 0) ok = false;
         else off += static_cast<size_t>(w);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!synced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

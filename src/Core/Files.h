@@ -7,8 +7,10 @@
 
 namespace Files {
 // Writes a complete new file beside the old one and renames it over: a reader sees the old or the
-// new content, never a part. The file has `mode` from its creation on.
-bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+// new content, never a part. The file has `mode` from its creation on. Without `synced` the content
+// is not forced to the disk before the rename, which then costs no wait: for a file that a crash may
+// take away without loss (one replaced again within a second, whose content means nothing after it).
+bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode = 0600, bool synced = true);
 std::optional<std::string> read(const std::string& path);
 // The content of a regular file, never through a symbolic link in its place and never waiting on a
 // named pipe or a device: another process of the user may have swapped the file for either.

@@ -262,6 +262,7 @@ RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
         if (path == "config") found.config = true;
         else if (folder == "keys" && std::regex_match(name, id)) ++found.keys;
         else if ((folder == "snapshots" || folder == "index") && std::regex_match(name, id)) ++found.data;
+        else if (folder == "locks" && !name.empty()) ++found.locks;
     }
     return found;
 }
@@ -276,7 +277,7 @@ std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle& handle)
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(location, ec))) return RepositoryFiles{};
         if (fs::exists(fs::symlink_status(location + "/config", ec))) paths.push_back("config");
-        for (const char* folder : {"keys", "snapshots", "index"}) {
+        for (const char* folder : {"keys", "snapshots", "index", "locks"}) {
             const std::string path = location + "/" + folder;
             if (!fs::is_directory(fs::symlink_status(path, ec))) continue;
             for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
@@ -311,21 +312,25 @@ std::string folderText(const std::string& repository) {
     return colon == std::string::npos ? repository : repository.substr(colon + 1);
 }
 
-}  // namespace
-
-std::expected<void, ResticError> Restic::prepare(ProcessHandle& handle) const {
-    ProcessResult opened = run(handle, {"cat", "config", "-q"});
-    bool unlocked = false;
+// Opens the repository through restic, creating it when there is none and `mayCreate`. `listed` is
+// restic's files at the location when they have been read already; `noLocks` that they held no lock.
+std::expected<void, ResticError> openRepository(const Restic& restic, ProcessHandle& handle,
+                                                std::optional<std::expected<RepositoryFiles, ResticError>> listed,
+                                                bool noLocks, bool mayCreate) {
+    const auto run = [&](const std::vector<std::string>& args) { return restic.run(handle, args); };
+    const auto describe = &Restic::describe;
+    ProcessResult opened = run({"cat", "config", "-q"});
+    bool unlocked = noLocks;
     if (opened.status == ResticStatus::locked) {
         // The lock may be one that a killed restic left behind: "unlock" removes only such locks, so
         // a second read succeeds unless another restic really holds the repository. Without this
         // every later run would stop here for good, before the unlock that clears it.
-        run(handle, {"unlock"});
+        run({"unlock"});
         unlocked = true;
-        opened = run(handle, {"cat", "config", "-q"});
+        opened = run({"cat", "config", "-q"});
     }
     if (opened.status == ResticStatus::ok) {
-        if (!unlocked) run(handle, {"unlock"});
+        if (!unlocked) run({"unlock"});
         return {};
     }
     if (opened.status != ResticStatus::noRepository && opened.status != ResticStatus::wrongPassword)
@@ -336,10 +341,10 @@ std::expected<void, ResticError> Restic::prepare(ProcessHandle& handle) const {
     // opens the one that does not match the config more often than not. Anything else of restic's
     // without a config, or a config without any key, is a repository restic can no longer open.
     // Neither is ever created over.
-    // Through the run's handle: a cancelled start must not wait on a stalled server's listing.
-    const auto found = files(handle);
+    if (!listed) listed = restic.files(handle);
+    const auto& found = *listed;
     if (!found) return std::unexpected(found.error());
-    const std::string folder = folderText(repository());
+    const std::string folder = folderText(restic.repository());
     const ResticError unusable{tr("Il backup in %@ è incompleto o danneggiato: restic non riesce ad aprirlo", folder)};
     if (opened.status == ResticStatus::wrongPassword)
         return std::unexpected(found->config && found->keys == 0 ? unusable : describe(opened));
@@ -348,9 +353,33 @@ std::expected<void, ResticError> Restic::prepare(ProcessHandle& handle) const {
         return std::unexpected(ResticError{
             tr("La creazione del backup in %@ si è interrotta a metà: elimina quella cartella e riprova", folder)});
 
-    const ProcessResult created = run(handle, {"init"});
+    if (!mayCreate) return {};
+    const ProcessResult created = run({"init"});
     if (created.status == ResticStatus::ok) return {};
     return std::unexpected(describe(created));
+}
+
+}  // namespace
+
+std::expected<void, ResticError> Restic::prepare(ProcessHandle& handle, KeyCheck keyCheck) const {
+    // restic's files are read first: every restic start derives the key anew, which takes longer
+    // than reading them, and they answer two of the questions below. A location that holds a config,
+    // keys and no lock at all is a repository with nothing for "unlock" to clear; whether the key
+    // opens it is left to the caller's own next run when it asks so.
+    // Through the run's handle: a cancelled start must not wait on a stalled server's listing.
+    std::optional<std::expected<RepositoryFiles, ResticError>> listed = files(handle);
+    const bool known = listed->has_value();
+    const bool unlocked = known && (*listed)->locks == 0;
+    if (known && (*listed)->config && (*listed)->keys > 0 && unlocked && keyCheck == KeyCheck::byNextRun) return {};
+    // A listing that failed (a server that cannot be reached, say) is left to restic's own words.
+    if (!known) listed.reset();
+    return openRepository(*this, handle, std::move(listed), unlocked, true);
+}
+
+std::optional<ResticError> Restic::openingProblem(ProcessHandle& handle) const {
+    const auto opened = openRepository(*this, handle, std::nullopt, false, false);
+    if (opened) return std::nullopt;
+    return opened.error();
 }
 
 std::optional<std::chrono::sys_seconds> parseResticDate(std::string_view text) {

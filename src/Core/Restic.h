@@ -54,11 +54,12 @@ int classify(int status, std::string_view errorOutput);
 struct RepositoryFiles {
     bool config = false;
     int64_t keys = 0;
-    int64_t data = 0;  // snapshots and indexes
+    int64_t data = 0;   // snapshots and indexes
+    int64_t locks = 0;  // anything in locks/, a lock being written included
     bool operator==(const RepositoryFiles&) const = default;
 };
 // Counts restic's files among `paths` (relative to the location, "/"-separated); temporary files
-// of an interrupted write and anything that is not restic's are not counted.
+// of an interrupted write and anything that is not restic's are not counted, but in locks/.
 RepositoryFiles repositoryFiles(const std::vector<std::string>& paths);
 
 // How long restic waits on a remote, through its rclone: rclone gives up on a call after this much
@@ -121,9 +122,15 @@ struct Restic {
     ProcessResult run(ProcessHandle& handle, const std::vector<std::string>& args, const LineCallback& onLine = nullptr,
                       int outputFd = -1) const;
 
+    // Who finds out that the key does not open an existing repository: `prepare` itself, or the
+    // restic run that the caller makes right after it, which fails with the same answer.
+    enum class KeyCheck { here, byNextRun };
     // Opens the repository, creating it when there is none, and clears stale locks. Never creates a
     // repository where one was left half-made or can no longer be opened: that is an error.
-    std::expected<void, ResticError> prepare(ProcessHandle& handle) const;
+    std::expected<void, ResticError> prepare(ProcessHandle& handle, KeyCheck keyCheck = KeyCheck::here) const;
+    // What `prepare` would answer now, without creating a repository where there is none: nothing
+    // when the repository opens (or there is none yet).
+    std::optional<ResticError> openingProblem(ProcessHandle& handle) const;
     // restic's files at the repository location but its packs, read from the disk or listed through rclone.
     std::expected<RepositoryFiles, ResticError> files(ProcessHandle& handle) const;
     // Every snapshot, newest first; an empty list where there is no repository yet.

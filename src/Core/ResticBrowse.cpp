@@ -296,18 +296,21 @@ std::vector<std::string> treeSizeArguments(const std::string& snapshot, const st
     return {"ls", "--json", "-q", "--recursive", snapshot, path};
 }
 
+TreeSizeReader::TreeSizeReader(std::string_view path)
+    : root_(withoutTrailingSlash(path)), prefix_(root_ == "/" ? "/" : root_ + "/") {}
+
+void TreeSizeReader::add(std::string_view line) {
+    auto fields = JSONLines::readLine(line);
+    if (!fields || !fields->isNode || !fields->path) return;
+    if (*fields->path != root_ && !fields->path->starts_with(prefix_)) return;
+    total_.bytes += std::max<int64_t>(0, fields->size);
+    if (*fields->path != root_) ++total_.entries;
+}
+
 TreeSize parseTreeSize(std::string_view output, std::string_view path) {
-    const std::string root = withoutTrailingSlash(path);
-    const std::string prefix = root == "/" ? "/" : root + "/";
-    TreeSize total;
-    JSONLines::forEachLine(output, [&](std::string_view line) {
-        auto fields = JSONLines::readLine(line);
-        if (!fields || !fields->isNode || !fields->path) return;
-        if (*fields->path != root && !fields->path->starts_with(prefix)) return;
-        total.bytes += std::max<int64_t>(0, fields->size);
-        if (*fields->path != root) ++total.entries;
-    });
-    return total;
+    TreeSizeReader reader(path);
+    JSONLines::forEachLine(output, [&](std::string_view line) { reader.add(line); });
+    return reader.total();
 }
 
 namespace {

@@ -101,6 +101,17 @@ struct TreeSize {
     bool operator==(const TreeSize&) const = default;
 };
 TreeSize parseTreeSize(std::string_view output, std::string_view path);
+// The same, one line at a time as restic writes them: nothing of the listing is kept.
+class TreeSizeReader {
+public:
+    explicit TreeSizeReader(std::string_view path);
+    void add(std::string_view line);
+    const TreeSize& total() const { return total_; }
+
+private:
+    std::string root_, prefix_;
+    TreeSize total_;
+};
 
 // With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
 // without it, as restic's JSON shows them.

@@ -1,6 +1,7 @@
 #include "Core/StagedRestore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -475,7 +476,7 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
 std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, const Describe& describe,
                                      const std::string& snapshot, const Node& node,
                                      const std::optional<std::string>& target, const Progress& onProgress,
-                                     Cleanup* later) {
+                                     Cleanup* later, const RunLines& listLines) {
     auto failed = [](std::string message) { return std::unexpected(Failure{std::move(message), false}); };
     // The path comes from the repository, which may have been written by another machine: it must
     // not be able to climb out of the staging folder or name anything but one item, nor take the
@@ -523,18 +524,22 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     const std::string writeTo = resticTarget(staging);
     if (writeTo.size() + node.path.size() >= PATH_MAX) return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));
 
-    TreeSize total;
-    if (onProgress) {
-        if (!node.isDir) {
-            total = {node.size, 1};
-        } else {
-            const ProcessResult sized = run(handle, treeSizeArguments(snapshot, node.path));
-            if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
-        }
-    }
-
+    // The bar's total. A file's size is in its listing. A folder's comes from restic's listing of
+    // its whole tree, read line by line as it comes (nothing of it kept) while the restore itself
+    // runs beside it: the restore waits for it nowhere, and it is stopped once restic has written.
+    std::atomic<int64_t> totalBytes{node.isDir ? 0 : node.size};
     ProcessResult result;
     {
+        ProcessHandle sizing;
+        std::jthread sizer;
+        if (onProgress && node.isDir && listLines) {
+            sizer = std::jthread([&] {
+                TreeSizeReader reader(node.path);
+                const ProcessResult listed = listLines(sizing, treeSizeArguments(snapshot, node.path),
+                                                       [&reader](const std::string& line) { reader.add(line); });
+                if (listed.status == 0 && !sizing.isCancelled()) totalBytes = reader.total().bytes;
+            });
+        }
         // restic 0.14 reports no progress of its own; what it has written stands in for it.
         std::jthread poller;
         if (onProgress) {
@@ -544,12 +549,14 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
                 std::unique_lock lock(mutex);
                 while (!stop.stop_requested()) {
                     const int64_t done = writtenBytes(handle).value_or(TreeMerge::regularBytes(staging.fd()));
-                    onProgress({false, total.bytes > 0 ? std::min(done, total.bytes) : done, total.bytes});
+                    const int64_t total = totalBytes;
+                    onProgress({false, total > 0 ? std::min(done, total) : done, total});
                     wake.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
                 }
             });
         }
         result = run(handle, restoreArguments(snapshot, node.path, writeTo));
+        sizing.cancel();
     }
 
     if (handle.isCancelled()) return std::unexpected(Failure{tr("Ripristino interrotto"), true});
@@ -568,7 +575,13 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
         return failed(tr("Elemento non presente nella versione: %@", node.path));
     }
 
-    if (onProgress) onProgress({true, 0, total.entries});
+    // What the move goes through, counted in what restic wrote: the tree is in the page cache now.
+    int64_t entries = 1;
+    if (onProgress && S_ISDIR(staged.st_mode)) {
+        Fd item = openFolder(from.get(), name, O_RDONLY);
+        entries = item ? static_cast<int64_t>(TreeMerge::treeEntries(item.get())) : 0;
+    }
+    if (onProgress) onProgress({true, 0, entries});
     TreeMerge::Move move;
     move.staging = staging.fd();
     move.from = from.get();
@@ -579,11 +592,11 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     move.stop = [&handle] { return handle.isCancelled(); };
     if (onProgress)
         move.progress = [&](int64_t moved) {
-            onProgress({true, total.entries > 0 ? std::min(moved, total.entries) : moved, total.entries});
+            onProgress({true, entries > 0 ? std::min(moved, entries) : moved, entries});
         };
     const TreeMerge::Outcome outcome = TreeMerge::move(move);
     if (outcome.kind == TreeMerge::Outcome::Kind::moved) {
-        if (onProgress) onProgress({true, total.entries, total.entries});
+        if (onProgress) onProgress({true, entries, entries});
         return {};
     }
     Failure failure{outcome.kind == TreeMerge::Outcome::Kind::stopped ? tr("Ripristino interrotto") : outcome.error,
@@ -653,7 +666,9 @@ std::expected<void, ResticError> Restic::restore(ProcessHandle& handle, const st
     auto done = StagedRestore::restore(
         handle, [this](ProcessHandle& h, const std::vector<std::string>& args) { return run(h, args); },
         [](const ProcessResult& result) { return Restic::describe(result).message; }, snapshot, node, target,
-        onProgress);
+        onProgress, nullptr,
+        [this](ProcessHandle& h, const std::vector<std::string>& args,
+               const std::function<void(const std::string&)>& onLine) { return run(h, args, onLine); });
     if (!done) return std::unexpected(ResticError{std::move(done.error().message)});
     return {};
 }

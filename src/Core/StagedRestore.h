@@ -6,6 +6,7 @@
 // died mid-restore left half done, and remove what that process left behind, and nothing else.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ struct Failure {
     bool interrupted = false;  // stopped through the handle: nothing of this item was replaced
 };
 
+// Runs restic with each line of its standard output handed to `onLine` as it comes; none is kept.
+using RunLines = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args,
+                                             const std::function<void(const std::string&)>& onLine)>;
+
 // Restores `node` to its own place (no target) or into the folder `target`, keeping only its name.
 // Existing files change only once restic has finished, and then all of them or none: a failed or
 // interrupted restore (during restic's run or while the item is moved into place) leaves every
@@ -62,12 +67,14 @@ struct Failure {
 // original back was impossible does the staging folder stay, holding it, and the message says where.
 // One restore at a time per place: another one into the same place, into a folder inside it or
 // into one that holds it, is refused while this one runs. `onProgress` (if given) is called from
-// this thread and from another one. With `later`, the staging folder is handed to it instead of
-// being removed before returning.
+// this thread and from other ones. With `later`, the staging folder is handed to it instead of
+// being removed before returning. With `listLines`, the progress of a folder has its total in bytes
+// too, from restic's listing of the folder run beside the restore (which waits for it nowhere).
 std::expected<void, Failure> restore(ProcessHandle& handle, const ResticBrowse::Run& run,
                                      const ResticBrowse::Describe& describe, const std::string& snapshot,
                                      const Node& node, const std::optional<std::string>& target,
-                                     const ResticBrowse::Progress& onProgress = nullptr, Cleanup* later = nullptr);
+                                     const ResticBrowse::Progress& onProgress = nullptr, Cleanup* later = nullptr,
+                                     const RunLines& listLines = nullptr);
 
 // A restore that its process did not live to finish.
 struct Interrupted {

@@ -285,7 +285,11 @@ std::string logLine(const RunRecord& r) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-void write(const RunStatus& status) { writeJSON("status.json", encode(status)); }
+// The live status is replaced within a second while a run lasts and says nothing once its process
+// is gone (see RunStatus::isAlive): nothing waits for it to reach the disk.
+void write(const RunStatus& status) {
+    Files::writeAtomic(Paths::supportFile("status.json"), JSONFile::encode(encode(status)), 0600, false);
+}
 
 void clear() { ::unlink(Paths::supportFile("status.json").c_str()); }
 

@@ -707,4 +707,27 @@ size_t entriesBelow(int folder) {
     return count;
 }
 
+namespace {
+
+void countAll(FolderPath& path, size_t& count) {
+    for (const auto& name : namesIn(path.fd()).value_or(std::vector<std::string>{})) {
+        struct stat st {};
+        if (::fstatat(path.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        ++count;
+        if (S_ISDIR(st.st_mode) && path.enter(name)) {
+            countAll(path, count);
+            if (!path.leave()) return;
+        }
+    }
+}
+
+}  // namespace
+
+size_t treeEntries(int folder) {
+    FolderPath path(folder, O_RDONLY);
+    size_t count = 0;
+    countAll(path, count);
+    return count;
+}
+
 }  // namespace TreeMerge

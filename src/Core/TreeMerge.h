@@ -108,5 +108,7 @@ bool removeTree(int parent, const std::string& name);
 int64_t regularBytes(int folder);
 // Regular files and links below `folder` (in the aside tree: the originals kept there).
 size_t entriesBelow(int folder);
+// Every entry below `folder`, folders included, links not followed: what a move of it goes through.
+size_t treeEntries(int folder);
 
 }  // namespace TreeMerge

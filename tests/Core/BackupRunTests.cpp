@@ -276,6 +276,61 @@ TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
     EXPECT_EQ(second[0].filesNew, 0);
 }
 
+// A later run opens each repository through its own backup: restic starts for the backup and the
+// retention alone, and what the user is told when the repository does not open stays what opening
+// it says.
+TEST_F(BackupRun, ALaterRunOpensTheRepositoryThroughItsBackup) {
+    useLocal();
+    useServerFolder();
+    save();
+    std::string log;
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    const std::string calls = makeTempDir("calls") + "/commands";
+    const std::string exe = executableWithRestic("printf '%s\\n' \"$*\" >> '" + calls + "'\nexec " +
+                                                 TestSupport::restic() + " \"$@\"\n");
+    ASSERT_EQ(runBackup(exe, &log), 0) << log;
+    std::vector<std::string> commands;
+    for (std::istringstream lines(readFile(calls)); std::getline(lines, log);) {
+        std::smatch m;
+        if (std::regex_search(log, m, std::regex("(^| )(cat|unlock|init|backup|forget|check)( |$)"))) commands.push_back(m[2]);
+    }
+    EXPECT_EQ(commands, (std::vector<std::string>{"backup", "forget", "backup", "forget"}));
+
+    struct Case {
+        std::string name;
+        std::function<void()> make, undo;
+        std::function<std::string()> expected;  // the local destination's message
+    };
+    const std::string config = disk + "/Quillmar.backup/config";
+    const std::string saved = readFile(config);
+    const Case cases[] = {
+        {"another key", [] { Keychain::write("not-the-repository-key", Keychain::repositoryKey); },
+         [] { Keychain::write(repositoryKey, Keychain::repositoryKey); },
+         [] { return std::string("Chiave di cifratura errata per questa destinazione"); }},
+        {"a config that is not restic's", [&] { writeFile(config, "not a config"); }, [&] { writeFile(config, saved); },
+         [&]() -> std::string {
+             const auto opened = driver(DestinationID::local, this->config).prepare(TestSupport::uncancelled());
+             return opened ? "(opens)" : opened.error().message;
+         }},
+    };
+    for (const auto& c : cases) {
+        c.make();
+        const std::string expected = c.expected();
+        EXPECT_EQ(runBackup(TestSupport::executable(), &log), 1) << c.name << "\n" << log;
+        const auto records = backups(StatusStore::readHistory());
+        ASSERT_GE(records.size(), 2u) << c.name;
+        EXPECT_EQ(records[1].destination, DestinationID::local);
+        EXPECT_EQ(records[1].outcome, Outcome::failed) << c.name;
+        EXPECT_EQ(records[1].message, expected) << c.name;
+        EXPECT_EQ(records[0].destination, DestinationID::server);
+        if (c.name == "another key") EXPECT_EQ(records[0].message, expected) << c.name;
+        else EXPECT_EQ(records[0].outcome, Outcome::ok) << c.name << ": " << records[0].message;
+        c.undo();
+    }
+    ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
+    expectRepositorySound(DestinationID::local);
+}
+
 TEST_F(BackupRun, TheStagingCopyOfARestoreRunningBesideItIsNeverSaved) {
     useLocal();
     // What a restore into the saved folder holds while the backup runs; a name of the user's own

@@ -977,7 +977,7 @@ TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
     EXPECT_EQ(repositoryFiles({}), RepositoryFiles{});
     EXPECT_EQ(repositoryFiles({"keys/" + id + "-tmp-123", "locks/" + id, "notes.txt", "data/aa/" + id + "-tmp-9",
                                "keys/KEY", "snapshots/" + id.substr(1)}),
-              RepositoryFiles{}) << "temporary files, locks and foreign files are not a repository";
+              (RepositoryFiles{false, 0, 0, 1})) << "temporary files, locks and foreign files are not a repository";
     EXPECT_EQ(repositoryFiles({"keys/" + id, "keys/" + other}), (RepositoryFiles{false, 2, 0}));
     EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
                                "data/aa/sub/" + id}),

@@ -49,12 +49,13 @@ protected:
     // The staged restore through the driver's restic, for the whole of its outcome.
     std::expected<void, StagedRestore::Failure> staged(ProcessHandle& handle, const Node& node,
                                                        const std::optional<std::string>& target,
-                                                       const ResticBrowse::Progress& progress = nullptr) const {
+                                                       const ResticBrowse::Progress& progress = nullptr,
+                                                       const StagedRestore::RunLines& listLines = nullptr) const {
         const Restic r = driver();
         return StagedRestore::restore(
             handle, [r](ProcessHandle& h, const std::vector<std::string>& args) { return r.run(h, args); },
             [](const ProcessResult& result) { return Restic::describe(result).message; }, snapshot, node, target,
-            progress);
+            progress, nullptr, listLines);
     }
 
     void backup(bool withLargeFile = false) {

@@ -1,6 +1,10 @@
 // The staged restore's file-system work (the merge into place, the removal of a staging tree) and,
 // against real restic, where it stages, what an interrupted process leaves and how the next start
 // clears it.
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Restic.h"
 #include "Core/StagedRestore.h"
 #include "Core/TreeMerge.h"
 #include "SnapshotFixture.h"
@@ -637,6 +642,58 @@ TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
     ASSERT_GE(moving.size(), 4u);
     EXPECT_TRUE(std::is_sorted(moving.begin(), moving.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
     EXPECT_EQ(moving.back(), (ResticBrowse::RestoreStep{true, 3002, 3002}));
+}
+
+// A folder's total in bytes comes from restic's listing of it, run beside the restore and read as
+// it comes; the restore waits for it nowhere: a listing that never answers is stopped once restic has
+// written, and the restore ends as it would without it.
+TEST_F(SnapshotFixture, TheBarsTotalComesFromAListingTheRestoreNeverWaitsFor) {
+    backup();
+    const Node folder{src + "/Reports 2024", "Reports 2024", true, 0, std::nullopt};
+    const int64_t bytes = 6 + 40;  // "annual" and forty pages of one byte
+    const Restic r = driver();
+    std::atomic<bool> listed = false;
+    const RunLines listing = [&](ProcessHandle& h, const std::vector<std::string>& args,
+                                 const std::function<void(const std::string&)>& onLine) {
+        const ProcessResult result = r.run(h, args, onLine);
+        listed = true;
+        return result;
+    };
+    // restic's restore starts once the listing is done, and lasts a little: the bar sees the total.
+    const ResticBrowse::Run slowRestore = [&](ProcessHandle& h, const std::vector<std::string>& args) {
+        TestSupport::waitFor([&] { return listed.load(); }, std::chrono::seconds(60));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return r.run(h, args);
+    };
+    std::vector<ResticBrowse::RestoreStep> steps;
+    std::mutex mutex;
+    const ResticBrowse::Progress record = [&](const ResticBrowse::RestoreStep& step) {
+        std::lock_guard lock(mutex);
+        steps.push_back(step);
+    };
+    const auto restored = StagedRestore::restore(TestSupport::uncancelled(), slowRestore, [](const ProcessResult& res) { return Restic::describe(res).message; },
+                                                 snapshot, folder, makeTempDir("chosen"), record, nullptr, listing);
+    ASSERT_TRUE(restored) << restored.error().message;
+    const auto writing = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return !s.placing && s.total > 0; });
+    ASSERT_NE(writing, steps.end()) << "the total reached the bar while restic wrote";
+    EXPECT_EQ(writing->total, bytes);
+    EXPECT_EQ(steps.back(), (ResticBrowse::RestoreStep{true, 41, 41})) << "the move counts what restic wrote";
+
+    // A listing that never answers, as a stalled server's would.
+    std::atomic<bool> stopped = false;
+    const RunLines stalled = [&](ProcessHandle& h, const std::vector<std::string>&, const std::function<void(const std::string&)>& onLine) {
+        const ProcessResult result = runProcess(h, "/bin/sh", {"-c", "sleep 120"}, {}, std::nullopt, onLine);
+        stopped = h.isCancelled();
+        return result;
+    };
+    steps.clear();
+    const auto started = std::chrono::steady_clock::now();
+    const auto done = staged(TestSupport::uncancelled(), folder, std::nullopt, record, stalled);
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const auto& s) { return !s.placing && s.total > 0; }));
+    EXPECT_EQ(readFile(src + "/Reports 2024/annual report.txt"), "annual");
 }
 
 TEST_F(SnapshotFixture, AnItemWithALongPathIsRestoredInPlace) {

@@ -166,6 +166,9 @@ RestoreEngine RestoreModel::engine() const {
     none.runToFile = [](ProcessHandle&, const std::vector<std::string>&, int) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
+    none.runLines = [](ProcessHandle&, const std::vector<std::string>&, const std::function<void(const std::string&)>&) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }
@@ -301,7 +304,7 @@ void RestoreModel::startRestore(Pending work) {
             };
             StagedRestore::Cleanup later;
             auto done = StagedRestore::restore(handle, work.engine.run, work.engine.describe, work.snapshot,
-                                               work.items[i], work.target, progress, &later);
+                                               work.items[i], work.target, progress, &later, work.engine.runLines);
             sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
             if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
             else if (done.error().interrupted) stopped = done.error().message;
