@@ -93,6 +93,7 @@ AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), ser
 AppModel::~AppModel() {
     // A sign-in would wait on the browser for as long as nobody answers it.
     if (driveHandle_) driveHandle_->cancel();
+    measureStop_.request_stop();
     pool_.waitForDone();
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -446,6 +447,10 @@ private:
     uint64_t serverGeneration_ = 0;
     uint64_t quotaGeneration_ = 0;
     Clipboard* clipboard_ = nullptr;  // a child of the model, made at the first copy
+
+    // Asked to stop when the model goes: a measuring walk would otherwise hold the pool's drain for
+    // as long as the rest of the tree takes.
+    std::stop_source measureStop_;
 
     // Last member: destroyed first, so no task outlives what it hands its result to.
     QThreadPool pool_;

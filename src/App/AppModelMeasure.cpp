@@ -46,12 +46,17 @@ void AppModel::runMeasure() {
         return config_.sources == folders && config_.excludes == settingsExcludes;
     };
     // Every update is queued from the measuring thread in order; Qt delivers them in that order.
-    pool_.start([this, folders, excludes, stillCurrent] {
+    pool_.start([this, folders, excludes, stillCurrent, stop = measureStop_.get_token()] {
         int64_t base = 0;
         for (const std::string& folder : folders) {
-            const int64_t size = SourceScanner::size(folder, excludes, [this, base](int64_t n) {
-                QMetaObject::invokeMethod(this, [this, v = base + n] { setMeasuredSoFar(v); }, Qt::QueuedConnection);
-            });
+            const int64_t size = SourceScanner::size(
+                folder, excludes,
+                [this, base](int64_t n) {
+                    QMetaObject::invokeMethod(this, [this, v = base + n] { setMeasuredSoFar(v); },
+                                              Qt::QueuedConnection);
+                },
+                stop);
+            if (stop.stop_requested()) return;  // the model is going: a part of a size is no size
             QMetaObject::invokeMethod(
                 this,
                 [this, folder, size, stillCurrent] {
