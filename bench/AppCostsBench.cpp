@@ -37,6 +37,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
@@ -77,14 +78,7 @@ double cpuOf(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// "VmRSS" or "VmHWM" of a process, in MB.
-double memoryOf(pid_t pid, const std::string& key) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-    }
-    return -1;
-}
+using Bench::memoryOf;
 
 double ownCpu() {
     rusage u{};

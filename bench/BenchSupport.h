@@ -1,9 +1,10 @@
 #pragma once
-// What the benchmarks share: a steady-clock span in milliseconds, the median of the runs, and the
-// big flat folder that the restore benchmarks list.
+// What the benchmarks share: a steady-clock span in milliseconds, the median of the runs, a
+// process's memory, and the big flat folder that the restore benchmarks list.
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,23 @@ inline double ms(std::chrono::steady_clock::duration d) { return std::chrono::du
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// "VmRSS" or "VmHWM" of a process, in MB.
+inline double memoryOf(pid_t pid, const std::string& key) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+    }
+    return -1;
+}
+
+// Starts this process's peak resident memory ("VmHWM") again from what it holds now.
+inline bool resetPeakMemory() {
+    std::ofstream file("/proc/self/clear_refs");
+    file << "5";
+    file.flush();
+    return static_cast<bool>(file);
 }
 
 // `entries` empty entries "<stem> <n>" in `folder`, which must exist. A tenth are folders, as in a

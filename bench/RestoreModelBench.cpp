@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     engine.run = [&](const std::vector<std::string>& args, ProcessHandle* handle) {
         return runProcess(*restic, args, env, std::nullopt, handle);
     };
+    engine.runLines = [&](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+        return runProcess(*restic, args, env, std::nullopt, nullptr, onLine);
+    };
     engine.describe = [](const ProcessResult& r) { return r.errorOutput; };
     RestoreModel model([&](DestinationID) { return engine; });
     model.setSnapshot(snapshot);

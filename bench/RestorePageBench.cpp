@@ -71,7 +71,7 @@ struct Frames {
 
 int main(int argc, char** argv) {
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = std::max(2, argc > 2 ? std::atoi(argv[2]) : 5);  // a second opening is part of the figures
 
     const auto restic = Tools::find("restic");
     if (!restic) fail("restic not found");
@@ -140,9 +140,17 @@ int main(int argc, char** argv) {
         reset = true;
         resetFrame = frames.swapped;
     });
+    // Resident memory in MB: before each open (the parent folder shown, after the previous visit of
+    // the big one), the peak while it opens, and what stays once it is shown and settled.
+    std::vector<double> before, peak, settledAt;
+    const auto resident = [] { return Bench::memoryOf(::getpid(), "VmRSS"); };
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
-        const ProcessResult ls = runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env);
+        // Its output goes nowhere: held here, it would sit in this process's heap beside the page's.
+        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const ProcessResult ls =
+            runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env, std::nullopt, nullptr, nullptr, sink);
+        ::close(sink);
         lsTimes.push_back(ms(SteadyClock::now() - start));
         if (ls.status != 0) fail("restic ls failed");
 
@@ -156,6 +164,8 @@ int main(int argc, char** argv) {
         if (!row) fail("no row for the big folder");
         reset = false;
         const QPoint at = scene.centreOf(row);
+        before.push_back(resident());
+        if (!Bench::resetPeakMemory()) fail("the peak memory cannot be reset");
         start = SteadyClock::now();
         QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, at);
         while (!(reset && page->restore()->nodes().size() == static_cast<size_t>(entries)))
@@ -163,6 +173,9 @@ int main(int argc, char** argv) {
         frames.waitPast(resetFrame);
         clickTimes.push_back(ms(frames.lastSwap - start));
         if (page->restore()->path() != folder) fail("the click did not open the folder");
+        Quick::settle(500);
+        peak.push_back(Bench::memoryOf(::getpid(), "VmHWM"));
+        settledAt.push_back(resident());
     }
 
     // --- Scrolling to the end ----------------------------------------------------------------
@@ -208,6 +221,13 @@ int main(int argc, char** argv) {
                 scene.window().width(), scene.window().height());
     std::printf("restic ls --json of the folder alone:   %8.1f ms\n", lsMedian);
     std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian, clickMedian / lsMedian);
+    std::printf("resident memory per open (MB): before / peak / settled\n");
+    for (size_t i = 0; i < before.size(); ++i)
+        std::printf("  open %zu: %7.1f / %7.1f / %7.1f  (listing +%.1f)\n", i + 1, before[i], peak[i], settledAt[i],
+                    settledAt[i] - before[i]);
+    std::printf("peak median %.1f MB, settled median %.1f MB; later opens settle %+.1f MB from the first at most\n",
+                median(peak), median(settledAt),
+                *std::max_element(settledAt.begin() + 1, settledAt.end()) - settledAt.front());
     std::printf("scroll bar dragged to the end, %zu frames: %7.1f ms wall; frame work mean %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 dragFrames.size(), dragWall,
                 std::accumulate(dragFrames.begin(), dragFrames.end(), 0.0) / static_cast<double>(dragFrames.size()),

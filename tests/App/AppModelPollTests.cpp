@@ -246,7 +246,9 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     const Restic engine = model.restoreEngine(DestinationID::local);
     ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
     const auto listed = ResticBrowse::list(
-        [&engine](const std::vector<std::string>& args, ProcessHandle* handle) { return engine.run(args, handle); },
+        [&engine](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+            return engine.run(args, nullptr, onLine);
+        },
         [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
     ASSERT_TRUE(listed) << listed.error();
     ASSERT_EQ(listed->size(), 1u);

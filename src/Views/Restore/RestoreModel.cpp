@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Entries from which a listing's memory is worth handing back to the system when it goes.
+constexpr size_t bigListing = 10000;
 
 using RestoreProgress::joinPath;
 
@@ -162,6 +166,9 @@ RestoreEngine RestoreModel::engine() const {
     none.run = [](const std::vector<std::string>&, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
+    none.runLines = [](const std::vector<std::string>&, const ResticBrowse::LineSink&) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
@@ -201,17 +208,22 @@ void RestoreModel::load() {
         const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
             return engine.runToFile(args, output, nullptr);
         };
-        auto answer = query.empty() ? ResticBrowse::list(engine.run, engine.describe, snapshot, path, raw)
+        auto answer = query.empty() ? ResticBrowse::list(engine.runLines, engine.describe, snapshot, path, raw)
                                     : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
         onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
             if (token != model.loadToken_) return;
             model.setLoading(false);
+            const size_t dropped = model.nodes_.nodes().size();
             if (answer) {
                 model.nodes_.setNodes(std::move(*answer), &model.selection_, searched);
             } else {
                 model.nodes_.setNodes({}, &model.selection_);
                 model.setError(answer.error());
             }
+            // A listing is built on a thread of its own, whose heap keeps what is freed there for
+            // a thread that never comes back: what a big listing left, and its nodes once dropped,
+            // would otherwise stay resident beside the next one.
+            if (std::max(dropped, model.nodes_.nodes().size()) >= bigListing) ::malloc_trim(0);
         });
     }).detach();
 }

@@ -93,6 +93,13 @@ protected:
                 ++ended;
                 return result;
             };
+            e.runLines = [this, gate = gate](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+                ++runs;
+                gate->pass(args);
+                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, nullptr, onLine);
+                ++ended;
+                return result;
+            };
             e.runToFile = [this](const std::vector<std::string>& args, int fd, ProcessHandle* handle) {
                 ++runs;
                 return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, nullptr, fd);
