@@ -136,9 +136,12 @@ int main(int argc, char** argv) {
     std::vector<double> lsTimes, clickTimes;
     bool reset = false;
     int resetFrame = 0;
+    SteadyClock::time_point resetAt{};
+    std::vector<double> drawTimes;  // from the rows' arrival in the model to the frame that shows them
     QObject::connect(page->restore()->nodeList(), &QAbstractItemModel::modelReset, [&] {
         reset = true;
         resetFrame = frames.swapped;
+        resetAt = SteadyClock::now();
     });
     // Resident memory in MB: before each open (the parent folder shown, after the previous visit of
     // the big one), the peak while it opens, and what stays once it is shown and settled.
@@ -172,6 +175,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         frames.waitPast(resetFrame);
         clickTimes.push_back(ms(frames.lastSwap - start));
+        drawTimes.push_back(ms(frames.lastSwap - resetAt));
         if (page->restore()->path() != folder) fail("the click did not open the folder");
         Quick::settle(500);
         peak.push_back(Bench::memoryOf(::getpid(), "VmHWM"));
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
                 scene.window().width(), scene.window().height());
     std::printf("restic ls --json of the folder alone:   %8.1f ms\n", lsMedian);
     std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian, clickMedian / lsMedian);
+    std::printf("  of which from the rows' arrival to that frame: %.1f ms\n", median(drawTimes));
     std::printf("resident memory per open (MB): before / peak / settled\n");
     for (size_t i = 0; i < before.size(); ++i)
         std::printf("  open %zu: %7.1f / %7.1f / %7.1f  (listing +%.1f)\n", i + 1, before[i], peak[i], settledAt[i],

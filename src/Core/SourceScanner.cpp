@@ -35,9 +35,9 @@ constexpr size_t keptBuffers = 16;
 // Entries a thread counts before it adds them to the shared totals, so that progress keeps coming
 // from inside one huge folder too.
 constexpr size_t flushEvery = 4096;
-// The disk, not the processor, sets the pace of a cold walk: more requests in flight than cores
-// still help, and beyond about eight they no longer do.
-constexpr unsigned maxWorkers = 8;
+// The disk, not the processor, sets the pace of a cold walk: a thread waits on it for most of each
+// entry, so more requests in flight than cores still help; past about sixteen they no longer do.
+constexpr unsigned maxWorkers = 16;
 
 struct NamePattern {
     std::string text;
@@ -356,7 +356,7 @@ int64_t size(const std::string& path, const std::vector<std::string>& excludes,
     std::string prefix = path;
     while (prefix.size() > 1 && prefix.ends_with('/')) prefix.pop_back();
     prefix = prefix == "/" ? prefix : prefix + "/";
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, maxWorkers);
+    const unsigned workers = std::clamp(2 * std::thread::hardware_concurrency(), 4u, maxWorkers);
     Walk walk(patterns, std::move(stop), workers);
     return walk.run({fd, std::move(prefix)}, progress);
 }
