@@ -149,11 +149,10 @@ int main(int argc, char** argv) {
     const auto resident = [] { return Bench::memoryOf(::getpid(), "VmRSS"); };
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
-        // Its output goes nowhere: held here, it would sit in this process's heap beside the page's.
-        const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const ProcessResult ls =
-            runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env, std::nullopt, nullptr, nullptr, sink);
-        ::close(sink);
+        // Its lines are read and dropped: held here, they would sit in this process's heap beside
+        // the page's.
+        const ProcessResult ls = runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env, std::nullopt,
+                                            nullptr, [](const std::string&) {});
         lsTimes.push_back(ms(SteadyClock::now() - start));
         if (ls.status != 0) fail("restic ls failed");
 
