@@ -42,6 +42,7 @@
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "EventLoopSupport.h"
 #include "QuickScene.h"
 #include "Shell/QuillmarApp.h"
 #include "Shell/SingleInstance.h"
@@ -78,7 +79,7 @@ double cpuOf(pid_t pid) {
     return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-using Bench::memoryOf;
+double memoryOf(pid_t pid, const std::string& key) { return Bench::memoryOf(std::to_string(pid), key); }
 
 double ownCpu() {
     rusage u{};
@@ -87,22 +88,8 @@ double ownCpu() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop for `s` seconds without adding work of its own, as an idle session does.
-void idle(double s) {
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// The event loop until `done` holds, looked at ten times a second; false after `limit`.
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto until = SteadyClock::now() + limit;
-    while (!done()) {
-        if (SteadyClock::now() > until) return false;
-        idle(0.1);
-    }
-    return true;
-}
+using Bench::idle;
+using Bench::runUntil;
 
 struct Idle {
     double percent;
@@ -198,8 +185,7 @@ std::string backupRecord(const AppModel& model) {
 int main(int argc, char** argv) {
     // The code measured hands secrets to rclone with this very executable as the password command,
     // so the bench takes that role as the program does instead of running itself again.
-    if (const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc)); role.kind == Role::secret)
-        OneShotSecret::deliver(role.pipePath);
+    Roles::enter(argc, argv);
     if (!std::getenv("QUILLMAR_TEST_SESSION")) fail("run it inside scripts/test-session");
     const double idleSeconds = argc > 1 ? std::atof(argv[1]) : 60;
     const long entries = argc > 2 ? std::atol(argv[2]) : 100000;

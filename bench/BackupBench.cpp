@@ -12,6 +12,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Roles.h"
 #include "Core/Status.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,7 @@ static int setup(const std::string& source, const std::string& disk, const std::
 }
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "generate" && argc == 5) return generate(argv[2], std::atol(argv[3]), std::atoll(argv[4]));
     if (cmd == "setup" && argc >= 5) return setup(argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "due");

@@ -19,9 +19,9 @@ inline double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// "VmRSS" or "VmHWM" of a process, in MB.
-inline double memoryOf(pid_t pid, const std::string& key) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+// "VmRSS" or "VmHWM" of a process ("self" for this one), in MB; -1 when it cannot be read.
+inline double memoryOf(const std::string& pid, const std::string& key) {
+    std::ifstream file("/proc/" + pid + "/status");
     for (std::string line; std::getline(file, line);) {
         if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
     }
@@ -34,6 +34,14 @@ inline bool resetPeakMemory() {
     file << "5";
     file.flush();
     return static_cast<bool>(file);
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+inline std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // `entries` empty entries "<stem> <n>" in `folder`, which must exist. A tenth are folders, as in a

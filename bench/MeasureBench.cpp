@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Roles.h"
 #include "Core/SourceScanner.h"
 
 namespace {
@@ -41,6 +42,7 @@ int generate(const std::string& root, long files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "generate") return generate(argv[2], std::atol(argv[3]));
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FOLDER [EXCLUDE...] | generate FOLDER FILES\n", argv[0]);

@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "Core/ResticBrowse.h"
+#include "Core/Roles.h"
 #include "Core/Shell.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,7 @@ using Clock = std::chrono::steady_clock;
 using Bench::median;
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto restic = Tools::find("restic");
     if (!restic) {
@@ -58,8 +60,8 @@ int main(int argc, char** argv) {
     std::vector<double> lsTimes, parseTimes, listTimes, heldPeaks, streamedPeaks;
     std::string output;
     size_t listed = 0, streamed = 0;
-    const auto resident = [] { return Bench::memoryOf(::getpid(), "VmRSS"); };
-    const auto peakOver = [&](double before) { return Bench::memoryOf(::getpid(), "VmHWM") - before; };
+    const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
+    const auto peakOver = [&](double before) { return Bench::memoryOf("self", "VmHWM") - before; };
     const ResticBrowse::RunLines runLines = [&](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
         return runProcess(*restic, args, env, std::nullopt, nullptr, onLine);
     };

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchSupport.h"
+#include "Core/Roles.h"
 #include "Views/Restore/RestoreModel.h"
 
 namespace {
@@ -31,6 +32,7 @@ using Bench::ms;
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     QCoreApplication app(argc, argv);

@@ -23,6 +23,7 @@
 
 #include "App/AppModel.h"
 #include "BenchSupport.h"
+#include "Core/Roles.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/Restore/RestorePagePresenter.h"
@@ -70,6 +71,7 @@ struct Frames {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
     const int runs = std::max(2, argc > 2 ? std::atoi(argv[2]) : 5);  // a second opening is part of the figures
 
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     // Resident memory in MB: before each open (the parent folder shown, after the previous visit of
     // the big one), the peak while it opens, and what stays once it is shown and settled.
     std::vector<double> before, peak, settledAt;
-    const auto resident = [] { return Bench::memoryOf(::getpid(), "VmRSS"); };
+    const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
         // Its lines are read and dropped: held here, they would sit in this process's heap beside
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
         drawTimes.push_back(ms(frames.lastSwap - resetAt));
         if (page->restore()->path() != folder) fail("the click did not open the folder");
         Quick::settle(500);
-        peak.push_back(Bench::memoryOf(::getpid(), "VmHWM"));
+        peak.push_back(Bench::memoryOf("self", "VmHWM"));
         settledAt.push_back(resident());
     }
 

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchSupport.h"
+#include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "Core/StagedRestore.h"
 
@@ -71,6 +72,7 @@ std::string mb(double bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Roles::enter(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     const std::string where = argc > 2 ? argv[2] : "/tmp";
     const long gigabytes = argc > 3 ? std::atol(argv[3]) : 2;

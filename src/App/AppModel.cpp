@@ -11,10 +11,13 @@
 #include <QThread>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
 #include "Core/Keychain.h"
+#include "Core/Roles.h"
 #include "Core/StagedRestore.h"
 
 namespace {
@@ -81,6 +84,13 @@ std::unique_ptr<QSettings> AppModel::userSettings() {
 QString AppModel::settingsPath() { return userSettings()->fileName(); }
 
 AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), services_(std::move(services)) {
+    // The model hands secrets to rclone with this very executable as the password command; a
+    // program that has not answered that role first would start a copy of itself for each one.
+    if (!Roles::entered()) {
+        std::fputs("quillmar: the program builds an AppModel without passing its arguments to Roles::enter first\n",
+                   stderr);
+        std::abort();
+    }
     // Nearly every task here waits on rclone or restic talking to another machine, or on the user in
     // a browser, so how long one takes depends on that machine's state, not on the kind of task. A
     // small cap let a sign-in and a few refreshes of an unreachable server hold every thread while a

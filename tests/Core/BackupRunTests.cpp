@@ -152,7 +152,7 @@ size_t locksIn(const std::string& repository) {
 // the test's making first.
 std::string executableWithRestic(const std::string& script) {
     const std::string dir = makeTempDir("app");
-    fs::copy_file(TestSupport::executable(), dir + "/quillmar");
+    TestSupport::copyExecutable(dir + "/quillmar");
     writeFile(dir + "/bin/restic", "#!/bin/sh\n" + script, 0755);
     return dir + "/quillmar";
 }

@@ -157,8 +157,7 @@ void writeIndex(const QString& dir, const std::vector<Shots::Shot>& list) {
 int main(int argc, char** argv) {
     // The code under test hands secrets to rclone with this very executable as the password
     // command, so the tool answers that role as the product does instead of starting again.
-    const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
-    if (role.kind == Role::secret) OneShotSecret::deliver(role.pipePath);
+    Roles::enter(argc, argv);
     // The fixtures a shot writes (repositories, served folders) go under the home of the session the
     // tool runs in, which ends with it.
     if (const char* home = std::getenv("HOME")) TestSupport::setHome(home);

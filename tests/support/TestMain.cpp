@@ -63,18 +63,16 @@ int main(int argc, char** argv) {
     // Code under test hands secrets to rclone with this very executable as the password command
     // (it is /proc/self/exe), so a test binary must take the "--secret" role like the product does,
     // with the environment it was started in, instead of running the whole suite again.
-    const Role role = Roles::choose(std::vector<std::string>(argv, argv + argc));
-    if (role.kind == Role::secret) {
+    Roles::enter(argc, argv, [](const std::string& pipePath) {
         // Test hooks: count the fetches, and hold a fetch until a gate file appears, so that a
         // test can look at the waiting children.
         if (const char* log = std::getenv("QUILLMAR_TEST_SECRET_LOG")) {
-            std::ofstream(log, std::ios::app) << role.pipePath << "\n";
+            std::ofstream(log, std::ios::app) << pipePath << "\n";
         }
         if (const char* gate = std::getenv("QUILLMAR_TEST_SECRET_GATE")) {
             for (int i = 0; i < 3000 && ::access(gate, F_OK) != 0; ++i) ::usleep(10000);
         }
-        OneShotSecret::deliver(role.pipePath);
-    }
+    });
     const char* base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return 2;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Core/RoleLibrary.h"
 #include "Servers.h"
 
 namespace TestSupport {
@@ -58,6 +59,14 @@ std::string readFile(const std::string& path) {
 }
 
 std::string executable() { return QUILLMAR_EXE; }
+
+void copyExecutable(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::copy_file(executable(), path);
+    const fs::path from = fs::path(executable()).parent_path(), to = fs::path(path).parent_path();
+    for (const auto& library : {RoleLibrary::backup, RoleLibrary::window})
+        fs::copy_file(from / library.file, to / library.file, fs::copy_options::overwrite_existing);
+}
 std::string sourceDir() { return QUILLMAR_SOURCE_DIR; }
 
 int freePort() {
@@ -98,9 +107,10 @@ ProcessResult sh(const std::string& script, const Environment& env) {
     return runProcess("/bin/sh", {"-c", script}, env);
 }
 
-std::map<pid_t, std::string> childrenOf(pid_t parent) {
-    std::map<pid_t, std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+std::vector<ProcessEntry> processes() {
+    std::vector<ProcessEntry> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream file(entry.path() / "stat");
@@ -109,11 +119,17 @@ std::map<pid_t, std::string> childrenOf(pid_t parent) {
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != "Z") out[std::stoi(name)] = stat.substr(open + 1, close - open - 1);
+        ProcessEntry process{.pid = static_cast<pid_t>(std::stol(name)),
+                             .name = stat.substr(open + 1, close - open - 1)};
+        if (rest >> process.state >> process.parent >> process.group) out.push_back(std::move(process));
     }
+    return out;
+}
+
+std::map<pid_t, std::string> childrenOf(pid_t parent) {
+    std::map<pid_t, std::string> out;
+    for (const ProcessEntry& process : processes())
+        if (process.parent == parent && process.state != 'Z') out[process.pid] = process.name;
     return out;
 }
 

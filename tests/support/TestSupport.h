@@ -25,6 +25,8 @@ void writeFile(const std::string& path, const std::string& content, int mode = 0
 std::string readFile(const std::string& path);
 // The built executable.
 std::string executable();
+// A copy of the built executable at `path`, with the libraries of its roles beside it.
+void copyExecutable(const std::string& path);
 std::string sourceDir();
 // A free TCP port on 127.0.0.1.
 int freePort();
@@ -38,6 +40,16 @@ ProcessResult sh(const std::string& script, const Environment& env = {});
 // The running processes whose parent is `parent` (zombies left out), with their command names. With
 // this process made a subreaper, what a program under test starts and leaves behind comes here.
 std::map<pid_t, std::string> childrenOf(pid_t parent);
+// Every process of the machine, as /proc lists them: its parent, its process group, its state letter
+// and its command name.
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+    char state = '?';
+    std::string name;
+};
+std::vector<ProcessEntry> processes();
 // Alive and not merely a zombie waiting for its new parent to reap it.
 bool running(pid_t pid);
 // Full path of restic / rclone, failing the test when absent.

@@ -32,37 +32,45 @@ Page {
         objectName: "historyPanel"
         visible: !history.empty
 
-        ColumnLayout {
-            spacing: 0
+        // Only the records in view are made: the whole history costs what one screenful does.
+        PageList {
+            objectName: "historyList"
+            viewport: root.flickable
+            model: history.rows
             Layout.fillWidth: true
 
-            Repeater {
-                model: history.rows
-                delegate: Item {
-                    id: entry
-                    required property var modelData
-                    required property int index
+            delegate: Item {
+                id: entry
+                required property var modelData
+                required property int index
 
-                    implicitHeight: row.implicitHeight + 20 + (entry.modelData.last ? 0 : 1)
-                    Layout.fillWidth: true
+                width: ListView.view.width
+                implicitHeight: row.implicitHeight + 20 + (entry.modelData.last ? 0 : 1)
+                height: implicitHeight
+                // The row's layout settles before the list places the row, not a frame later.
+                Component.onCompleted: entry.settle()
+                ListView.onReused: entry.settle()
+                function settle() {
+                    row.ensurePolished()
+                    row.ensurePolished()
+                }
 
-                    ActivityRow {
-                        id: row
-                        objectName: "historyRow" + entry.index
-                        record: entry.modelData
-                        y: 10
-                        width: entry.width
-                    }
-                    // Between two rows, none under the last.
-                    Rectangle {
-                        id: line
-                        objectName: "historyLine" + entry.index
-                        visible: !entry.modelData.last
-                        y: entry.height - 1
-                        width: entry.width
-                        height: 1
-                        color: Theme.line
-                    }
+                ActivityRow {
+                    id: row
+                    objectName: "historyRow" + entry.index
+                    record: entry.modelData
+                    y: 10
+                    width: entry.width
+                }
+                // Between two rows, none under the last.
+                Rectangle {
+                    id: line
+                    objectName: "historyLine" + entry.index
+                    visible: !entry.modelData.last
+                    y: entry.height - 1
+                    width: entry.width
+                    height: 1
+                    color: Theme.line
                 }
             }
         }

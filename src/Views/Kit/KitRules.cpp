@@ -25,6 +25,18 @@ Flow flowArrange(const std::vector<QSizeF>& children, double width, double spaci
     return flow;
 }
 
+std::vector<std::vector<int>> flowRows(const std::vector<double>& widths, double width, double spacing) {
+    std::vector<QSizeF> children;
+    for (double w : widths) children.emplace_back(w, 1);
+    const Flow flow = flowArrange(children, width, spacing);
+    std::vector<std::vector<int>> rows;
+    for (size_t i = 0; i < flow.points.size(); ++i) {
+        if (rows.empty() || flow.points[i].y() != flow.points[i - 1].y()) rows.emplace_back();
+        rows.back().push_back(int(i));
+    }
+    return rows;
+}
+
 CrumbRow crumbRow(const std::vector<double>& natural, const std::vector<double>& minimum, double spacing,
                   double available, double markerWidth) {
     const size_t n = natural.size();
@@ -140,6 +152,18 @@ int KitRulesObject::selectedIndex(const QVariantList& options, const QVariant& s
 int KitRulesObject::stopIndex(const QVariantList& options, const QVariant& selection) const {
     return KitRules::stopIndex(valuesOf(options), selection);
 }
+QVariantList KitRulesObject::flowRows(const QVariantList& widths, double width, double spacing) const {
+    std::vector<double> values;
+    for (const QVariant& w : widths) values.push_back(w.toDouble());
+    QVariantList rows;
+    for (const auto& row : KitRules::flowRows(values, width, spacing)) {
+        QVariantList indices;
+        for (int i : row) indices.push_back(i);
+        rows.push_back(indices);
+    }
+    return rows;
+}
+
 QString KitRulesObject::label(const QVariant& option) const {
     const QVariantMap map = option.toMap();
     return map.contains(QStringLiteral("label")) ? map.value(QStringLiteral("label")).toString()

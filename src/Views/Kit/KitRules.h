@@ -23,6 +23,9 @@ struct Flow {
     QSizeF size{0, 0};
 };
 Flow flowArrange(const std::vector<QSizeF>& children, double width, double spacing);
+// The same flow told row by row, for a list that makes only the rows in view: the indices of the
+// children on each row. Only the children's widths count.
+std::vector<std::vector<int>> flowRows(const std::vector<double>& widths, double width, double spacing);
 
 // The parts of a path on one row `available` wide, `spacing` apart, the last part being where the
 // user stands. While all fit, each takes its `natural` width. Otherwise the earlier parts give way
@@ -95,6 +98,8 @@ public:
         return KitRules::stepIndex(current, delta, count);
     }
     Q_INVOKABLE double meterWidth(double fraction, double width) const { return KitRules::meterWidth(fraction, width); }
+    // Lists of indices, one a row.
+    Q_INVOKABLE QVariantList flowRows(const QVariantList& widths, double width, double spacing) const;
     Q_INVOKABLE double pageColumnX(double width) const { return KitRules::pageColumn(width).x; }
     Q_INVOKABLE double pageContentWidth(double width) const { return KitRules::pageColumn(width).content; }
     // The text of an option: its "label", else its value as text.

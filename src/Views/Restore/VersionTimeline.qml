@@ -17,6 +17,8 @@ Item {
         rightMargin: 8
         bottomMargin: 10
         clip: true
+        // Thousands of versions scroll as a screenful: the rows are reused as the list moves.
+        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         model: root.page.timeline
         activeFocusOnTab: true

@@ -14,6 +14,9 @@ Item {
 
     visible: false
 
+    // The page that was here has been destroyed.
+    signal gone()
+
     // `source`: the page's file, or "" to show the stand-in titled `title`.
     function show(section: string, source: string, title: string, animated: bool) {
         leaving.stop()
@@ -80,5 +83,9 @@ Item {
         slot.visible = false
         slot.section = ""
         unload()
+        // What the page made is freed once nothing refers to it; a long page leaves a lot behind
+        // that the engine would otherwise keep until its next collection, whenever that comes.
+        gc()
+        slot.gone()
     }
 }

@@ -1,5 +1,9 @@
 #include "Views/Shell/RootPresenter.h"
 
+#include <QTimer>
+
+#include <malloc.h>
+
 #include "Core/Text.h"
 #include "Views/Shell/RootPages.h"
 #include "Views/ViewSymbols.h"
@@ -35,4 +39,10 @@ void RootPresenter::recompute() {
     }
     sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
     accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
+}
+
+void RootPresenter::pageGone() {
+    // The items go on the event loop's next turns; the allocator keeps freed memory for itself
+    // unless asked to give it back.
+    QTimer::singleShot(300, this, [] { ::malloc_trim(0); });
 }

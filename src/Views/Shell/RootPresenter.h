@@ -48,6 +48,9 @@ public:
     // sheet that is no longer the one up is left alone, so the kit sheet taking the access sheet's
     // place never drops the waiting access request.
     Q_INVOKABLE void dismiss(const QString& sheet);
+    // A page has been torn down: once its items are deleted, the memory they held goes back to the
+    // system instead of waiting in the allocator for the next page.
+    Q_INVOKABLE void pageGone();
 
 private:
     void recompute() override;

@@ -90,12 +90,14 @@ Item {
                 app: root.app
                 width: pageArea.width
                 height: pageArea.height
+                onGone: presenter.pageGone()
             }
             RootPageSlot {
                 id: slotB
                 app: root.app
                 width: pageArea.width
                 height: pageArea.height
+                onGone: presenter.pageGone()
             }
         }
     }

@@ -9,10 +9,14 @@ import Quillmar.Kit
 Item {
     id: chip
     required property string pattern
-    required property int index
+    // The pattern's place in the list, for the names the tests and the focus find it by.
+    property int index: -1
     // What the "×" is read as ("Rimuovi").
     property string removeLabel
     property real maximumWidth: Infinity
+    // Tab (true) or Shift+Tab (false) from the "×": true when the row's list took the key; the
+    // chips are made only in view, so the list rather than the focus chain knows what comes next.
+    property var tabStep: null
     signal removeAsked()
 
     objectName: "excludeChip" + index
@@ -58,6 +62,8 @@ Item {
         Accessible.description: chip.pattern
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        Keys.onTabPressed: event => event.accepted = chip.tabStep ? chip.tabStep(true) : false
+        Keys.onBacktabPressed: event => event.accepted = chip.tabStep ? chip.tabStep(false) : false
         onClicked: chip.removeAsked()
 
         contentItem: Item {

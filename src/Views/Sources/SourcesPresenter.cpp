@@ -13,7 +13,9 @@ QVariantMap SourcesPresenter::texts() const { return SourcesText::labels(); }
 // The rows are made once per change of what they show, not at every read of the list.
 void SourcesPresenter::recompute() {
     folders_.clear();
+    excludes_.clear();
     if (!model()) return;
+    for (const std::string& pattern : model()->config().excludes) excludes_.append(QString::fromStdString(pattern));
     for (const std::string& path : model()->config().sources) {
         const auto row = SourcesText::folderRow(path, Paths::home(), model()->sourceSizes(), Fmt::locale());
         folders_.append(QVariantMap{{"path", row.path},
@@ -37,13 +39,6 @@ QString SourcesPresenter::totalText() const {
 }
 
 bool SourcesPresenter::totalShown() const { return model() && model()->sourceTotal().has_value(); }
-
-QStringList SourcesPresenter::excludes() const {
-    QStringList list;
-    if (model())
-        for (const std::string& pattern : model()->config().excludes) list.append(QString::fromStdString(pattern));
-    return list;
-}
 
 void SourcesPresenter::setNewExclude(const QString& text) {
     if (newExclude_ == text) return;

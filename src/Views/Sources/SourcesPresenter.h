@@ -40,7 +40,7 @@ public:
     bool measureEnabled() const;
     QString totalText() const;
     bool totalShown() const;
-    QStringList excludes() const;
+    QStringList excludes() const { return excludes_; }
     QString newExclude() const { return newExclude_; }
     void setNewExclude(const QString& text);
     bool addExcludeEnabled() const;
@@ -69,6 +69,8 @@ private:
     void setExcludeError(const std::optional<QString>& error);
 
     QVariantList folders_;
+    // Kept rather than made at each read: QML reads a list property anew for each of its items.
+    QStringList excludes_;
     QString newExclude_;
     std::optional<QString> excludeError_;
 };

@@ -15,73 +15,116 @@ Page {
     title: root.texts.title
     subtitle: root.texts.subtitle
 
+    // One chip, never shown, that measures each pattern's chip for the lines.
+    property Item chipRuler: null
+    Component.onCompleted: {
+        root.chipRuler = chipMaker.createObject(null, {modelData: {place: -1, pattern: "", line: -1}})
+        root.layOutChips()
+    }
+    Component.onDestruction: if (root.chipRuler) root.chipRuler.destroy()
+    // What the chips were last laid out for: every change of the page comes through one signal.
+    property var chipsFor: ({patterns: [], width: -1})
+    // Out of any binding: measuring changes the ruler, which a binding would take for its input.
+    function layOutChips() {
+        const patterns = Array.from(page.excludes)
+        const width = chipLines.width
+        const before = root.chipsFor
+        if (!root.chipRuler || (width === before.width && patterns.length === before.patterns.length
+                                && patterns.every((p, i) => p === before.patterns[i])))
+            return
+        root.chipsFor = {patterns: patterns, width: width}
+        chipLines.model = root.chipLinesAt(patterns, width)
+    }
+    // The patterns line by line at `width`, each with its place in the list.
+    function chipLinesAt(patterns: var, width: real): var {
+        if (width <= 0)
+            return []
+        const chips = []
+        const widths = []
+        for (let i = 0; i < patterns.length; ++i) {
+            chips.push({place: i, pattern: patterns[i], line: -1})
+            root.chipRuler.modelData = chips[i]
+            widths.push(root.chipRuler.implicitWidth)
+        }
+        const lines = KitRules.flowRows(widths, width, 7)
+        lines.forEach((line, n) => line.forEach(i => chips[i].line = n))
+        return lines.map(line => line.map(i => chips[i]))
+    }
+
     SourcesPresenter {
         id: page
         model: root.app
+        onChanged: root.layOutChips()
     }
 
     Panel {
         objectName: "foldersPanel"
         title: root.texts.foldersTitle
 
-        ColumnLayout {
+        // Only the rows in view are made: a page of hundreds of folders costs what one screenful does.
+        PageList {
+            id: folderList
+            objectName: "folderList"
+            accessibleName: root.texts.foldersTitle
+            viewport: root.flickable
+            model: page.folders
             spacing: 12
+            keyboardRows: true
             visible: page.folders.length > 0
             Layout.fillWidth: true
 
             // qmllint disable unqualified
             // Qt 6.4's linter does not see `page` from inside a delegate; the engine does.
-            Repeater {
-                model: page.folders
-                delegate: RowLayout {
-                    id: folder
-                    required property var modelData
-                    required property int index
+            delegate: RowLayout {
+                id: folder
+                required property var modelData
+                required property int index
 
-                    objectName: "folderRow" + index
-                    spacing: 12
+                objectName: "folderRow" + index
+                spacing: 12
+                width: ListView.view.width
+
+                GlyphWell {
+                    size: 38
+                    symbol: folder.modelData.symbol
+                    glyphSize: 15
+                    color: Theme.amber
+                }
+                ColumnLayout {
+                    spacing: 2
                     Layout.fillWidth: true
 
-                    GlyphWell {
-                        size: 38
-                        symbol: folder.modelData.symbol
-                        glyphSize: 15
-                        color: Theme.amber
-                    }
-                    ColumnLayout {
-                        spacing: 2
+                    Label {
+                        text: folder.modelData.name
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         Layout.fillWidth: true
-
-                        Label {
-                            text: folder.modelData.name
-                            font.weight: Font.Medium
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            Layout.fillWidth: true
-                        }
-                        Label {
-                            objectName: "folderPath" + folder.index
-                            text: folder.modelData.path
-                            color: Theme.secondaryText
-                            font.pixelSize: Theme.captionSize
-                            elide: Text.ElideMiddle
-                            maximumLineCount: 1
-                            Layout.fillWidth: true
-                        }
                     }
                     Label {
-                        objectName: "folderSize" + folder.index
-                        visible: folder.modelData.sized
-                        text: folder.modelData.size
-                        font.weight: Font.DemiBold
+                        objectName: "folderPath" + folder.index
+                        text: folder.modelData.path
+                        color: Theme.secondaryText
+                        font.pixelSize: Theme.captionSize
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
                     }
-                    IconButton {
-                        objectName: "removeFolder" + folder.index
-                        symbol: "xmark"
-                        help: root.texts.remove
-                        Accessible.description: folder.modelData.path
-                        onClicked: page.removeFolder(folder.modelData.path)
-                    }
+                }
+                Label {
+                    objectName: "folderSize" + folder.index
+                    visible: folder.modelData.sized
+                    text: folder.modelData.size
+                    font.weight: Font.DemiBold
+                }
+                IconButton {
+                    objectName: "removeFolder" + folder.index
+                    symbol: "xmark"
+                    help: root.texts.remove
+                    Accessible.description: folder.modelData.path
+                    Keys.onTabPressed: event => event.accepted = folderList.step(folder.index, true)
+                    Keys.onBacktabPressed: event => event.accepted = folderList.step(folder.index, false)
+                    onClicked: page.removeFolder(folder.modelData.path)
                 }
             }
             // qmllint enable unqualified
@@ -129,28 +172,55 @@ Page {
             Layout.fillWidth: true
         }
 
-        FlowLayout {
-            id: chips
+        // The chips go in lines as a flow at the panel's width would break them, and only the
+        // lines in view are made.
+        PageList {
+            id: chipLines
             objectName: "excludeChips"
-            // An empty flow would still take a gap of the column.
-            visible: page.excludes.length > 0
+            accessibleName: root.texts.excludesTitle
+            viewport: root.flickable
+            onWidthChanged: root.layOutChips()
             spacing: 7
+            keyboardRows: true
+            // An empty list would still take a gap of the column.
+            visible: page.excludes.length > 0
             Layout.fillWidth: true
 
             // qmllint disable unqualified
             // Qt 6.4's linter does not see `page` from inside a delegate; the engine does.
-            Repeater {
-                model: page.excludes
-                delegate: ExclusionChip {
-                    required property string modelData
-                    pattern: modelData
-                    removeLabel: root.texts.remove
-                    maximumWidth: chips.width
-                    onRemoveAsked: page.removeExclude(modelData)
+            delegate: Row {
+                id: chipLine
+                required property var modelData
+                required property int index
+
+                width: ListView.view.width
+                spacing: 7
+
+                Repeater {
+                    model: chipLine.modelData
+                    delegate: chipMaker
                 }
             }
             // qmllint enable unqualified
         }
+        // qmllint disable unqualified
+        Component {
+            id: chipMaker
+            ExclusionChip {
+                id: chip
+                // {place, pattern, line}: the pattern, its place in the list and the line it is on.
+                required property var modelData
+                readonly property int line: modelData.line
+
+                index: modelData.place
+                pattern: modelData.pattern
+                removeLabel: root.texts.remove
+                maximumWidth: chipLines.width
+                tabStep: forward => chipLines.step(chip.line, forward)
+                onRemoveAsked: page.removeExclude(chip.pattern)
+            }
+        }
+        // qmllint enable unqualified
 
         RowLayout {
             spacing: 8

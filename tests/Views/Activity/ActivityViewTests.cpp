@@ -89,6 +89,75 @@ TEST_F(ActivityView, AnEmptyHistoryShowsOnlyThePlaceholder) {
     EXPECT_FALSE(scene.find("openLogButton")->isVisible());
 }
 
+// A full history makes only the records in view, though rows differ in height (a long message
+// takes two lines): scrolled through to its oldest record and back the rows on screen move with
+// the page, not with the estimates of the rows not yet seen.
+TEST_F(ActivityView, AFullHistoryMakesOnlyTheRowsInViewAndScrollsEvenly) {
+    constexpr int count = int(StatusStore::historyLimit);
+    for (int i = count - 1; i >= 0; --i) {
+        RunRecord r = record(DestinationID::local, i % 3 ? Outcome::ok : Outcome::failed, now - std::chrono::hours(i),
+                             std::nullopt,
+                             i % 3 ? "Completato"
+                                   : "Il disco non risponde: la copia riprenderà alla prossima occasione, quando il "
+                                     "disco sarà collegato di nuovo e acceso da qualche minuto almeno, senza errori");
+        r.id = "00000000-0000-0000-0000-" + QString::number(100000000000 + i).toStdString();
+        StatusStore::append(r);
+    }
+    AppModel model(services());
+    scene.loadView("ActivityView", &model);
+    auto* flick = qvariant_cast<QQuickItem*>(scene.root()->property("flickable"));
+    ASSERT_TRUE(flick);
+    const auto shownRows = [&] {
+        int n = 0;
+        for (int i = 0; i < count; ++i) n += scene.shown("historyRow" + QString::number(i)) != nullptr;
+        return n;
+    };
+    EXPECT_LT(shownRows(), 40);
+    const auto sceneY = [](QQuickItem* item, double y = 0) { return item->mapToScene({0, y}).y(); };
+
+    // To the end: the estimate of the rows below settles as they are made.
+    for (int i = 0; i < 6; ++i) {
+        flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+        Quick::settle(20);
+    }
+    QQuickItem* oldest = scene.shown("historyRow" + QString::number(count - 1));
+    ASSERT_TRUE(oldest);
+    EXPECT_FALSE(scene.shown("historyLine" + QString::number(count - 1)));
+    QQuickItem* panel = scene.find("historyPanel");
+    EXPECT_DOUBLE_EQ(sceneY(panel, panel->height()) - sceneY(oldest, oldest->height()), 10 + 18);
+    EXPECT_LT(shownRows(), 40);
+
+    // Back up in small steps: each row on screen moves by the step, whatever is made above it.
+    // A row is followed by its place in the history: the item showing it may change as items are
+    // reused.
+    int watched = count - 1;
+    const auto row = [&](int i) { return scene.shown("historyRow" + QString::number(i)); };
+    for (int step = 0; step < 120; ++step) {
+        ASSERT_TRUE(row(watched)) << "step " << step;
+        const double before = sceneY(row(watched));
+        const double contentY = flick->property("contentY").toDouble();
+        if (contentY <= 0) break;
+        const double by = std::min(45.0, contentY);
+        flick->setProperty("contentY", contentY - by);
+        Quick::settle(5);
+        ASSERT_TRUE(row(watched)) << "step " << step;
+        ASSERT_NEAR(sceneY(row(watched)) - before, by, 0.01) << "step " << step;
+        // Keep watching a row that is still on screen.
+        if (sceneY(row(watched)) > scene.window().height() - 100)
+            for (int i = 0; i < count; ++i)
+                if (QQuickItem* r = row(i); r && sceneY(r) > 100 && sceneY(r) < scene.window().height() / 2) {
+                    watched = i;
+                    break;
+                }
+    }
+    // At the top again, the newest row just under the panel's edge.
+    flick->setProperty("contentY", 0);
+    Quick::settle(20);
+    QQuickItem* newest = scene.shown("historyRow0");
+    ASSERT_TRUE(newest);
+    EXPECT_DOUBLE_EQ(sceneY(newest) - sceneY(panel), 18 + 10);
+}
+
 TEST_F(ActivityView, ALogThatNothingCanOpenIsSaidWithWhereItIs) {
     PageTest::BareDesktop bare;
     RunRecord done = record(DestinationID::local, Outcome::ok, now - 1h);

@@ -41,6 +41,15 @@ TEST(FlowLayout, ArrangesChildrenInWrappingRows) {
         const auto flow = KitRules::flowArrange(c.children, c.width, 8);
         EXPECT_EQ(flow.points, c.points) << c.what;
         EXPECT_EQ(flow.size, c.size) << c.what;
+        // Told row by row, the same breaks.
+        std::vector<double> widths;
+        for (const QSizeF& child : c.children) widths.push_back(child.width());
+        std::vector<std::vector<int>> rows;
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            if (c.points[i].x() == 0) rows.emplace_back();
+            rows.back().push_back(int(i));
+        }
+        EXPECT_EQ(KitRules::flowRows(widths, c.width, 8), rows) << c.what;
     }
 }
 

@@ -129,11 +129,17 @@ TEST_F(MainWindowView, ANewPageGivesItsFirstControlTheKeyboard) {
     Quick::settle(50);
     EXPECT_EQ(window.activeFocusItem(), activity);
 
-    // By the pointer the first control takes the keyboard too, without a ring.
-    scene.click(scene.find("sidebarItem_overview"));
-    Quick::settle(100);
-    EXPECT_EQ(window.activeFocusItem(), scene.find("actionButton"));
-    EXPECT_FALSE(scene.find("actionButton")->property("visualFocus").toBool());
+    // By the pointer the first control takes the keyboard too, without a ring: on a page whose first
+    // control is in a long list too, where the list hands the keyboard on to its first row.
+    for (const char* raw : {"overview", "sources"}) {
+        scene.click(scene.find(QString("sidebarItem_") + raw));
+        Quick::settle(100);
+        QQuickItem* focused = window.activeFocusItem();
+        ASSERT_TRUE(focused) << raw;
+        EXPECT_EQ(focused->objectName(), std::string(raw) == "overview" ? "actionButton" : "removeFolder0") << raw;
+        EXPECT_FALSE(focused->property("visualFocus").toBool()) << raw;
+        Quick::settle(700);
+    }
 }
 
 TEST_F(MainWindowView, TheSheetsFollowTheModelOneAtATimeTheKitFirst) {

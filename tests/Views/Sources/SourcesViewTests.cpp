@@ -201,6 +201,79 @@ TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
     }
 }
 
+namespace {
+// How many items of `prefix` + number the window shows.
+int shownCount(Quick::Scene& scene, const QString& prefix, int upTo) {
+    int n = 0;
+    for (int i = 0; i < upTo; ++i) n += scene.shown(prefix + QString::number(i)) != nullptr;
+    return n;
+}
+// Whether `item` lies whole inside the window.
+bool inView(Quick::Scene& scene, QQuickItem* item) {
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return box.top() >= 0 && box.bottom() <= scene.window().height();
+}
+}  // namespace
+
+// A long list makes only the rows in view, yet the page is as long as all of them, and Tab walks
+// every row's button in the list's order, the page following, however the rows were reused.
+TEST_F(SourcesView, LongListsMakeOnlyTheRowsInViewAndTabWalksThemInOrder) {
+    constexpr int count = 150;
+    AppConfig config;
+    config.sources.clear();
+    config.excludes.clear();
+    for (int i = 0; i < count; ++i) {
+        config.sources.push_back("/srv/cartella-" + std::to_string(i));
+        config.excludes.push_back(i % 4 ? "~/Progetti/cliente-" + std::to_string(i) + "/build" : "*.tmp" + std::to_string(i));
+    }
+    ConfigStore::save(config);
+    AppModel model(services());
+    Quick::Scene scene({760, 700});
+    scene.loadView("SourcesView", &model);
+    QQuickWindow& window = scene.window();
+
+    EXPECT_LT(shownCount(scene, "folderRow", count), count / 3);
+    EXPECT_LT(shownCount(scene, "excludeChip", count), count / 3);
+    // Rows 38 high and 12 apart: the list is as tall as all of them.
+    EXPECT_DOUBLE_EQ(scene.find("folderList")->height(), count * 38 + (count - 1) * 12);
+
+    scene.shown("removeFolder0")->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 1; i < count; ++i) scene.tab();
+    QQuickItem* last = window.activeFocusItem();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->objectName(), "removeFolder" + QString::number(count - 1));
+    EXPECT_TRUE(inView(scene, last));
+    // The last row sits where the whole list would put it, over the panel's buttons.
+    QQuickItem* lastRow = scene.shown("folderRow" + QString::number(count - 1));
+    QQuickItem* add = scene.find("addFolderButton");
+    EXPECT_DOUBLE_EQ(add->mapToScene({0, 0}).y() - lastRow->mapToScene({0, 38}).y(), 14 + 2);
+
+    scene.tab();
+    EXPECT_EQ(window.activeFocusItem(), add);
+    scene.key(Qt::Key_Backtab);
+    EXPECT_EQ(window.activeFocusItem(), last);
+    for (int i = 0; i < 3; ++i) scene.key(Qt::Key_Backtab);
+    EXPECT_EQ(window.activeFocusItem()->objectName(), "removeFolder" + QString::number(count - 4));
+
+    // Into the chips from the panel before, through all of them, and on to the field.
+    scene.find("measureButton")->forceActiveFocus(Qt::TabFocusReason);
+    scene.tab();
+    EXPECT_EQ(window.activeFocusItem()->objectName(), "removeExclude0");
+    for (int i = 1; i < count; ++i) scene.tab();
+    EXPECT_EQ(window.activeFocusItem()->objectName(), "removeExclude" + QString::number(count - 1));
+    EXPECT_TRUE(inView(scene, window.activeFocusItem()));
+    EXPECT_LT(shownCount(scene, "excludeChip", count), count * 2 / 3);
+    scene.tab();
+    EXPECT_EQ(window.activeFocusItem(), scene.find("excludeField"));
+    // Back from the field to the last chip, and from the first chip out of the list.
+    scene.key(Qt::Key_Backtab);
+    EXPECT_EQ(window.activeFocusItem()->objectName(), "removeExclude" + QString::number(count - 1));
+
+    // A chip removed from the end of the list: its pattern leaves the settings.
+    scene.click(window.activeFocusItem());
+    EXPECT_EQ(ConfigStore::load().excludes.size(), size_t(count - 1));
+}
+
 TEST_F(SourcesView, APastedBlockAddsOnePatternPerLineAndAControlCharacterIsRefusedOnScreen) {
     ConfigStore::save(AppConfig{});
     AppModel model(services());
