@@ -847,7 +847,7 @@ std::expected<std::vector<Node>, std::string> list(const RunLines& run, const De
     if (!reader.itself() && withoutTrailingSlash(path) != "/")
         return std::unexpected(tr("Cartella non presente nella versione: %@", asShown(path)));
     sortForListing(nodes);
-    return std::move(nodes);
+    return nodes;
 }
 
 std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
