@@ -40,6 +40,7 @@
 #include "BenchSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
 #include "EventLoopSupport.h"
@@ -201,6 +202,8 @@ int main(int argc, char** argv) {
 
     // The detached backup comes to this process when its first parent is gone, so it can be waited for.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Drawn as the program draws its windows.
+    QuillmarApp::chooseRenderer();
     QApplication application(argc, argv);
     QuillmarApp::prepare(application);
     AppServices services = AppServices::real();

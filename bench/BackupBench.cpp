@@ -12,6 +12,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "Core/Status.h"
 

@@ -32,6 +32,7 @@
 
 #include "Shell/QuillmarApp.h"
 #include "BenchSupport.h"
+#include "XServerSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
@@ -115,6 +116,8 @@ struct Reading {
 Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     const std::string home = Paths::home();
     prepareCase(kind, rows, home);
+    // Drawn as the program draws its windows.
+    QuillmarApp::chooseRenderer();
     QApplication application(argc, argv);
     QuillmarApp::prepare(application);
     AppServices services = AppServices::real();
@@ -199,22 +202,11 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     return r;
 }
 
-// An X server of our own on a free display, until this process ends.
+// An X server of our own, until this process ends.
 std::shared_ptr<ChildProcess> startX(std::string& display) {
-    int fds[2];
-    if (::pipe(fds) != 0) fail("no pipe");
-    auto x = spawnChild({.path = "/usr/bin/Xvfb",
-                         .args = {"-displayfd", "1", "-screen", "0", "2600x1800x24", "-nolisten", "tcp"},
-                         .output = fds[1]});
-    ::close(fds[1]);
+    auto x = Bench::startXvfb("2600x1800x24", display);
     if (!x) fail("cannot start Xvfb");
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) fail("Xvfb named no display");
-    display = ":" + number;
-    return *x;
+    return x;
 }
 
 struct Case {

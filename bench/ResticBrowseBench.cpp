@@ -26,6 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 using Bench::median;
 
+namespace {
+
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     Roles::enter(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -49,11 +56,11 @@ int main(int argc, char** argv) {
         }
     }
     const Environment env = {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}};
-    if (runProcess(*restic, {"init", "-q"}, env).status != 0 || runProcess(*restic, {"backup", "-q", folder}, env).status != 0) {
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 || runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "fixture repository failed\n");
         return 1;
     }
-    const auto snaps = nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output);
+    const auto snaps = nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
     const std::string id = snaps.at(0).at("id").get<std::string>();
 
     const int runs = 5;
@@ -62,8 +69,9 @@ int main(int argc, char** argv) {
     size_t listed = 0, streamed = 0;
     const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
     const auto peakOver = [&](double before) { return Bench::memoryOf("self", "VmHWM") - before; };
-    const ResticBrowse::RunLines runLines = [&](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-        return runProcess(*restic, args, env, std::nullopt, nullptr, onLine);
+    const ResticBrowse::RunLines runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
+                                                const ResticBrowse::LineSink& onLine) {
+        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
     };
     const ResticBrowse::Describe describe = [](const ProcessResult& r) { return r.errorOutput; };
     for (int r = 0; r < runs; ++r) {
@@ -72,7 +80,7 @@ int main(int argc, char** argv) {
         double before = resident();
         Bench::resetPeakMemory();
         const auto t0 = Clock::now();
-        auto result = runProcess(*restic, ResticBrowse::listArguments(id, folder), env);
+        auto result = runProcess(uncancelled, *restic, ResticBrowse::listArguments(id, folder), env);
         const auto t1 = Clock::now();
         if (result.status != 0) return 1;
         output = std::move(result.output);
@@ -92,7 +100,7 @@ int main(int argc, char** argv) {
         before = resident();
         Bench::resetPeakMemory();
         const auto t4 = Clock::now();
-        auto answer = ResticBrowse::list(runLines, describe, id, folder);
+        auto answer = ResticBrowse::list(uncancelled, runLines, describe, id, folder);
         const auto t5 = Clock::now();
         streamedPeaks.push_back(peakOver(before));
         if (!answer) return 1;

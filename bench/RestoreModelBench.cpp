@@ -24,6 +24,10 @@
 
 namespace {
 
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
+
 using Clock = std::chrono::steady_clock;
 
 using Bench::median;
@@ -48,19 +52,20 @@ int main(int argc, char** argv) {
     ::mkdir(folder.c_str(), 0755);
     Bench::fillFolder(folder, entries, "entry");
     const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}, {"RESTIC_CACHE_DIR", work + "/cache"}};
-    if (runProcess(*restic, {"init", "-q"}, env).status != 0 || runProcess(*restic, {"backup", "-q", folder}, env).status != 0) {
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 || runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "restic init/backup failed\n");
         return 2;
     }
     const std::string snapshot =
-        nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
 
     RestoreEngine engine;
-    engine.run = [&](const std::vector<std::string>& args, ProcessHandle* handle) {
-        return runProcess(*restic, args, env, std::nullopt, handle);
+    engine.run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
+        return runProcess(handle, *restic, args, env);
     };
-    engine.runLines = [&](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-        return runProcess(*restic, args, env, std::nullopt, nullptr, onLine);
+    engine.runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
+                          const ResticBrowse::LineSink& onLine) {
+        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
     };
     engine.describe = [](const ProcessResult& r) { return r.errorOutput; };
     RestoreModel model([&](DestinationID) { return engine; });
@@ -69,7 +74,7 @@ int main(int argc, char** argv) {
     std::vector<double> lsTimes, parseTimes, modelTimes;
     for (int r = 0; r < runs; ++r) {
         auto start = Clock::now();
-        const ProcessResult ls = runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env);
+        const ProcessResult ls = runProcess(uncancelled, *restic, ResticBrowse::listArguments(snapshot, folder), env);
         lsTimes.push_back(ms(Clock::now() - start));
         start = Clock::now();
         const auto rows = ResticBrowse::parseList(ls.output, folder);

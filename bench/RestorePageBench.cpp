@@ -27,8 +27,13 @@
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
+
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -95,11 +100,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(disk);
     Bench::fillFolder(folder, entries, "elemento");
     const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}, {"RESTIC_CACHE_DIR", home + "/.cache/restic"}};
-    if (runProcess(*restic, {"init", "-q"}, env).status != 0 ||
-        runProcess(*restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
+        runProcess(uncancelled, *restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)
         fail("restic init/backup failed");
     const std::string snapshot =
-        nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
 
     AppConfig config;
     config.keySaved = true;
@@ -153,8 +158,8 @@ int main(int argc, char** argv) {
         auto start = SteadyClock::now();
         // Its lines are read and dropped: held here, they would sit in this process's heap beside
         // the page's.
-        const ProcessResult ls = runProcess(*restic, ResticBrowse::listArguments(snapshot, folder), env, std::nullopt,
-                                            nullptr, [](const std::string&) {});
+        const ProcessResult ls = runProcess(uncancelled, *restic, ResticBrowse::listArguments(snapshot, folder), env,
+                                            std::nullopt, [](const std::string&) {});
         lsTimes.push_back(ms(SteadyClock::now() - start));
         if (ls.status != 0) fail("restic ls failed");
 

@@ -29,6 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The bench's own runs of restic: nothing cancels them.
+ProcessHandle uncancelled;
+
+
 struct Io {
     int64_t wchar = 0, writeBytes = 0;
 };
@@ -95,15 +99,15 @@ int main(int argc, char** argv) {
     fs::create_directories(chosen);
     const std::string makeBig = "head -c " + std::to_string(gigabytes) + "G /dev/urandom > '" + big + "'";
     const Environment env = {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}};
-    if (std::system(makeBig.c_str()) != 0 || runProcess(*restic, {"init", "-q"}, env).status != 0 ||
-        runProcess(*restic, {"backup", "-q", source}, env).status != 0) {
+    if (std::system(makeBig.c_str()) != 0 || runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
+        runProcess(uncancelled, *restic, {"backup", "-q", source}, env).status != 0) {
         std::fprintf(stderr, "fixture repository failed\n");
         return 1;
     }
-    const auto snaps = nlohmann::json::parse(runProcess(*restic, {"snapshots", "--json", "-q"}, env).output);
+    const auto snaps = nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
     const std::string id = snaps.at(0).at("id").get<std::string>();
-    const ResticBrowse::Run run = [&](const std::vector<std::string>& args, ProcessHandle* handle) {
-        return runProcess(*restic, args, env, std::nullopt, handle);
+    const ResticBrowse::Run run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
+        return runProcess(handle, *restic, args, env);
     };
     const ResticBrowse::Describe describe = [](const ProcessResult& r) { return r.errorOutput; };
     std::printf("load average at the start: %s\n", loadAverage().c_str());
@@ -136,7 +140,8 @@ int main(int argc, char** argv) {
             fs::remove_all(fresh);
             const int64_t before = childrenBytesOut();
             const auto t0 = Clock::now();
-            const auto result = run({"restore", id, "--include", ResticBrowse::escapeGlob(item.node.path), "--target", fresh}, nullptr);
+            const auto result =
+                run(uncancelled, {"restore", id, "--include", ResticBrowse::escapeGlob(item.node.path), "--target", fresh});
             resticTimes.push_back(Bench::ms(Clock::now() - t0));
             resticBytes.push_back(static_cast<double>(childrenBytesOut() - before));
             if (result.status != 0) ++failures;
@@ -171,9 +176,8 @@ int main(int argc, char** argv) {
                 const auto t0 = Clock::now();
                 ProcessHandle handle;
                 StagedRestore::Cleanup later;
-                const auto done = StagedRestore::restore(run, describe, id, item.node,
-                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen),
-                                                         &handle, progress, &later);
+                const auto done = StagedRestore::restore(handle, run, describe, id, item.node,
+                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen), progress, &later);
                 const auto t1 = Clock::now();
                 const Io ioEnd = selfIo();
                 later.run();

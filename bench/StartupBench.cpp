@@ -32,6 +32,9 @@
 
 namespace {
 
+// The bench's own runs: nothing cancels them.
+ProcessHandle uncancelled;
+
 using Clock = std::chrono::steady_clock;
 
 using Bench::ms;
@@ -87,12 +90,12 @@ Run once(const std::string& exe) {
 double handOver(const std::string& exe) {
     if (exe == "/bin/true") {
         const auto started = Clock::now();
-        return runProcess(exe, {}).status == 0 ? ms(Clock::now() - started) : -1;
+        return runProcess(uncancelled, exe, {}).status == 0 ? ms(Clock::now() - started) : -1;
     }
     auto secret = OneShotSecret::create("bench-secret");
     if (!secret) return -1;
     const auto started = Clock::now();
-    const ProcessResult r = runProcess(exe, {"--secret", secret->path()});
+    const ProcessResult r = runProcess(uncancelled, exe, {"--secret", secret->path()});
     const double spent = ms(Clock::now() - started);
     return r.status == 0 && r.output == "bench-secret" ? spent : -1;
 }

@@ -91,23 +91,15 @@ AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), ser
                    stderr);
         std::abort();
     }
-    // Nearly every task here waits on rclone or restic talking to another machine, or on the user in
-    // a browser, so how long one takes depends on that machine's state, not on the kind of task. A
-    // small cap let a sign-in and a few refreshes of an unreachable server hold every thread while a
-    // connect or a key trial queued behind them; this one is far above what the model ever has in
-    // flight, so no task waits for a thread, and it still bounds a runaway.
-    pool_.setMaxThreadCount(maxBackgroundThreads);
     startUp();
 }
 
-AppModel::~AppModel() {
-    // A sign-in would wait on the browser for as long as nobody answers it.
-    if (driveHandle_) driveHandle_->cancel();
-    measureStop_.request_stop();
-    pool_.waitForDone();
-}
+// The background work is stopped by its own destruction, before anything it answers goes: a
+// sign-in waiting on the browser, or a read of a server that stopped answering, is cancelled then.
+// A measuring walk starts no child, so it is asked to stop here, before that join.
+AppModel::~AppModel() { measureStop_.request_stop(); }
 
-void AppModel::waitForBackgroundWork() { pool_.waitForDone(); }
+void AppModel::waitForBackgroundWork() { background_.waitForDone(); }
 
 void AppModel::startUp() {
     // 1. Initial values, without the observers.
@@ -126,14 +118,12 @@ void AppModel::startUp() {
     OneShotSecret::removeStale(services_.now());
     // A restore that a closed or killed instance did not finish: its staging copy goes, and the
     // user learns that the restore was not done.
-    inBackground([] { return StagedRestore::interruptedText(StagedRestore::removeLeftovers()); },
-                 [this](std::optional<std::string> text) {
-                     if (text) setRestoreNotice(Notice{QString::fromStdString(*text), true});
-                 });
-    if (services_.pinServerIfNeeded) {
-        auto pin = services_.pinServerIfNeeded;
-        inBackground([pin] { pin(); return 0; }, [](int) {});
-    }
+    background_.run(
+        this, [](ProcessHandle&) { return StagedRestore::interruptedText(StagedRestore::removeLeftovers()); },
+        [this](std::optional<std::string> text) {
+            if (text) setRestoreNotice(Notice{QString::fromStdString(*text), true});
+        });
+    if (services_.pinServerIfNeeded) background_.run(this, services_.pinServerIfNeeded, [] {});
 
     // 8-12.
     services_.syncSchedule(config_);

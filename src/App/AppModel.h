@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -20,9 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "App/AppModelTypes.h"
+#include "App/Background.h"
 #include "App/Connections.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Status.h"
@@ -59,7 +62,7 @@ struct AppServices {
     std::function<bool()> driveConfigured;
     std::function<bool()> serverConfigured;
     // Pins the host keys of an SFTP server remote made without them; runs on a background thread.
-    std::function<void()> pinServerIfNeeded;
+    std::function<void(ProcessHandle& handle)> pinServerIfNeeded;
     std::function<void(const std::string& value, const std::string& account)> keychainWrite;
     // The platform panels and the owner check; without an owner check the guarded actions run at once.
     std::shared_ptr<Dialogs> dialogs;
@@ -69,13 +72,15 @@ struct AppServices {
     // Tries a replacement key on one destination.
     KeyTrial::Probe keyTrial;
     // The destination connections' background work (each blocks on rclone).
-    std::function<std::optional<std::string>(const std::string& clientID, const std::string& clientSecret,
-                                             ProcessHandle& handle)>
+    std::function<std::optional<std::string>(ProcessHandle& handle, const std::string& clientID,
+                                             const std::string& clientSecret)>
         signIn;
     std::function<void()> disconnectDrive;
-    std::function<Connections::ServerConnection(const AppConfig&, const std::string& secret)> connectServer;
+    std::function<Connections::ServerConnection(ProcessHandle& handle, const AppConfig&, const std::string& secret)>
+        connectServer;
     std::function<void()> disconnectServer;
-    std::function<Connections::QuotaReading(bool drive, bool server, const AppConfig&)> readQuotas;
+    std::function<Connections::QuotaReading(ProcessHandle& handle, bool drive, bool server, const AppConfig&)>
+        readQuotas;
 
     std::chrono::milliseconds pollInterval{1000};
     std::chrono::milliseconds launchingFor{6000};
@@ -90,55 +95,24 @@ class AppModel : public QObject {
     Q_OBJECT
 
 public:
-    enum class Section { overview, restore, sources, destinations, activity, settings };
-    Q_ENUM(Section)
-    // An action that waits for Full Disk Access.
-    enum class GatedAction { backup, measure };
-    Q_ENUM(GatedAction)
-
-    struct RepoInfo {
-        std::vector<Snap> snapshots;  // this computer's, newest first
-        std::optional<int64_t> size;
-        std::optional<QString> error;
-        bool loading = false;
-        bool operator==(const RepoInfo&) const = default;
-    };
-    struct Quota {
-        int64_t used = 0;
-        int64_t total = 0;
-        bool operator==(const Quota&) const = default;
-    };
-    struct ForeignBackup {
-        Restic restic;
-        QString host;
-        std::vector<Snap> snapshots;
-    };
-    struct Notice {
-        QString text;
-        bool warning = false;
-        bool operator==(const Notice&) const = default;
-    };
-    // Free and total bytes of the volume that holds the local folder.
-    struct VolumeSpace {
-        int64_t free = 0;
-        int64_t total = 0;
-        bool operator==(const VolumeSpace&) const = default;
-    };
-    struct Forecast {
-        QString text;
-        bool warning = false;
-        bool operator==(const Forecast&) const = default;
-    };
-
-    using OptionalText = std::optional<QString>;
-    using OptionalStatus = std::optional<RunStatus>;
-    using OptionalQuota = std::optional<Quota>;
-    using OptionalAction = std::optional<GatedAction>;
-    using OptionalForeign = std::optional<ForeignBackup>;
-    using OptionalNotice = std::optional<Notice>;
-    using History = std::vector<RunRecord>;
-    using Repos = std::map<DestinationID, RepoInfo>;
-    using Sizes = std::map<QString, qint64>;
+    // The published values (AppModelTypes.h), under the model's name too.
+    using Section = Model::Section;
+    using GatedAction = Model::GatedAction;
+    using RepoInfo = Model::RepoInfo;
+    using Quota = Model::Quota;
+    using ForeignBackup = Model::ForeignBackup;
+    using Notice = Model::Notice;
+    using VolumeSpace = Model::VolumeSpace;
+    using Forecast = Model::Forecast;
+    using OptionalText = Model::OptionalText;
+    using OptionalStatus = Model::OptionalStatus;
+    using OptionalQuota = Model::OptionalQuota;
+    using OptionalAction = Model::OptionalAction;
+    using OptionalForeign = Model::OptionalForeign;
+    using OptionalNotice = Model::OptionalNotice;
+    using History = Model::History;
+    using Repos = Model::Repos;
+    using Sizes = Model::Sizes;
 
     static constexpr Section sections[] = {Section::overview, Section::restore,    Section::sources,
                                            Section::destinations, Section::activity, Section::settings};
@@ -151,8 +125,6 @@ public:
     static constexpr const char* fullDiskAccessLink =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
     static constexpr std::chrono::seconds pendingActionValidFor{900};
-    // The background pool's cap (see the constructor).
-    static constexpr int maxBackgroundThreads = 64;
     // How long a change of the mounts settles before the local disk is looked at again: a disk with
     // several partitions, or an automounter's remount, comes as a burst.
     static constexpr std::chrono::milliseconds mountSettle{300};
@@ -332,17 +304,15 @@ public:
     QString stateText(DestinationID dest) const;
     QColor stateColor(DestinationID dest) const;
 
-    // Quitting. Every child this process runs for the user (a restore, a preview, the Google
-    // sign-in) takes its cancel handle from `childHandle()`, so that the quit can end them all.
-    static std::shared_ptr<ProcessHandle> childHandle();
-    // Cancels each of those children that still runs, then waits up to `grace` for them to end.
-    static void cancelChildren(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
     // The clean-up before the process ends: the sheets are closed, the preview folder deleted, every
-    // child of this process ended through its handle, and the key taken off the clipboard if it is
-    // still there. A backup runs in a process of its own and is neither waited on nor touched.
+    // child of the background work (the model's and the views') ended through its handle, and the
+    // key taken off the clipboard if it is still there. A backup runs in a process of its own and
+    // is neither waited on nor touched. Destroying the model then joins that work.
     Q_INVOKABLE void prepareToQuit();
 
     const AppServices& services() const { return services_; }
+    // Where every piece of background work of the application runs, the views' included.
+    Background& background() { return background_; }
     // Waits until every background task has handed back its result (those results are then queued
     // for the main thread).
     void waitForBackgroundWork();
@@ -394,10 +364,6 @@ private:
     // Stores `key` with the one in use put aside; an error text or nothing.
     std::optional<QString> install(const QString& key, bool saved);
 
-    // Runs `work` on the model's own pool and hands its result to `apply` on the main thread.
-    template <typename Work, typename Apply>
-    void inBackground(Work work, Apply apply);
-
     AppServices services_;
 
     Section section_ = Section::overview;
@@ -448,42 +414,13 @@ private:
     uint64_t quotaGeneration_ = 0;
     Clipboard* clipboard_ = nullptr;  // a child of the model, made at the first copy
 
-    // Asked to stop when the model goes: a measuring walk would otherwise hold the pool's drain for
-    // as long as the rest of the tree takes.
+    // Asked to stop when the model goes: a measuring walk would otherwise hold the background
+    // helper's join for as long as the rest of the tree takes.
     std::stop_source measureStop_;
 
-    // Last member: destroyed first, so no task outlives what it hands its result to.
-    QThreadPool pool_;
+    // Last member: destroyed first, so every task is cancelled and joined before the rest goes.
+    Background background_;
 
     friend class AppModelTest;
 };
 
-template <typename Work, typename Apply>
-void AppModel::inBackground(Work work, Apply apply) {
-    // The pool is drained before the model goes, so `this` is alive whenever a result is posted.
-    pool_.start([this, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
-        QMetaObject::invokeMethod(
-            this, [apply = std::move(apply), result]() mutable { apply(std::move(*result)); },
-            Qt::QueuedConnection);
-    });
-}
-
-// The summaries of the last good backup, overdue backups and each destination's state: pure
-// functions of the history (newest first), the repositories, the settings and the present time.
-namespace Summaries {
-// The newest backup record (not an integrity check) that succeeded, of any destination.
-std::optional<RunRecord> lastSuccess(const AppModel::History& history);
-// The newest backup record of `dest` that succeeded: the version a cancelled or skipped run left
-// in place.
-std::optional<RunRecord> lastSuccess(const AppModel::History& history, DestinationID dest);
-// The newest backup record of `dest`, whatever its outcome.
-std::optional<RunRecord> lastRecord(const AppModel::History& history, DestinationID dest);
-// "%lld ore" / "%lld giorni" since the last success, only once that is overdue.
-std::optional<QString> staleText(const AppModel::History& history, const AppConfig& config,
-                                 std::chrono::system_clock::time_point now);
-QString stateText(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
-                  const AppConfig& config, const QDateTime& now, const QTimeZone& zone);
-Theme::Rgba stateColor(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos,
-                       const AppConfig& config);
-}  // namespace Summaries

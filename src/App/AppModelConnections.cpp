@@ -6,6 +6,7 @@
 
 #include "App/Connections.h"
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 void AppModel::chooseLocalFolder() {
@@ -29,14 +30,15 @@ bool AppModel::localOnSystemDisk() const { return Connections::localOnSystemDisk
 
 void AppModel::connectDrive() {
     if (driveConnecting_) return;
-    driveHandle_ = childHandle();
+    driveHandle_ = std::make_shared<ProcessHandle>();
     setDriveConnecting(true);
     setDriveError(std::nullopt);
     const uint64_t generation = driveGeneration_;
     auto signIn = services_.signIn;
-    inBackground(
-        [signIn, handle = driveHandle_, id = config_.driveClientID, secret = config_.driveClientSecret] {
-            return signIn(id, secret, *handle);
+    background_.run(
+        driveHandle_, this,
+        [signIn, id = config_.driveClientID, secret = config_.driveClientSecret](ProcessHandle& handle) {
+            return signIn(handle, id, secret);
         },
         [this, generation](std::optional<std::string> error) {
             setDriveConnecting(false);
@@ -68,8 +70,8 @@ void AppModel::disconnectDrive() {
     setDriveQuota(std::nullopt);
     setRepo(DestinationID::drive, std::nullopt);
     auto disconnect = services_.disconnectDrive;
-    inBackground([disconnect] { disconnect(); return 0; },
-                 [this](int) { setDriveConnected(services_.driveConfigured()); });
+    background_.run(this, [disconnect](ProcessHandle&) { disconnect(); },
+                    [this] { setDriveConnected(services_.driveConfigured()); });
 }
 
 void AppModel::connectServer(const QString& secret) {
@@ -78,23 +80,27 @@ void AppModel::connectServer(const QString& secret) {
     setServerError(std::nullopt);
     const uint64_t generation = serverGeneration_;
     auto connectServer = services_.connectServer;
-    inBackground([connectServer, copy = config_, secret = secret.toStdString()] { return connectServer(copy, secret); },
-                 [this, generation](Connections::ServerConnection result) {
-                     setServerConnecting(false);
-                     setServerConnected(services_.serverConfigured());
-                     setServerError(result.error ? std::optional<QString>(QString::fromStdString(*result.error))
-                                                 : std::nullopt);
-                     const bool current = generation == serverGeneration_;
-                     setServerQuota(!result.error && result.quota && current
-                                        ? OptionalQuota(Quota{result.quota->used, result.quota->total})
+    background_.run(
+        this,
+        [connectServer, copy = config_, secret = secret.toStdString()](ProcessHandle& handle) {
+            return connectServer(handle, copy, secret);
+        },
+        [this, generation](Connections::ServerConnection result) {
+            setServerConnecting(false);
+            setServerConnected(services_.serverConfigured());
+            setServerError(result.error ? std::optional<QString>(QString::fromStdString(*result.error))
                                         : std::nullopt);
-                     if (result.error || !current) return;
-                     AppConfig changed = config_;
-                     changed.serverEnabled = true;
-                     setConfig(changed);
-                     refresh(DestinationID::server);
-                     refreshQuota();
-                 });
+            const bool current = generation == serverGeneration_;
+            setServerQuota(!result.error && result.quota && current
+                               ? OptionalQuota(Quota{result.quota->used, result.quota->total})
+                               : std::nullopt);
+            if (result.error || !current) return;
+            AppConfig changed = config_;
+            changed.serverEnabled = true;
+            setConfig(changed);
+            refresh(DestinationID::server);
+            refreshQuota();
+        });
 }
 
 void AppModel::disconnectServer() {
@@ -106,8 +112,8 @@ void AppModel::disconnectServer() {
     setServerVersioning(std::nullopt);
     setRepo(DestinationID::server, std::nullopt);
     auto disconnect = services_.disconnectServer;
-    inBackground([disconnect] { disconnect(); return 0; },
-                 [this](int) { setServerConnected(services_.serverConfigured()); });
+    background_.run(this, [disconnect](ProcessHandle&) { disconnect(); },
+                    [this] { setServerConnected(services_.serverConfigured()); });
 }
 
 void AppModel::refreshQuota() {
@@ -116,18 +122,20 @@ void AppModel::refreshQuota() {
     const uint64_t asked = ++quotaGeneration_;
     const uint64_t driveAt = driveGeneration_, serverAt = serverGeneration_;
     auto read = services_.readQuotas;
-    inBackground([read, drive, server, copy = config_] { return read(drive, server, copy); },
-                 [this, drive, server, asked, driveAt, serverAt](Connections::QuotaReading reading) {
-                     // Only the newest reading counts, and never for a remote disconnected since.
-                     if (asked != quotaGeneration_) return;
-                     const auto quota = [](const std::optional<Rclone::Quota>& q) {
-                         return q ? OptionalQuota(Quota{q->used, q->total}) : std::nullopt;
-                     };
-                     const bool serverCurrent = server && serverAt == serverGeneration_;
-                     if (!server || serverCurrent)
-                         setServerVersioning(reading.versioning ? OptionalText(QString::fromStdString(*reading.versioning))
-                                                                : std::nullopt);
-                     if (drive && driveAt == driveGeneration_) setDriveQuota(quota(reading.drive));
-                     if (serverCurrent) setServerQuota(quota(reading.server));
-                 });
+    background_.run(
+        this,
+        [read, drive, server, copy = config_](ProcessHandle& handle) { return read(handle, drive, server, copy); },
+        [this, drive, server, asked, driveAt, serverAt](Connections::QuotaReading reading) {
+            // Only the newest reading counts, and never for a remote disconnected since.
+            if (asked != quotaGeneration_) return;
+            const auto quota = [](const std::optional<Rclone::Quota>& q) {
+                return q ? OptionalQuota(Quota{q->used, q->total}) : std::nullopt;
+            };
+            const bool serverCurrent = server && serverAt == serverGeneration_;
+            if (!server || serverCurrent)
+                setServerVersioning(reading.versioning ? OptionalText(QString::fromStdString(*reading.versioning))
+                                                       : std::nullopt);
+            if (drive && driveAt == driveGeneration_) setDriveQuota(quota(reading.drive));
+            if (serverCurrent) setServerQuota(quota(reading.server));
+        });
 }

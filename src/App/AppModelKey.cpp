@@ -12,6 +12,7 @@
 #include "App/OwnerAuth.h"
 #include "App/RecoveryKit.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 void AppModel::authenticated(const QString& reason, std::function<void()> action) {
@@ -93,13 +94,26 @@ void AppModel::replaceKey(const QString& key, std::function<void(std::optional<Q
     const AppConfig copy = config_;
     const std::string candidate = key.toStdString();
     const KeyTrial::Probe probe = services_.keyTrial;
-    inBackground([copy, candidate, probe] { return KeyTrial::refusal(copy, candidate, probe); },
-                 [this, key, done = std::move(done)](std::optional<DestinationID> refused) {
-                     setKeyChecking(false);
-                     std::optional<QString> outcome =
-                         refused ? std::optional<QString>(KeyTrial::refusalMessage(*refused)) : install(key, true);
-                     if (done) done(outcome);
-                 });
+    struct Trial {
+        std::optional<DestinationID> refused;
+        bool cut = false;  // cancelled before every destination had answered
+    };
+    background_.run(
+        this,
+        [copy, candidate, probe](ProcessHandle& handle) {
+            Trial trial{KeyTrial::refusal(handle, copy, candidate, probe)};
+            trial.cut = handle.isCancelled();
+            return trial;
+        },
+        [this, key, done = std::move(done)](Trial trial) {
+            setKeyChecking(false);
+            // A key that not every destination has been asked about is never put in place.
+            if (trial.cut) return;
+            std::optional<QString> outcome = trial.refused
+                                                 ? std::optional<QString>(KeyTrial::refusalMessage(*trial.refused))
+                                                 : install(key, true);
+            if (done) done(outcome);
+        });
 }
 
 std::optional<QString> AppModel::install(const QString& key, bool saved) {

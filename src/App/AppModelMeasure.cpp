@@ -2,6 +2,7 @@
 #include "App/AppModel.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include "App/Dialogs.h"
 #include "App/Forecast.h"
@@ -46,30 +47,29 @@ void AppModel::runMeasure() {
         return config_.sources == folders && config_.excludes == settingsExcludes;
     };
     // Every update is queued from the measuring thread in order; Qt delivers them in that order.
-    pool_.start([this, folders, excludes, stillCurrent, stop = measureStop_.get_token()] {
-        int64_t base = 0;
-        for (const std::string& folder : folders) {
-            const int64_t size = SourceScanner::size(
-                folder, excludes,
-                [this, base](int64_t n) {
-                    QMetaObject::invokeMethod(this, [this, v = base + n] { setMeasuredSoFar(v); },
-                                              Qt::QueuedConnection);
-                },
-                stop);
-            if (stop.stop_requested()) return;  // the model is going: a part of a size is no size
-            QMetaObject::invokeMethod(
-                this,
-                [this, folder, size, stillCurrent] {
+    background_.run(
+        this,
+        [self = QPointer<AppModel>(this), folders, excludes, stillCurrent,
+         stop = measureStop_.get_token()](ProcessHandle&) {
+            int64_t base = 0;
+            for (const std::string& folder : folders) {
+                const int64_t size = SourceScanner::size(
+                    folder, excludes,
+                    [self, base](int64_t n) {
+                        Background::post(self, [v = base + n](AppModel& model) { model.setMeasuredSoFar(v); });
+                    },
+                    stop);
+                if (stop.stop_requested()) return;  // the model is going: a part of a size is no size
+                Background::post(self, [folder, size, stillCurrent](AppModel& model) {
                     if (!stillCurrent()) return;
-                    Sizes next = sourceSizes_;
+                    Sizes next = model.sourceSizes_;
                     next[QString::fromStdString(folder)] = size;
-                    setSourceSizes(next);
-                },
-                Qt::QueuedConnection);
-            base += size;
-        }
-        QMetaObject::invokeMethod(this, [this] { setMeasuring(false); }, Qt::QueuedConnection);
-    });
+                    model.setSourceSizes(next);
+                });
+                base += size;
+            }
+        },
+        [this] { setMeasuring(false); });
 }
 
 std::optional<int64_t> AppModel::sourceTotal() const {

@@ -2,6 +2,8 @@
 // destinations' snapshot lists fresh, and the Full Disk Access gate.
 #include "App/AppModel.h"
 #include "App/MountWatcher.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 
 #include <QDateTime>
 #include <QSettings>
@@ -80,11 +82,12 @@ void AppModel::refresh(DestinationID dest) {
     };
     // A disk that stalls or a server that never answers can hold restic indefinitely: the quit ends
     // it through the handle rather than wait for it.
-    inBackground(
-        [restic, handle = childHandle()] {
-            Answer answer{restic.snapshots(handle.get()), std::nullopt};
-            if (answer.snapshots && !answer.snapshots->empty() && !handle->isCancelled())
-                answer.size = restic.repositorySize(handle.get());
+    background_.run(
+        this,
+        [restic](ProcessHandle& handle) {
+            Answer answer{restic.snapshots(handle), std::nullopt};
+            if (answer.snapshots && !answer.snapshots->empty() && !handle.isCancelled())
+                answer.size = restic.repositorySize(handle);
             return answer;
         },
         [this, dest, generation](Answer answer) {

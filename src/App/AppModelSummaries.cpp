@@ -1,6 +1,7 @@
 // The shared summaries: when the last good backup was, whether it is overdue, and each
 // destination's state in words and colour.
 #include "App/AppModel.h"
+#include "App/Summaries.h"
 #include "Core/Text.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "App/OwnerAuth.h"
 #include "Core/Keychain.h"
 #include "Core/Notifier.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Scheduler.h"
@@ -43,22 +44,22 @@ AppServices AppServices::real() {
     s.keychainLoadOrCreate = [](const std::string& account) { return Keychain::loadOrCreate(account); };
     s.driveConfigured = [] { return Rclone::isConfigured(); };
     s.serverConfigured = [] { return Rclone::remotes().contains(Rclone::serverRemote); };
-    s.pinServerIfNeeded = [] { Rclone::pinServerIfNeeded(); };
+    s.pinServerIfNeeded = [](ProcessHandle& handle) { Rclone::pinServerIfNeeded(handle); };
     s.keychainWrite = [](const std::string& value, const std::string& account) { Keychain::write(value, account); };
     s.dialogs = Dialogs::real();
     s.ownerAuth = OwnerAuth::real();
     s.opener = FileOpener::real();
     s.keyTrial = KeyTrial::real();
-    s.signIn = [](const std::string& id, const std::string& secret, ProcessHandle& handle) {
-        return Connections::signIn(id, secret, handle);
+    s.signIn = [](ProcessHandle& handle, const std::string& id, const std::string& secret) {
+        return Connections::signIn(handle, id, secret);
     };
     s.disconnectDrive = [] { Rclone::disconnect(); };
-    s.connectServer = [](const AppConfig& config, const std::string& secret) {
-        return Connections::connectServer(config, secret);
+    s.connectServer = [](ProcessHandle& handle, const AppConfig& config, const std::string& secret) {
+        return Connections::connectServer(handle, config, secret);
     };
     s.disconnectServer = [] { Rclone::disconnectServer(); };
-    s.readQuotas = [](bool drive, bool server, const AppConfig& config) {
-        return Connections::readQuotas(drive, server, config);
+    s.readQuotas = [](ProcessHandle& handle, bool drive, bool server, const AppConfig& config) {
+        return Connections::readQuotas(handle, drive, server, config);
     };
     return s;
 }

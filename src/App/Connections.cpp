@@ -28,24 +28,24 @@ std::string bucket(const std::string& serverPath) {
     return {};
 }
 
-std::optional<std::string> signIn(const std::string& clientID, const std::string& clientSecret,
-                                  ProcessHandle& handle, const Environment& extraEnvironment) {
-    return Rclone::connect(Text::trimBlanks(clientID), Text::trimBlanks(clientSecret), handle, extraEnvironment);
+std::optional<std::string> signIn(ProcessHandle& handle, const std::string& clientID, const std::string& clientSecret,
+                                  const Environment& extraEnvironment) {
+    return Rclone::connect(handle, Text::trimBlanks(clientID), Text::trimBlanks(clientSecret), extraEnvironment);
 }
 
-ServerConnection connectServer(const AppConfig& config, const std::string& secret) {
+ServerConnection connectServer(ProcessHandle& handle, const AppConfig& config, const std::string& secret) {
     ServerConnection out;
-    out.error = Rclone::connectServer(config, secret);
-    if (!out.error) out.quota = Rclone::quota(Rclone::serverRemote);
+    out.error = Rclone::connectServer(handle, config, secret);
+    if (!out.error) out.quota = Rclone::quota(handle, Rclone::serverRemote);
     return out;
 }
 
-QuotaReading readQuotas(bool driveConnected, bool serverConnected, const AppConfig& config) {
+QuotaReading readQuotas(ProcessHandle& handle, bool driveConnected, bool serverConnected, const AppConfig& config) {
     QuotaReading out;
-    if (driveConnected) out.drive = Rclone::quota(Rclone::driveRemote);
+    if (driveConnected) out.drive = Rclone::quota(handle, Rclone::driveRemote);
     if (serverConnected) {
-        out.server = Rclone::quota(Rclone::serverRemote);
-        if (config.serverKind == ServerKind::s3) out.versioning = Rclone::versioning(bucket(config.serverPath));
+        out.server = Rclone::quota(handle, Rclone::serverRemote);
+        if (config.serverKind == ServerKind::s3) out.versioning = Rclone::versioning(handle, bucket(config.serverPath));
     }
     return out;
 }
@@ -54,10 +54,12 @@ QuotaReading readQuotas(bool driveConnected, bool serverConnected, const AppConf
 
 namespace KeyTrial {
 
-std::optional<DestinationID> refusal(const AppConfig& config, const std::string& key, const Probe& probe) {
+std::optional<DestinationID> refusal(ProcessHandle& handle, const AppConfig& config, const std::string& key,
+                                     const Probe& probe) {
     for (DestinationID dest : Destinations::all) {
+        if (handle.isCancelled()) return std::nullopt;
         if (!config.enabled(dest) || !probe.isSetUp(dest, config)) continue;
-        if (probe.status(dest, config, key) == ResticStatus::wrongPassword) return dest;
+        if (probe.status(handle, dest, config, key) == ResticStatus::wrongPassword) return dest;
     }
     return std::nullopt;
 }
@@ -75,9 +77,9 @@ bool isSetUp(DestinationID dest, const AppConfig& config) {
 }
 
 Probe real() {
-    return {isSetUp, [](DestinationID dest, const AppConfig& config, const std::string& key) {
+    return {isSetUp, [](ProcessHandle& handle, DestinationID dest, const AppConfig& config, const std::string& key) {
                 // -q: restic 0.14 prints its password notice on standard output otherwise.
-                return Restic{dest, config, key, std::nullopt}.run({"cat", "config", "-q"}).status;
+                return Restic{dest, config, key, std::nullopt}.run(handle, {"cat", "config", "-q"}).status;
             }};
 }
 

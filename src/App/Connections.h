@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Shell.h"
 
@@ -27,14 +28,14 @@ std::string bucket(const std::string& serverPath);
 
 // The Google sign-in with the typed client id and secret trimmed of blanks and tabs (line breaks
 // stay, and the driver refuses them). Nothing on success, else the message.
-std::optional<std::string> signIn(const std::string& clientID, const std::string& clientSecret,
-                                  ProcessHandle& handle, const Environment& extraEnvironment = {});
+std::optional<std::string> signIn(ProcessHandle& handle, const std::string& clientID, const std::string& clientSecret,
+                                  const Environment& extraEnvironment = {});
 
 struct ServerConnection {
     std::optional<std::string> error;
     std::optional<Rclone::Quota> quota;  // read only after a success
 };
-ServerConnection connectServer(const AppConfig& config, const std::string& secret);
+ServerConnection connectServer(ProcessHandle& handle, const AppConfig& config, const std::string& secret);
 
 struct QuotaReading {
     std::optional<Rclone::Quota> drive;
@@ -42,7 +43,7 @@ struct QuotaReading {
     std::optional<std::string> versioning;  // an S3 bucket's state; nothing for other kinds
 };
 // The quotas of the remotes marked connected and, for an S3 server, its bucket's versioning.
-QuotaReading readQuotas(bool driveConnected, bool serverConnected, const AppConfig& config);
+QuotaReading readQuotas(ProcessHandle& handle, bool driveConnected, bool serverConnected, const AppConfig& config);
 
 }  // namespace Connections
 
@@ -52,13 +53,15 @@ struct Probe {
     // Whether the destination has what a repository needs (a folder that exists, a remote).
     std::function<bool(DestinationID, const AppConfig&)> isSetUp;
     // The classified restic status of opening the destination's repository with `key`.
-    std::function<int(DestinationID, const AppConfig&, const std::string& key)> status;
+    std::function<int(ProcessHandle& handle, DestinationID, const AppConfig&, const std::string& key)> status;
 };
 
 // The first destination that refuses `key` (wrong password), trying the enabled, set-up ones in
 // the order local, drive, server and stopping there; nothing when none refuses. Any other status,
-// an unreachable destination or a missing repository included, does not refuse a key.
-std::optional<DestinationID> refusal(const AppConfig& config, const std::string& key, const Probe& probe);
+// an unreachable destination or a missing repository included, does not refuse a key. A trial
+// whose handle is cancelled stops at once; its answer says nothing about the key.
+std::optional<DestinationID> refusal(ProcessHandle& handle, const AppConfig& config, const std::string& key,
+                                     const Probe& probe);
 
 // Set up: local, a folder that exists; drive, the remote with a token; server, its remote.
 bool isSetUp(DestinationID dest, const AppConfig& config);

@@ -1,4 +1,5 @@
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +10,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "Core/Config.h"
 
 namespace {
 

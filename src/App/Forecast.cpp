@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace SpaceForecast {
@@ -27,8 +28,6 @@ int64_t wholePart(double v) {
     if (v <= -9.2e18) return std::numeric_limits<int64_t>::min();
     return int64_t(v);  // toward zero
 }
-
-QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -74,8 +73,8 @@ std::optional<double> growthPerDay(const std::vector<RunRecord>& history, Destin
 }
 
 QString retentionLabel(const AppConfig& config) {
-    if (config.keepDays == 0) return text(tr("5 anni"));
-    return text(config.retentionLabel());
+    if (config.keepDays == 0) return toQString(tr("5 anni"));
+    return toQString(config.retentionLabel());
 }
 
 std::optional<int64_t> measuredProjection(int64_t keepDays, const std::vector<Growth>& destinations) {
@@ -94,24 +93,24 @@ std::optional<Sentence> forecast(bool hasSnapshots, std::optional<double> growth
                                  std::optional<int64_t> sourceTotal, const QLocale& locale) {
     const auto bytes = [&](int64_t n) { return Fmt::bytes(n, locale).toStdString(); };
     if (hasSnapshots) {
-        if (!growth) return Sentence{text(tr("La previsione di crescita arriva dopo qualche giorno di backup.")), false};
+        if (!growth) return Sentence{toQString(tr("La previsione di crescita arriva dopo qualche giorno di backup.")), false};
         const double g = *growth;
-        if (!(g >= negligibleGrowth)) return Sentence{text(tr("Crescita trascurabile negli ultimi giorni.")), false};
+        if (!(g >= negligibleGrowth)) return Sentence{toQString(tr("Crescita trascurabile negli ultimi giorni.")), false};
         const std::string grows = tr("Cresce di circa %@ al giorno.", bytes(wholePart(g)));
-        if (!free) return Sentence{text(grows), false};
+        if (!free) return Sentence{toQString(grows), false};
         const double days = double(*free) / g;
         if (days < warningDays)
-            return Sentence{text(tr("%@ Lo spazio libero basta per circa %lld giorni.", grows, wholePart(days))), true};
+            return Sentence{toQString(tr("%@ Lo spazio libero basta per circa %lld giorni.", grows, wholePart(days))), true};
         const std::string lasting = days < monthsBelowDays ? tr("%lld mesi", wholePart(days / 30))
                                                            : tr("%lld anni", wholePart(days / 365));
-        return Sentence{text(tr("%@ Lo spazio libero basta per circa %@.", grows, lasting)), false};
+        return Sentence{toQString(tr("%@ Lo spazio libero basta per circa %@.", grows, lasting)), false};
     }
     if (!sourceTotal || !free) return std::nullopt;
     if (*free >= *sourceTotal)
-        return Sentence{text(tr("Spazio sufficiente: dopo il primo backup restano circa %@ liberi.",
+        return Sentence{toQString(tr("Spazio sufficiente: dopo il primo backup restano circa %@ liberi.",
                                 bytes(saturating(__int128(*free) - *sourceTotal)))),
                         false};
-    return Sentence{text(tr("Spazio insufficiente: mancano %@.", bytes(saturating(__int128(*sourceTotal) - *free)))),
+    return Sentence{toQString(tr("Spazio insufficiente: mancano %@.", bytes(saturating(__int128(*sourceTotal) - *free)))),
                     true};
 }
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "Core/Paths.h"
 
-#include "Core/Config.h"
 
 class QPrinter;
 class QTextDocument;

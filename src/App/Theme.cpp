@@ -4,11 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 enum class Unit { year, month, week, day, hour, minute };
 
@@ -17,23 +16,23 @@ QString relativePhrase(Unit unit, long long n, bool future) {
     const bool one = n == 1;
     switch (unit) {
     case Unit::year:
-        return future ? (one ? q(tr("tra 1 anno")) : q(tr("tra %lld anni", n)))
-                      : (one ? q(tr("1 anno fa")) : q(tr("%lld anni fa", n)));
+        return future ? (one ? toQString(tr("tra 1 anno")) : toQString(tr("tra %lld anni", n)))
+                      : (one ? toQString(tr("1 anno fa")) : toQString(tr("%lld anni fa", n)));
     case Unit::month:
-        return future ? (one ? q(tr("tra 1 mese")) : q(tr("tra %lld mesi", n)))
-                      : (one ? q(tr("1 mese fa")) : q(tr("%lld mesi fa", n)));
+        return future ? (one ? toQString(tr("tra 1 mese")) : toQString(tr("tra %lld mesi", n)))
+                      : (one ? toQString(tr("1 mese fa")) : toQString(tr("%lld mesi fa", n)));
     case Unit::week:
-        return future ? (one ? q(tr("tra 1 settimana")) : q(tr("tra %lld settimane", n)))
-                      : (one ? q(tr("1 settimana fa")) : q(tr("%lld settimane fa", n)));
+        return future ? (one ? toQString(tr("tra 1 settimana")) : toQString(tr("tra %lld settimane", n)))
+                      : (one ? toQString(tr("1 settimana fa")) : toQString(tr("%lld settimane fa", n)));
     case Unit::day:
-        return future ? (one ? q(tr("tra 1 giorno")) : q(tr("tra %lld giorni", n)))
-                      : (one ? q(tr("1 giorno fa")) : q(tr("%lld giorni fa", n)));
+        return future ? (one ? toQString(tr("tra 1 giorno")) : toQString(tr("tra %lld giorni", n)))
+                      : (one ? toQString(tr("1 giorno fa")) : toQString(tr("%lld giorni fa", n)));
     case Unit::hour:
-        return future ? (one ? q(tr("tra 1 ora")) : q(tr("tra %lld ore", n)))
-                      : (one ? q(tr("1 ora fa")) : q(tr("%lld ore fa", n)));
+        return future ? (one ? toQString(tr("tra 1 ora")) : toQString(tr("tra %lld ore", n)))
+                      : (one ? toQString(tr("1 ora fa")) : toQString(tr("%lld ore fa", n)));
     case Unit::minute:
-        return future ? (one ? q(tr("tra 1 minuto")) : q(tr("tra %lld minuti", n)))
-                      : (one ? q(tr("1 minuto fa")) : q(tr("%lld minuti fa", n)));
+        return future ? (one ? toQString(tr("tra 1 minuto")) : toQString(tr("tra %lld minuti", n)))
+                      : (one ? toQString(tr("1 minuto fa")) : toQString(tr("%lld minuti fa", n)));
     }
     return {};
 }
@@ -75,7 +74,7 @@ const QLocale& locale() {
 
 QString relative(const QDateTime& date, const QDateTime& now, const QTimeZone& zone) {
     const qint64 ms = date.msecsTo(now);
-    if (ms > -60'000 && ms < 60'000) return q(tr("adesso"));
+    if (ms > -60'000 && ms < 60'000) return toQString(tr("adesso"));
     const bool future = ms < 0;
     // Calendar units are counted in the user's zone, so "1 giorno" means the same wall-clock time
     // a day apart, across daylight-saving changes too.
@@ -108,7 +107,7 @@ QString since(const QDateTime& date, const QDateTime& now) {
     if (minutes < 1) return QStringLiteral("<1 min");
     if (minutes <= 59) return QString::number(minutes) + QStringLiteral(" min");
     if (minutes <= 2879) return QString::number(minutes / 60) + QStringLiteral(" h");
-    return q(tr("%lld g", minutes / 1440));
+    return toQString(tr("%lld g", minutes / 1440));
 }
 
 QString dateTime(const QDateTime& date, const QTimeZone& zone, const QLocale& locale) {
@@ -124,8 +123,8 @@ QString time(const QDateTime& date, const QTimeZone& zone, const QLocale& locale
 QString day(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale) {
     const QDate d = date.toTimeZone(zone).date();
     const QDate today = now.toTimeZone(zone).date();
-    if (d == today) return q(tr("Oggi"));
-    if (d == today.addDays(-1)) return q(tr("Ieri"));
+    if (d == today) return toQString(tr("Oggi"));
+    if (d == today.addDays(-1)) return toQString(tr("Ieri"));
     return locale.toString(d, QStringLiteral("dddd d MMMM"));
 }
 
@@ -138,7 +137,7 @@ QString duration(double seconds) {
 }
 
 QString bytes(std::int64_t count, const QLocale& locale) {
-    if (count == 0) return q(tr("Zero KB"));
+    if (count == 0) return toQString(tr("Zero KB"));
     // The magnitude as unsigned, so the most negative count has one too.
     const std::uint64_t magnitude =
         count < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
@@ -171,10 +170,10 @@ QString bytes(std::int64_t count, const QLocale& locale) {
 }  // namespace Fmt
 
 QString outcomeLabel(std::string_view raw) {
-    if (raw == "ok") return q(tr("Completato"));
-    if (raw == "warning") return q(tr("Con avvisi"));
-    if (raw == "failed") return q(tr("Non riuscito"));
-    if (raw == "skipped") return q(tr("Saltato"));
-    if (raw == "cancelled") return q(tr("Interrotto"));
+    if (raw == "ok") return toQString(tr("Completato"));
+    if (raw == "warning") return toQString(tr("Con avvisi"));
+    if (raw == "failed") return toQString(tr("Non riuscito"));
+    if (raw == "skipped") return toQString(tr("Saltato"));
+    if (raw == "cancelled") return toQString(tr("Interrotto"));
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }

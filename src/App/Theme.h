@@ -48,6 +48,100 @@ inline constexpr Gradient amberGradient{{1.0, 0.83, 0.44}, {0.95, 0.66, 0.18}};
 inline constexpr Gradient panelGradient{{1, 1, 1, 0.105}, {1, 1, 1, 0.055}};
 inline constexpr Gradient rim{{1, 1, 1, 0.24}, {1, 1, 1, 0.03}};
 
+// The dark inset: the recessed ground of fields, check boxes, chips and the boxes that hold a text
+// (the retention, the forecast line, the licences); a deeper one under segmented controls and key
+// boxes; the troughs of switches and meters; the stop slider's rail.
+inline constexpr Rgba inset{0, 0, 0, 0.22};
+inline constexpr Rgba insetDeep{0, 0, 0, 0.24};
+inline constexpr Rgba trough{0, 0, 0, 0.28};
+inline constexpr Rgba sliderRail{0, 0, 0, 0.3};
+
+// The strokes round recessed shapes: dark at the top edge, catching light at the bottom.
+inline constexpr Gradient fieldRim{{0, 0, 0, 0.25}, {1, 1, 1, 0.14}};
+inline constexpr Gradient troughRim{{0, 0, 0, 0.25}, {1, 1, 1, 0.12}};
+inline constexpr Gradient segmentedRim{{0, 0, 0, 0.2}, {1, 1, 1, 0.1}};
+inline constexpr Gradient dialRim{{0, 0, 0, 0.5}, {1, 1, 1, 0.16}};
+// The strokes round raised shapes: sheets, the window menu, the primary button.
+inline constexpr Gradient sheetRim{{1, 1, 1, 0.16}, {1, 1, 1, 0.04}};
+inline constexpr Gradient menuRim{{1, 1, 1, 0.18}, {1, 1, 1, 0.06}};
+inline constexpr Gradient primaryRim{{1, 1, 1, 0.55}, {1, 1, 1, 0}};
+// The outline button's stroke, at rest and under the pointer.
+inline constexpr Rgba outlineRim{1, 1, 1, 0.32};
+inline constexpr Rgba outlineRimHovered{1, 1, 1, 0.7};
+
+// Surfaces: the knob of a switch and the thumb of a slider, the time dial's face and its hub, the
+// veil over a window under a sheet, a tooltip's ground, the ground behind a note over a list.
+inline constexpr Gradient knobGradient{{1, 1, 1}, {0.84, 0.84, 0.84}};
+inline constexpr Gradient dialFaceGradient{{0.135, 0.375, 0.405}, {0.045, 0.165, 0.185}};
+inline constexpr Gradient dialHubGradient{{0.03, 0.125, 0.14}, {0.065, 0.225, 0.245}};
+inline constexpr Rgba modalVeil{0.01, 0.04, 0.05, 0.7};
+inline constexpr Rgba tipGround{0.03, 0.11, 0.12, 0.96};
+inline constexpr Rgba noteGround{ground.red, ground.green, ground.blue, 0.94};
+
+// Shadows, by what casts them.
+inline constexpr Rgba panelShadow{0, 0, 0, 0.26};
+inline constexpr Rgba sheetShadow{0, 0, 0, 0.5};
+inline constexpr Rgba menuShadow{0, 0, 0, 0.45};
+inline constexpr Rgba dialShadow{0, 0, 0, 0.42};
+inline constexpr Rgba wellShadow{0, 0, 0, 0.25};
+inline constexpr Rgba knobShadow{0, 0, 0, 0.35};
+inline constexpr Rgba thumbShadow{0, 0, 0, 0.4};
+inline constexpr Rgba buttonShadow{0, 0, 0, 0.2};
+inline constexpr Rgba primaryShadow{0, 0, 0, 0.32};
+// What an edge casts over the page (the sidebar, the restore action bar) and what lifts the chosen
+// item of a group (the sidebar's section, a segment).
+inline constexpr Rgba edgeShadow{0, 0, 0, 0.3};
+inline constexpr Rgba chosenShadow{0, 0, 0, 0.3};
+// The glow round the dial's present-time dot.
+inline constexpr Rgba dialGlow{1, 1, 1, 0.8};
+
+// Lines: the sidebar's right edge, the restore action bar's top edge, a timeline's rail, a menu's
+// separator; the borders of a search field, a chip, a tooltip; the ring of a check box and of a
+// round mark (a choice, a version) that is not chosen.
+inline constexpr Rgba sidebarEdge{0, 0, 0, 0.28};
+inline constexpr Rgba barLine{1, 1, 1, 0.08};
+inline constexpr Rgba railLine{1, 1, 1, 0.16};
+inline constexpr Rgba menuSeparator{1, 1, 1, 0.1};
+inline constexpr Rgba fieldBorder{1, 1, 1, 0.12};
+inline constexpr Rgba chipBorder{1, 1, 1, 0.1};
+inline constexpr Rgba tipBorder{1, 1, 1, 0.14};
+inline constexpr Rgba checkRing{1, 1, 1, 0.4};
+inline constexpr Rgba markRing{1, 1, 1, 0.45};
+
+// Washes of white over a row or control: under the pointer, chosen; a choice row's resting ground;
+// a file row chosen; a protection row, a segment and an outline button under the pointer (at full
+// hover, which the control fades in).
+inline constexpr Rgba hoverWash{1, 1, 1, 0.05};
+inline constexpr Rgba chosenWash{1, 1, 1, 0.1};
+inline constexpr Rgba choiceWash{1, 1, 1, 0.04};
+inline constexpr Rgba fileChosenWash{1, 1, 1, 0.09};
+inline constexpr Rgba protectionHoverWash{1, 1, 1, 0.07};
+inline constexpr Rgba segmentHoverWash{1, 1, 1, 0.1};
+inline constexpr Rgba outlineHoverWash{1, 1, 1, 0.08};
+// The scroll bar's handle at rest, under the pointer or while scrolling, and held.
+inline constexpr Rgba scrollHandle{1, 1, 1, 0.22};
+inline constexpr Rgba scrollHandleHovered{1, 1, 1, 0.36};
+inline constexpr Rgba scrollHandlePressed{1, 1, 1, 0.5};
+// The stop slider's marks: passed (on the amber fill) and ahead.
+inline constexpr Rgba stopMarkPassed{ink.red, ink.green, ink.blue, 0.55};
+inline constexpr Rgba stopMark{1, 1, 1, 0.32};
+// Selected text.
+inline constexpr Rgba selection{amber.red, amber.green, amber.blue, 0.45};
+
+// Texts and symbols at their own emphasis: a count not yet worth the amber, a sheet's message,
+// the breadcrumbs and the hidden-folders mark (at rest and under the pointer), a row's chevron, the
+// sidebar's symbols, a segment's label, a figure that does not count, a highlighted menu item's
+// shortcut.
+inline constexpr Rgba quietText{1, 1, 1, 0.35};
+inline constexpr Rgba messageText{1, 1, 1, 0.62};
+inline constexpr Rgba crumbText{1, 1, 1, 0.6};
+inline constexpr Rgba crumbTextHovered{1, 1, 1, 0.85};
+inline constexpr Rgba chevron{1, 1, 1, 0.3};
+inline constexpr Rgba sidebarSymbol{1, 1, 1, 0.85};
+inline constexpr Rgba segmentText{1, 1, 1, 0.8};
+inline constexpr Rgba dimmedText{1, 1, 1, 0.4};
+inline constexpr Rgba menuShortcutHighlighted{ink.red, ink.green, ink.blue, 0.7};
+
 // A colour made brighter by `amount`. On a translucent white (the panel and rim gradients) the
 // channels cannot rise any further, so the white grows more opaque instead; any other colour has
 // `amount` added to each channel. Results stay within 0 to 1.

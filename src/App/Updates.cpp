@@ -11,13 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 namespace Links {
 
@@ -128,9 +123,9 @@ std::strong_ordering compareVersions(const QString& a, const QString& b) {
 Alert evaluate(const Reply& reply, const QString& current) {
     Alert failure;
     failure.kind = Alert::Kind::failure;
-    failure.title = q(::tr("Controllo non riuscito"));
-    failure.message = q(::tr("Non è stato possibile verificare gli aggiornamenti. Riprova più tardi."));
-    failure.dismiss = q(::tr("OK"));
+    failure.title = toQString(::tr("Controllo non riuscito"));
+    failure.message = toQString(::tr("Non è stato possibile verificare gli aggiornamenti. Riprova più tardi."));
+    failure.dismiss = toQString(::tr("OK"));
 
     if (reply.transportError || reply.tooLarge) return failure;
     // An error page is no feed, whatever it holds.
@@ -147,17 +142,17 @@ Alert evaluate(const Reply& reply, const QString& current) {
     Alert alert;
     if (compareVersions(published, current) > 0) {
         alert.kind = Alert::Kind::newer;
-        alert.title = q(::tr("È disponibile Quillmar %@", published.toStdString()));
-        alert.message = q(::tr("Stai usando la versione %@.", current.toStdString()));
+        alert.title = toQString(::tr("È disponibile Quillmar %@", published.toStdString()));
+        alert.message = toQString(::tr("Stai usando la versione %@.", current.toStdString()));
         const QJsonValue link = feed.value(QStringLiteral("url"));
         if (link.isString()) alert.link = Links::secure(link.toString());
-        alert.action = alert.link ? q(::tr("Scarica")) : QString();
-        alert.dismiss = alert.link ? q(::tr("Più tardi")) : q(::tr("OK"));
+        alert.action = alert.link ? toQString(::tr("Scarica")) : QString();
+        alert.dismiss = alert.link ? toQString(::tr("Più tardi")) : toQString(::tr("OK"));
     } else {
         alert.kind = Alert::Kind::upToDate;
-        alert.title = q(::tr("Quillmar è aggiornato"));
-        alert.message = q(::tr("La versione %@ è la più recente.", current.toStdString()));
-        alert.dismiss = q(::tr("OK"));
+        alert.title = toQString(::tr("Quillmar è aggiornato"));
+        alert.message = toQString(::tr("La versione %@ è la più recente.", current.toStdString()));
+        alert.dismiss = toQString(::tr("OK"));
     }
     return alert;
 }

@@ -13,7 +13,7 @@
 
 #include <libsecret/secret.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 KeychainError::KeychainError(int32_t s)

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
 

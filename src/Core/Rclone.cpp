@@ -8,8 +8,10 @@
 
 #include <sodium.h>
 
-#include "Core/Config.h"
+#include "Core/Files.h"
 #include "Core/Keychain.h"
+#include "Core/ProcessValue.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 namespace Rclone {
@@ -130,39 +132,46 @@ bool write(std::string_view plain) {
 // Process-wide values
 
 const std::optional<std::string>& configKey() {
-    static const std::optional<std::string> value = []() -> std::optional<std::string> {
+    static ProcessValue<std::optional<std::string>> value([]() -> std::optional<std::string> {
         try {
             return Keychain::loadOrCreate(Keychain::rcloneConfigKey);
         } catch (const KeychainError&) {
             return std::nullopt;
         }
-    }();
-    return value;
+    });
+    return value.get();
 }
 
 std::string configPath() { return Paths::supportFile("rclone.conf"); }
 
+namespace {
+void encryptIfPlain() {
+    if (!Tools::find("rclone")) return;
+    const auto& key = configKey();
+    if (!key) return;
+    std::optional<std::string> read = Files::read(configPath());
+    if (!read) {
+        // Only a missing file counts as empty: one that is there but cannot be read is left
+        // alone, since writing over it would lose every remote it holds.
+        struct stat st{};
+        if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
+        read = "";
+    }
+    const std::string& contents = *read;
+    if (ConfigFile::isEncrypted(Text::decodeUtf8Lossy(std::string_view(contents).substr(0, 40)))) return;
+    // rclone 1.60 cannot encrypt a configuration from the command line; its format is simple
+    // enough to write here, and rclone keeps it encrypted on every later rewrite. A missing file
+    // becomes an encrypted empty one, so no remote is ever written in the clear.
+    ConfigFile::write(contents);
+}
+}  // namespace
+
 void encrypted() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!Tools::find("rclone")) return;
-        const auto& key = configKey();
-        if (!key) return;
-        std::optional<std::string> read = Files::read(configPath());
-        if (!read) {
-            // Only a missing file counts as empty: one that is there but cannot be read is left
-            // alone, since writing over it would lose every remote it holds.
-            struct stat st{};
-            if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
-            read = "";
-        }
-        const std::string& contents = *read;
-        if (ConfigFile::isEncrypted(Text::decodeUtf8Lossy(std::string_view(contents).substr(0, 40)))) return;
-        // rclone 1.60 cannot encrypt a configuration from the command line; its format is simple
-        // enough to write here, and rclone keeps it encrypted on every later rewrite. A missing file
-        // becomes an encrypted empty one, so no remote is ever written in the clear.
-        ConfigFile::write(contents);
+    static ProcessValue<bool> done([] {
+        encryptIfPlain();
+        return true;
     });
+    done.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +193,7 @@ ConfigEnvironment configEnvironment(const std::string& configFile) {
     return ce;
 }
 
-ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle,
+ProcessResult run(ProcessHandle& handle, const std::vector<std::string>& args,
                   const std::optional<std::string>& input) {
     const auto rclone = Tools::find("rclone");
     if (!rclone) {
@@ -194,7 +203,7 @@ ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle,
         return r;
     }
     ConfigEnvironment ce = configEnvironment();
-    return runProcess(*rclone, args, ce.env, input, handle);
+    return runProcess(handle, *rclone, args, ce.env, input);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,7 +214,9 @@ Remotes remotes() {
     const Files::Stamp stamp = Files::stamp(configPath());
     if (cache && cache->stamp == stamp) return cache->remotes;
     if (!Tools::find("rclone")) return {};
-    const ProcessResult result = run({"config", "dump"});
+    // The configuration file alone, read under the cache's lock: nothing to wait on, nothing to cancel.
+    ProcessHandle local;
+    const ProcessResult result = run(local, {"config", "dump"});
     Remotes answer;
     const auto json = nlohmann::json::parse(result.output, nullptr, false);
     if (json.is_object()) {

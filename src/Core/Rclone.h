@@ -45,7 +45,7 @@ ConfigEnvironment configEnvironment(const std::string& configFile);
 
 // Runs rclone with `args` in the configuration environment. Status -1 and "rclone non trovato" when
 // rclone is missing.
-ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
+ProcessResult run(ProcessHandle& handle, const std::vector<std::string>& args,
                   const std::optional<std::string>& input = std::nullopt);
 
 // Every remote of the configuration, cached until rclone.conf changes. Safe from any thread.

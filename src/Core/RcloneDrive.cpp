@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "Core/Files.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -68,9 +69,9 @@ std::string trimmedOutput(std::string text) {
     return text.substr(first);
 }
 
-ProcessResult runWithTimeouts(std::vector<std::string> args) {
+ProcessResult runWithTimeouts(ProcessHandle& handle, std::vector<std::string> args) {
     args.insert(args.end(), timeouts.begin(), timeouts.end());
-    return run(args);
+    return run(handle, args);
 }
 
 // rclone writes a new configuration in the clear, whatever password command it has: the file must
@@ -94,8 +95,8 @@ std::string signInError(bool cancelled, std::string_view errorOutput) {
     return tr("Autorizzazione non completata");
 }
 
-std::optional<std::string> connect(const std::string& clientID, const std::string& clientSecret,
-                                   ProcessHandle& handle, const Environment& extraEnvironment) {
+std::optional<std::string> connect(ProcessHandle& handle, const std::string& clientID, const std::string& clientSecret,
+                                   const Environment& extraEnvironment) {
     auto rclone = Tools::find("rclone");
     if (!rclone) return tr("rclone non trovato");
     if (auto message = checkTyped(clientID, "Client ID")) return message;
@@ -127,7 +128,7 @@ std::optional<std::string> connect(const std::string& clientID, const std::strin
         Environment env = ce.env;
         for (const auto& [k, v] : extraEnvironment) env[k] = v;
         // The output repeats the section, token and secret included: it is dropped unread.
-        result = runProcess(*rclone, args, env, std::nullopt, &handle);
+        result = runProcess(handle, *rclone, args, env);
     }
     if (result.status == 0 && isConfigured()) return std::nullopt;
 
@@ -137,7 +138,9 @@ std::optional<std::string> connect(const std::string& clientID, const std::strin
 
 void disconnect() {
     if (!Tools::find("rclone")) return;
-    run({"config", "delete", driveRemote});
+    // The configuration file alone: nothing to wait on.
+    ProcessHandle local;
+    run(local, {"config", "delete", driveRemote});
 }
 
 std::optional<Quota> parseQuota(std::string_view json) {
@@ -162,23 +165,23 @@ std::vector<std::string> parseFolders(std::string_view output) {
     return names;
 }
 
-std::optional<Quota> quota(const std::string& remote) {
+std::optional<Quota> quota(ProcessHandle& handle, const std::string& remote) {
     if (!Tools::find("rclone")) return std::nullopt;
-    auto r = runWithTimeouts({"about", remote + ":", "--json"});
+    auto r = runWithTimeouts(handle, {"about", remote + ":", "--json"});
     if (r.status != 0) return std::nullopt;
     return parseQuota(r.output);
 }
 
-std::optional<std::string> versioning(const std::string& bucket) {
+std::optional<std::string> versioning(ProcessHandle& handle, const std::string& bucket) {
     if (!Tools::find("rclone") || bucket.empty()) return std::nullopt;
-    auto r = runWithTimeouts({"backend", "versioning", std::string(serverRemote) + ":" + bucket});
+    auto r = runWithTimeouts(handle, {"backend", "versioning", std::string(serverRemote) + ":" + bucket});
     if (r.status != 0) return std::nullopt;
     return trimmedOutput(r.output);
 }
 
-std::vector<std::string> folders(const std::string& path, const std::string& remote) {
+std::vector<std::string> folders(ProcessHandle& handle, const std::string& path, const std::string& remote) {
     if (!Tools::find("rclone")) return {};
-    auto r = runWithTimeouts({"lsf", remote + ":" + path, "--dirs-only"});
+    auto r = runWithTimeouts(handle, {"lsf", remote + ":" + path, "--dirs-only"});
     if (r.status != 0) return {};
     return parseFolders(r.output);
 }

@@ -2,7 +2,9 @@
 // The two remotes of the rclone driver: the private server ("quillmar-server", over SFTP, WebDAV,
 // S3 or SMB) and Google Drive ("quillmar", through rclone's browser sign-in), with the quota,
 // versioning and folder queries on them. Every operation that runs rclone blocks until it has
-// ended and runs it in the configuration environment of Rclone.h (but "obscure").
+// ended and runs it in the configuration environment of Rclone.h (but "obscure"). Those that reach
+// a server take their caller's cancel handle first; those that only touch the configuration file
+// (or, for "obscure", a text) end at once and run on a handle of their own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,15 +26,15 @@ using Entries = std::vector<std::pair<std::string, std::string>>;
 // Replaces the server remote by one built from the settings and `secret`, and tests it. Nothing on
 // success, else the message to show. After any failure the server remote and "known_hosts" are gone
 // (a value refused before anything ran leaves the configuration as it was).
-std::optional<std::string> connectServer(const AppConfig& config, const std::string& secret);
+std::optional<std::string> connectServer(ProcessHandle& handle, const AppConfig& config, const std::string& secret);
 // Deletes the server remote and the pinned host keys.
 void disconnectServer();
 // Pins the SSH host keys of host:port (port may be empty) in the storage folder's "known_hosts".
-bool trustHost(const std::string& host, const std::string& port);
+bool trustHost(ProcessHandle& handle, const std::string& host, const std::string& port);
 // rclone's obscured form of a secret (fed on standard input), or nothing.
 std::optional<std::string> obscure(const std::string& secret);
 // Adds the pinned host keys to an SFTP server remote made without them.
-void pinServerIfNeeded();
+void pinServerIfNeeded(ProcessHandle& handle);
 // Writes `entries` as the section `name` into the encrypted configuration, in one atomic
 // replacement; a section of that name already there is dropped first. False when a value holds a
 // line break or a backtick or starts with three double quotes (rclone cannot keep those), there is
@@ -77,8 +79,8 @@ inline constexpr int signInPort = 53682;
 // `handle` interrupts the sign-in. A sign-in still running from an earlier call is ended first,
 // through its own handle. `extraEnvironment` is added to the sign-in run only (the tests point
 // rclone's OAuth endpoints at a stand-in server with it).
-std::optional<std::string> connect(const std::string& clientID, const std::string& clientSecret,
-                                   ProcessHandle& handle, const Environment& extraEnvironment = {});
+std::optional<std::string> connect(ProcessHandle& handle, const std::string& clientID, const std::string& clientSecret,
+                                   const Environment& extraEnvironment = {});
 // Deletes the remote "quillmar".
 void disconnect();
 
@@ -88,11 +90,11 @@ struct Quota {
     bool operator==(const Quota&) const = default;
 };
 // Bytes used and total of the remote `remote` ("about"), or nothing.
-std::optional<Quota> quota(const std::string& remote);
+std::optional<Quota> quota(ProcessHandle& handle, const std::string& remote);
 // rclone's versioning state of `bucket` on the server remote, or nothing.
-std::optional<std::string> versioning(const std::string& bucket);
+std::optional<std::string> versioning(ProcessHandle& handle, const std::string& bucket);
 // Names of the folders in `path` of `remote`, in rclone's order; empty on failure.
-std::vector<std::string> folders(const std::string& path, const std::string& remote);
+std::vector<std::string> folders(ProcessHandle& handle, const std::string& path, const std::string& remote);
 
 // The answer of "about --json": nothing unless it is an object with "total".
 std::optional<Quota> parseQuota(std::string_view json);

@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -194,7 +196,8 @@ std::optional<std::string> obscure(const std::string& secret) {
     auto rclone = Tools::find("rclone");
     if (!rclone) return std::nullopt;
     // "obscure -" reads the secret from standard input; it never touches the configuration.
-    auto r = runProcess(*rclone, {"obscure", "-"}, {}, secret);
+    ProcessHandle local;  // rclone alone, on a text: nothing to wait on
+    auto r = runProcess(local, *rclone, {"obscure", "-"}, {}, secret);
     if (r.status != 0) return std::nullopt;
     std::string out = r.output;
     const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -238,8 +241,8 @@ std::string serverError(std::string_view text) {
     return tr("Server non raggiungibile");
 }
 
-bool trustHost(const std::string& host, const std::string& port) {
-    auto r = runProcess("/usr/bin/ssh-keyscan", keyscanArguments(host, port), {});
+bool trustHost(ProcessHandle& handle, const std::string& host, const std::string& port) {
+    auto r = runProcess(handle, "/usr/bin/ssh-keyscan", keyscanArguments(host, port), {});
     const std::string text = knownHostsText(r.output);
     if (text.empty()) return false;
     return Files::writeAtomic(knownHostsPath(), text, 0600);
@@ -247,11 +250,13 @@ bool trustHost(const std::string& host, const std::string& port) {
 
 void disconnectServer() {
     if (!Tools::find("rclone")) return;
-    run({"config", "delete", serverRemote});
+    // The configuration file alone: nothing to wait on.
+    ProcessHandle local;
+    run(local, {"config", "delete", serverRemote});
     ::unlink(knownHostsPath().c_str());
 }
 
-std::optional<std::string> connectServer(const AppConfig& config, const std::string& secret) {
+std::optional<std::string> connectServer(ProcessHandle& handle, const AppConfig& config, const std::string& secret) {
     if (!Tools::find("rclone")) return tr("rclone non trovato");
     if (auto message = checkServerFields(config)) return message;
     disconnectServer();
@@ -267,7 +272,7 @@ std::optional<std::string> connectServer(const AppConfig& config, const std::str
         pass = obscure(secret);
         if (!pass) return tr("Configurazione non riuscita");
     }
-    if (kind == ServerKind::sftp && !trustHost(host, port))
+    if (kind == ServerKind::sftp && !trustHost(handle, host, port))
         return tr("Server non raggiungibile: controlla indirizzo e porta.");
 
     if (!store(serverRemote, serverSection(config, pass, kind == ServerKind::s3 ? secret : std::string()))) {
@@ -278,13 +283,13 @@ std::optional<std::string> connectServer(const AppConfig& config, const std::str
     std::vector<std::string> args = {"lsd", std::string(serverRemote) + ":"};
     args.insert(args.end(), timeouts.begin(), timeouts.end());
     args.insert(args.end(), {"--low-level-retries", "1"});
-    auto test = run(args);
+    auto test = run(handle, args);
     if (test.status == 0) return std::nullopt;
     disconnectServer();
     return serverError(test.errorOutput);
 }
 
-void pinServerIfNeeded() {
+void pinServerIfNeeded(ProcessHandle& handle) {
     if (!Tools::find("rclone")) return;
     const auto all = remotes();
     const auto it = all.find(serverRemote);
@@ -299,8 +304,8 @@ void pinServerIfNeeded() {
     if (auto pinned = text("known_hosts_file"); pinned && !pinned->empty()) return;
     const auto host = text("host");
     if (!host) return;
-    if (!trustHost(*host, text("port").value_or(""))) return;
-    run({"config", "update", serverRemote, "known_hosts_file=" + knownHostsPath()});
+    if (!trustHost(handle, *host, text("port").value_or(""))) return;
+    run(handle, {"config", "update", serverRemote, "known_hosts_file=" + knownHostsPath()});
 }
 
 }  // namespace Rclone

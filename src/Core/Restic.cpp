@@ -7,6 +7,9 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "Core/JSONFile.h"
+#include "Core/JSONValue.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -216,8 +219,8 @@ std::vector<std::string> Restic::arguments(const std::vector<std::string>& args,
     return out;
 }
 
-ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* handle,
-                          const LineCallback& onLine, int outputFd) const {
+ProcessResult Restic::run(ProcessHandle& handle, const std::vector<std::string>& args, const LineCallback& onLine,
+                          int outputFd) const {
     const auto restic = Tools::find("restic");
     if (!restic) return notFound("restic non trovato");
     Environment env = environment(*restic, repository());
@@ -226,7 +229,7 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
         command.insert(command.begin(), "--no-lock");
     ProcessResult result;
     if (!isRemote()) {
-        result = runProcess(*restic, command, env, password, handle, onLine, outputFd);
+        result = runProcess(handle, *restic, command, env, password, onLine, outputFd);
     } else {
         // Without our own rclone, restic would take any rclone on PATH with the user's personal
         // configuration: the backup could land in a remote of the same name there.
@@ -235,7 +238,7 @@ ProcessResult Restic::run(const std::vector<std::string>& args, ProcessHandle* h
         Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
         for (const auto& [k, v] : ce.env) env[k] = v;
         BackendWatch watch(3 * remoteTimeout());
-        result = runProcess(*restic, arguments(command, rclone), env, password, handle, onLine, outputFd,
+        result = runProcess(handle, *restic, arguments(command, rclone), env, password, onLine, outputFd,
                             [&watch](const std::string& line) { return watch.observe(line, BackendWatch::Clock::now()); });
         // `ce` (and the pipe it holds) lives until here.
         result.status = ResticStatus::classify(result.status, result.errorOutput);
@@ -263,7 +266,7 @@ RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
     return found;
 }
 
-std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle* handle) const {
+std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle& handle) const {
     // The packs are left out: there may be very many, and none is ever written without keys, an
     // index and the config.
     std::vector<std::string> paths;
@@ -285,9 +288,9 @@ std::expected<RepositoryFiles, ResticError> Restic::files(ProcessHandle* handle)
     // "rclone:<remote>:<folder>" is "<remote>:<folder>" to rclone itself.
     const std::string remotePath = location.substr(location.find(':') + 1);
     const std::string idle = std::to_string(remoteTimeout().count()) + "s";
-    const ProcessResult listed = Rclone::run({"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**",
-                                              "--retries", "1", "--contimeout", idle, "--timeout", idle, remotePath},
-                                             handle);
+    const ProcessResult listed =
+        Rclone::run(handle, {"lsf", "-R", "--files-only", "--max-depth", "2", "--exclude", "/data/**", "--retries", "1",
+                             "--contimeout", idle, "--timeout", idle, remotePath});
     constexpr int folderNotFound = 3;
     if (listed.status == folderNotFound) return RepositoryFiles{};
     if (listed.status != 0) {
@@ -310,19 +313,19 @@ std::string folderText(const std::string& repository) {
 
 }  // namespace
 
-std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
-    ProcessResult opened = run({"cat", "config", "-q"}, handle);
+std::expected<void, ResticError> Restic::prepare(ProcessHandle& handle) const {
+    ProcessResult opened = run(handle, {"cat", "config", "-q"});
     bool unlocked = false;
     if (opened.status == ResticStatus::locked) {
         // The lock may be one that a killed restic left behind: "unlock" removes only such locks, so
         // a second read succeeds unless another restic really holds the repository. Without this
         // every later run would stop here for good, before the unlock that clears it.
-        run({"unlock"}, handle);
+        run(handle, {"unlock"});
         unlocked = true;
-        opened = run({"cat", "config", "-q"}, handle);
+        opened = run(handle, {"cat", "config", "-q"});
     }
     if (opened.status == ResticStatus::ok) {
-        if (!unlocked) run({"unlock"}, handle);
+        if (!unlocked) run(handle, {"unlock"});
         return {};
     }
     if (opened.status != ResticStatus::noRepository && opened.status != ResticStatus::wrongPassword)
@@ -345,7 +348,7 @@ std::expected<void, ResticError> Restic::prepare(ProcessHandle* handle) const {
         return std::unexpected(ResticError{
             tr("La creazione del backup in %@ si è interrotta a metà: elimina quella cartella e riprova", folder)});
 
-    const ProcessResult created = run({"init"}, handle);
+    const ProcessResult created = run(handle, {"init"});
     if (created.status == ResticStatus::ok) return {};
     return std::unexpected(describe(created));
 }
@@ -408,8 +411,8 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json) {
     return snaps;
 }
 
-std::expected<std::vector<Snap>, ResticError> Restic::snapshots(ProcessHandle* handle) const {
-    const ProcessResult result = run({"snapshots", "--json", "-q"}, handle);
+std::expected<std::vector<Snap>, ResticError> Restic::snapshots(ProcessHandle& handle) const {
+    const ProcessResult result = run(handle, {"snapshots", "--json", "-q"});
     if (result.status == ResticStatus::noRepository) return std::vector<Snap>{};
     if (result.status != ResticStatus::ok) return std::unexpected(describe(result));
     auto snaps = parseSnapshots(result.output);
@@ -417,8 +420,8 @@ std::expected<std::vector<Snap>, ResticError> Restic::snapshots(ProcessHandle* h
     return std::move(*snaps);
 }
 
-std::optional<int64_t> Restic::repositorySize(ProcessHandle* handle) const {
-    const ProcessResult result = run({"stats", "--json", "--mode", "raw-data", "-q"}, handle);
+std::optional<int64_t> Restic::repositorySize(ProcessHandle& handle) const {
+    const ProcessResult result = run(handle, {"stats", "--json", "--mode", "raw-data", "-q"});
     if (result.status != ResticStatus::ok) return std::nullopt;
     const auto object = nlohmann::json::parse(result.output, nullptr, false);
     if (!object.is_object()) return std::nullopt;
@@ -466,25 +469,3 @@ ResticError Restic::describe(const ProcessResult& result) {
     if (candidate) return {*candidate};
     return {tr("Errore sconosciuto (codice %d)", result.status)};
 }
-
-// ---------------------------------------------------------------------------------------------
-// JSON numbers
-
-namespace JSONValue {
-
-double number(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return 0;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    return it->get<double>();
-}
-
-int64_t int64(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) return 0;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    return it->get<int64_t>();
-}
-
-}  // namespace JSONValue

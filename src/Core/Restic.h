@@ -118,27 +118,29 @@ struct Restic {
     // destination, "rclone non trovato") when the tool is missing. With `outputFd`, restic's standard
     // output goes to that descriptor unchanged (a file's content from "dump"). A remote run whose
     // server stops answering is stopped and gives `ResticStatus::serverSilent`.
-    ProcessResult run(const std::vector<std::string>& args, ProcessHandle* handle = nullptr,
-                      const LineCallback& onLine = nullptr, int outputFd = -1) const;
+    ProcessResult run(ProcessHandle& handle, const std::vector<std::string>& args, const LineCallback& onLine = nullptr,
+                      int outputFd = -1) const;
 
     // Opens the repository, creating it when there is none, and clears stale locks. Never creates a
     // repository where one was left half-made or can no longer be opened: that is an error.
-    std::expected<void, ResticError> prepare(ProcessHandle* handle = nullptr) const;
+    std::expected<void, ResticError> prepare(ProcessHandle& handle) const;
     // restic's files at the repository location but its packs, read from the disk or listed through rclone.
-    std::expected<RepositoryFiles, ResticError> files(ProcessHandle* handle = nullptr) const;
+    std::expected<RepositoryFiles, ResticError> files(ProcessHandle& handle) const;
     // Every snapshot, newest first; an empty list where there is no repository yet.
-    std::expected<std::vector<Snap>, ResticError> snapshots(ProcessHandle* handle = nullptr) const;
+    std::expected<std::vector<Snap>, ResticError> snapshots(ProcessHandle& handle) const;
     // The repository's stored size in bytes; nothing when restic cannot tell.
-    std::optional<int64_t> repositorySize(ProcessHandle* handle = nullptr) const;
+    std::optional<int64_t> repositorySize(ProcessHandle& handle) const;
 
     // The direct contents of a folder of a snapshot, in display order (ResticBrowse.cpp).
-    std::expected<std::vector<Node>, ResticError> list(const std::string& snapshot, const std::string& path) const;
+    std::expected<std::vector<Node>, ResticError> list(ProcessHandle& handle, const std::string& snapshot,
+                                                       const std::string& path) const;
     // The items whose own name contains `term` (case-insensitive), at most 500, by name.
-    std::expected<std::vector<Node>, ResticError> find(const std::string& snapshot, const std::string& term) const;
+    std::expected<std::vector<Node>, ResticError> find(ProcessHandle& handle, const std::string& snapshot,
+                                                       const std::string& term) const;
     // Restores one item to its own place (no target) or into the folder `target`, through a staging
     // folder: existing files change only once restic has finished (see StagedRestore::restore).
-    std::expected<void, ResticError> restore(const std::string& snapshot, const Node& node,
-                                             const std::optional<std::string>& target, ProcessHandle* handle,
+    std::expected<void, ResticError> restore(ProcessHandle& handle, const std::string& snapshot, const Node& node,
+                                             const std::optional<std::string>& target,
                                              const ResticBrowse::Progress& onProgress = nullptr) const;
 
     // The message for a failed run; reads only `status` and `errorOutput`.
@@ -166,9 +168,3 @@ std::optional<std::vector<Snap>> parseSnapshots(std::string_view json);
 // those places holds no disk of its own: the disk it stood for is not connected. `folder` is the
 // canonical path, `mountPoint` the mount point of the volume that holds it.
 bool isDetachedMountFolder(const std::string& folder, const std::string& mountPoint);
-
-namespace JSONValue {
-// The value under `key` when it is a JSON number, else 0.
-double number(const nlohmann::json& object, std::string_view key);
-int64_t int64(const nlohmann::json& object, std::string_view key);
-}  // namespace JSONValue

@@ -2,22 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
-#include <unicode/ucol.h>
-#include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
+#include "Core/Collation.h"
+#include "Core/JSONFile.h"
+#include "Core/JSONLines.h"
+#include "Core/JSONValue.h"
 #include "Core/Restic.h"
 #include "Core/Text.h"
+#include "Core/Utf8.h"
 
 using nlohmann::json;
+using JSONLines::LineFields;
 
 size_t std::hash<Node>::operator()(const Node& node) const noexcept {
     size_t h = std::hash<std::string>{}(node.path);
@@ -32,69 +32,6 @@ size_t std::hash<Node>::operator()(const Node& node) const noexcept {
 namespace ResticBrowse {
 namespace {
 
-// The collation locale the way the C library picks LC_COLLATE, without touching the process locale.
-std::string collationLocale() {
-    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string locale(value);
-        locale = locale.substr(0, locale.find_first_of(".@"));
-        if (locale == "C" || locale == "POSIX") return "";
-        return locale;
-    }
-    return "";
-}
-
-// ICU collators must not be shared between threads; each thread opens its own once.
-UCollator* collator() {
-    struct Holder {
-        UCollator* collator = nullptr;
-        ~Holder() {
-            if (collator) ucol_close(collator);
-        }
-    };
-    thread_local Holder holder;
-    if (!holder.collator) {
-        UErrorCode status = U_ZERO_ERROR;
-        holder.collator = ucol_open(collationLocale().c_str(), &status);
-        if (U_FAILURE(status) || !holder.collator) {
-            status = U_ZERO_ERROR;
-            holder.collator = ucol_open("", &status);
-        }
-        status = U_ZERO_ERROR;
-        ucol_setAttribute(holder.collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        // Secondary strength: accents count, case does not.
-        ucol_setStrength(holder.collator, UCOL_SECONDARY);
-    }
-    return holder.collator;
-}
-
-std::u16string utf16(std::string_view text) {
-    std::u16string out(text.size() + 1, u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length,
-                         text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    if (U_FAILURE(status)) return {};
-    out.resize(static_cast<size_t>(length));
-    return out;
-}
-
-std::string sortKey(std::string_view name) {
-    const std::u16string text = utf16(name);
-    std::string key(text.size() * 4 + 16, '\0');
-    for (;;) {
-        const int32_t needed =
-            ucol_getSortKey(collator(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (needed <= static_cast<int32_t>(key.size())) {
-            key.resize(needed > 0 ? static_cast<size_t>(needed - 1) : 0);  // without the final NUL
-            return key;
-        }
-        key.resize(static_cast<size_t>(needed));
-    }
-}
-
 void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
     struct Keyed {
         bool notDir;
@@ -103,7 +40,7 @@ void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) keyed.push_back({foldersFirst && !nodes[i].isDir, sortKey(nodes[i].name), i});
+    for (size_t i = 0; i < nodes.size(); ++i) keyed.push_back({foldersFirst && !nodes[i].isDir, Collation::sortKey(nodes[i].name), i});
     // Sort keys compare as unsigned bytes, which std::string does.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.notDir != b.notDir) return !a.notDir;
@@ -130,14 +67,6 @@ void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
     }
 }
 
-int64_t int64Of(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    return 0;
-}
-
 // The fields every node shares, for a `path` already known to be a text.
 Node nodeFrom(const json& object, std::string path, std::string name) {
     Node node;
@@ -145,317 +74,11 @@ Node nodeFrom(const json& object, std::string path, std::string name) {
     node.name = std::move(name);
     auto type = object.find("type");
     node.isDir = type != object.end() && type->is_string() && type->get_ref<const std::string&>() == "dir";
-    node.size = int64Of(object, "size");
-    node.mode = modeFromRestic(int64Of(object, "mode"));
+    node.size = JSONValue::int64(object, "size");
+    node.mode = modeFromRestic(JSONValue::int64(object, "mode"));
     auto mtime = object.find("mtime");
     if (mtime != object.end() && mtime->is_string()) node.modified = JSONFile::parseDate(mtime->get_ref<const std::string&>());
     return node;
-}
-
-// The fields of one `ls` line, read without building the whole object: a large folder's listing
-// is mostly keys that nothing here uses.
-struct LineFields {
-    bool isNode = false;
-    std::optional<std::string> path, name, type, mtime;
-    int64_t size = 0;
-    int64_t mode = 0;
-};
-
-class LineReader : public nlohmann::json_sax<json> {
-public:
-    explicit LineReader(LineFields& fields) : fields_(fields) {}
-
-    bool null() override { return done(); }
-    bool boolean(bool) override { return done(); }
-    bool number_integer(number_integer_t v) override {
-        if (atTop() && key_ == "size") fields_.size = v;
-        if (atTop() && key_ == "mode") fields_.mode = v;
-        return done();
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        if (atTop() && key_ == "size") fields_.size = v > static_cast<number_unsigned_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
-        if (atTop() && key_ == "mode" && v <= UINT32_MAX) fields_.mode = static_cast<int64_t>(v);
-        return done();
-    }
-    bool number_float(number_float_t v, const string_t&) override {
-        if (atTop() && key_ == "size") fields_.size = static_cast<int64_t>(v);
-        return done();
-    }
-    bool string(string_t& v) override {
-        if (atTop()) {
-            if (key_ == "path") fields_.path = std::move(v);
-            else if (key_ == "name") fields_.name = std::move(v);
-            else if (key_ == "type") fields_.type = std::move(v);
-            else if (key_ == "mtime") fields_.mtime = std::move(v);
-            else if ((key_ == "struct_type" || key_ == "message_type") && v == "node") fields_.isNode = true;
-        }
-        return done();
-    }
-    bool binary(binary_t&) override { return done(); }
-    bool start_object(std::size_t) override {
-        if (depth_ == 0) isObject_ = true;
-        ++depth_;
-        return true;
-    }
-    bool key(string_t& k) override {
-        if (depth_ == 1) key_ = std::move(k);
-        return true;
-    }
-    bool end_object() override {
-        --depth_;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        ++depth_;
-        return true;
-    }
-    bool end_array() override {
-        --depth_;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-    bool isObject() const { return isObject_; }
-
-private:
-    bool atTop() const { return depth_ == 1; }
-    bool done() { return true; }
-    LineFields& fields_;
-    std::string key_;
-    int depth_ = 0;
-    bool isObject_ = false;
-};
-
-// A direct reader for the flat objects restic writes one per line, several times faster than the
-// general parser on a large folder's listing. It gives up (and the general parser decides) on
-// anything it does not handle itself; what it accepts is well-formed JSON.
-class FlatLineScanner {
-public:
-    explicit FlatLineScanner(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
-
-    bool read(LineFields& fields) {
-        skipSpace();
-        if (!take('{')) return false;
-        skipSpace();
-        if (take('}')) return atEnd();
-        std::string key;
-        for (;;) {
-            if (!readString(key)) return false;
-            skipSpace();
-            if (!take(':')) return false;
-            skipSpace();
-            if (!readField(key, fields)) return false;
-            skipSpace();
-            if (take(',')) {
-                skipSpace();
-                continue;
-            }
-            if (take('}')) return atEnd();
-            return false;
-        }
-    }
-
-private:
-    bool readField(const std::string& key, LineFields& fields) {
-        if (p_ < end_ && *p_ == '"') {
-            std::string value;
-            if (!readString(value)) return false;
-            if (key == "path") fields.path = std::move(value);
-            else if (key == "name") fields.name = std::move(value);
-            else if (key == "type") fields.type = std::move(value);
-            else if (key == "mtime") fields.mtime = std::move(value);
-            else if (key == "struct_type" || key == "message_type") fields.isNode = fields.isNode || value == "node";
-            return true;
-        }
-        if (key == "size" && p_ < end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return readNumber(&fields.size);
-        if (key == "mode" && p_ < end_ && (*p_ >= '0' && *p_ <= '9')) return readNumber(&fields.mode);
-        return skipValue(0);
-    }
-
-    bool atEnd() {
-        skipSpace();
-        return p_ == end_;
-    }
-    void skipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
-    }
-    bool take(char c) {
-        if (p_ < end_ && *p_ == c) {
-            ++p_;
-            return true;
-        }
-        return false;
-    }
-
-    static int hex(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-    bool readHex4(uint32_t& out) {
-        if (end_ - p_ < 4) return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = hex(p_[i]);
-            if (h < 0) return false;
-            out = out * 16 + static_cast<uint32_t>(h);
-        }
-        p_ += 4;
-        return true;
-    }
-    static void appendUtf8(std::string& out, uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    // Raw bytes of 0x80 and above are left to the general parser, which checks their UTF-8.
-    bool readString(std::string& out) {
-        out.clear();
-        if (!take('"')) return false;
-        for (;;) {
-            const char* start = p_;
-            while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20 &&
-                   static_cast<unsigned char>(*p_) < 0x80)
-                ++p_;
-            out.append(start, static_cast<size_t>(p_ - start));
-            if (p_ == end_) return false;
-            const char c = *p_++;
-            if (c == '"') return true;
-            if (c != '\\' || p_ == end_) return false;
-            switch (*p_++) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'u': {
-                    uint32_t c1;
-                    if (!readHex4(c1)) return false;
-                    if (c1 >= 0xD800 && c1 <= 0xDBFF) {
-                        uint32_t c2;
-                        if (!take('\\') || !take('u') || !readHex4(c2) || c2 < 0xDC00 || c2 > 0xDFFF) return false;
-                        c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
-                    } else if (c1 >= 0xDC00 && c1 <= 0xDFFF) {
-                        return false;
-                    }
-                    appendUtf8(out, c1);
-                    break;
-                }
-                default: return false;
-            }
-        }
-    }
-    bool digits() {
-        const char* start = p_;
-        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
-        return p_ > start;
-    }
-    bool readNumber(int64_t* out) {
-        const char* start = p_;
-        take('-');
-        if (take('0')) {
-        } else if (!digits()) {
-            return false;
-        }
-        bool integral = true;
-        if (take('.')) {
-            integral = false;
-            if (!digits()) return false;
-        }
-        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-            integral = false;
-            ++p_;
-            if (!take('+')) take('-');
-            if (!digits()) return false;
-        }
-        if (out) {
-            const std::string text(start, p_);
-            if (integral) {
-                errno = 0;
-                const long long v = std::strtoll(text.c_str(), nullptr, 10);
-                if (errno == ERANGE) return false;
-                *out = v;
-            } else {
-                const double v = std::strtod(text.c_str(), nullptr);
-                if (!(v > -9.2e18 && v < 9.2e18)) return false;
-                *out = static_cast<int64_t>(v);
-            }
-        }
-        return true;
-    }
-    bool readWord(std::string_view word) {
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
-        p_ += word.size();
-        return true;
-    }
-    bool skipValue(int depth) {
-        if (depth > 32 || p_ == end_) return false;
-        std::string scratch;
-        switch (*p_) {
-            case '"': return readString(scratch);
-            case 't': return readWord("true");
-            case 'f': return readWord("false");
-            case 'n': return readWord("null");
-            case '[': {
-                ++p_;
-                skipSpace();
-                if (take(']')) return true;
-                for (;;) {
-                    if (!skipValue(depth + 1)) return false;
-                    skipSpace();
-                    if (take(']')) return true;
-                    if (!take(',')) return false;
-                    skipSpace();
-                }
-            }
-            case '{': {
-                ++p_;
-                skipSpace();
-                if (take('}')) return true;
-                for (;;) {
-                    if (!readString(scratch)) return false;
-                    skipSpace();
-                    if (!take(':')) return false;
-                    skipSpace();
-                    if (!skipValue(depth + 1)) return false;
-                    skipSpace();
-                    if (take('}')) return true;
-                    if (!take(',')) return false;
-                    skipSpace();
-                }
-            }
-            default: return readNumber(nullptr);
-        }
-    }
-
-    const char* p_;
-    const char* end_;
-};
-
-// Nothing when the line is not a JSON object.
-std::optional<LineFields> readLine(std::string_view line) {
-    LineFields fields;
-    if (FlatLineScanner(line).read(fields)) return fields;
-    fields = LineFields{};
-    LineReader reader(fields);
-    if (!json::sax_parse(line, &reader) || !reader.isObject()) return std::nullopt;
-    return fields;
 }
 
 Node nodeFrom(LineFields&& fields) {
@@ -470,51 +93,14 @@ Node nodeFrom(LineFields&& fields) {
     return node;
 }
 
-template <typename F>
-void forEachLine(std::string_view text, F&& f) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) f(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
-}  // namespace
-
-size_t utf8Length(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
-    const unsigned char b0 = byte(at);
-    const auto cont = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return byte(i) >= low && byte(i) <= high;
-    };
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(at + 1) ? 2 : 0;
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
-        return cont(at + 1, low, high) && cont(at + 2) ? 3 : 0;
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
-        return cont(at + 1, low, high) && cont(at + 2) && cont(at + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
-namespace {
-
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
 // Where the line of `plain` that starts at `at` is `shown` (a path as restic's JSON gives it) in
 // its real bytes: the position of its line end, or nothing. A U+FFFD in `shown` stands for one byte
 // that is not UTF-8, or for itself.
 std::optional<size_t> matchAt(std::string_view shown, std::string_view plain, size_t at) {
     size_t i = 0, k = at;
     while (i < shown.size()) {
-        if (shown.substr(i, 3) == replacement && k < plain.size()) {
-            const size_t length = utf8Length(plain, k);
+        if (shown.substr(i, 3) == Utf8::replacement && k < plain.size()) {
+            const size_t length = Utf8::sequenceLength(plain, k);
             if (length == 0) {
                 i += 3;
                 k += 1;
@@ -555,24 +141,6 @@ bool holdsReplacedBytes(std::string_view jsonOutput) { return jsonOutput.find("\
 
 }  // namespace
 
-std::string asShown(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t length = utf8Length(bytes, i);
-        if (length == 0) {
-            out += replacement;
-            ++i;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
-bool isUtf8(std::string_view bytes) { return asShown(bytes) == bytes; }
-
 std::string escapeGlob(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -583,40 +151,8 @@ std::string escapeGlob(std::string_view text) {
     return out;
 }
 
-int compareNames(std::string_view a, std::string_view b) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = ucol_strcollUTF8(collator(), a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                     static_cast<int32_t>(b.size()), &status);
-    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
-}
-
 void sortForListing(std::vector<Node>& nodes) { sortNodes(nodes, true); }
 void sortByName(std::vector<Node>& nodes) { sortNodes(nodes, false); }
-
-std::string foldCase(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            out.append(text.substr(start, i - start));
-            continue;
-        }
-        c = u_tolower(c);
-        char buffer[4];
-        int32_t n = 0;
-        UBool error = false;
-        U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, c, error);
-        (void)error;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-}
 
 uint32_t modeFromRestic(int64_t mode) {
     if (mode <= 0 || mode > UINT32_MAX) return 0;
@@ -689,12 +225,12 @@ namespace {
 class ListReader {
 public:
     // restic's JSON shows the listed path itself with its odd bytes replaced, like every other.
-    explicit ListReader(std::string_view path) : path_(withoutTrailingSlash(path)), listed_(asShown(path_)) {}
+    explicit ListReader(std::string_view path) : path_(withoutTrailingSlash(path)), listed_(Utf8::asShown(path_)) {}
 
     void line(std::string_view line) {
         ++lines_;
         replaced_ = replaced_ || holdsReplacedBytes(line);
-        auto fields = readLine(line);
+        auto fields = JSONLines::readLine(line);
         if (!fields || !fields->isNode || !fields->path || !fields->name) return;
         // restic lists the folder itself first; compared without a trailing "/" on either side.
         if (withoutTrailingSlash(*fields->path) == listed_) {
@@ -737,7 +273,7 @@ private:
 
 std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain) {
     ListReader reader(path);
-    forEachLine(output, [&reader](std::string_view line) { reader.line(line); });
+    JSONLines::forEachLine(output, [&reader](std::string_view line) { reader.line(line); });
     auto nodes = reader.take(plain);
     sortForListing(nodes);
     return nodes;
@@ -774,12 +310,12 @@ std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_
     }
     // restic matches the pattern against every component of a path, so each match inside a folder
     // whose name contains the term comes back too; only the item's own name counts here.
-    const std::string folded = foldCase(term);
+    const std::string folded = Collation::foldCase(term);
     std::vector<Node> nodes;
     for (size_t i = 0; i < found.size() && nodes.size() < findLimit; ++i) {
         std::string path = real[i].value_or(found[i]->at("path").get<std::string>());
         std::string name = lastComponent(path);
-        if (foldCase(name).find(folded) == std::string::npos) continue;
+        if (Collation::foldCase(name).find(folded) == std::string::npos) continue;
         nodes.push_back(nodeFrom(*found[i], std::move(path), std::move(name)));
     }
     sortByName(nodes);
@@ -800,8 +336,8 @@ TreeSize parseTreeSize(std::string_view output, std::string_view path) {
     const std::string root = withoutTrailingSlash(path);
     const std::string prefix = root == "/" ? "/" : root + "/";
     TreeSize total;
-    forEachLine(output, [&](std::string_view line) {
-        auto fields = readLine(line);
+    JSONLines::forEachLine(output, [&](std::string_view line) {
+        auto fields = JSONLines::readLine(line);
         if (!fields || !fields->isNode || !fields->path) return;
         if (*fields->path != root && !fields->path->starts_with(prefix)) return;
         total.bytes += std::max<int64_t>(0, fields->size);
@@ -813,12 +349,13 @@ TreeSize parseTreeSize(std::string_view output, std::string_view path) {
 namespace {
 
 // restic's standard output as bytes: the runner's collected text has anything not UTF-8 replaced.
-std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vector<std::string>& args) {
+std::optional<std::string> rawOutput(ProcessHandle& handle, const RunToFile& runToFile,
+                                     const std::vector<std::string>& args) {
     if (!runToFile) return std::nullopt;
     const int fd = ::memfd_create("restic-output", MFD_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> out;
-    if (runToFile(args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    if (runToFile(handle, args, fd).status == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
         out.emplace();
         char buffer[65536];
         for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
@@ -829,35 +366,36 @@ std::optional<std::string> rawOutput(const RunToFile& runToFile, const std::vect
 
 }  // namespace
 
-std::expected<std::vector<Node>, std::string> list(const RunLines& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const RunLines& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile) {
     ListReader reader(path);
     const ProcessResult result =
-        run(listArguments(snapshot, path), [&reader](const std::string& line) { reader.line(line); });
+        run(handle, listArguments(snapshot, path), [&reader](const std::string& line) { reader.line(line); });
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
     if (result.status != 0 || (reader.lines() == 0 && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
     // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
     // of the same folder has them as they are.
     std::string plain;
-    if (reader.replaced()) plain = rawOutput(runToFile, plainListArguments(snapshot, path)).value_or("");
+    if (reader.replaced()) plain = rawOutput(handle, runToFile, plainListArguments(snapshot, path)).value_or("");
     auto nodes = reader.take(plain);
     // A path that is not in the snapshot gives no lines at all, not an empty folder.
     if (!reader.itself() && withoutTrailingSlash(path) != "/")
-        return std::unexpected(tr("Cartella non presente nella versione: %@", asShown(path)));
+        return std::unexpected(tr("Cartella non presente nella versione: %@", Utf8::asShown(path)));
     sortForListing(nodes);
     return nodes;
 }
 
-std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& term,
                                                    const RunToFile& runToFile) {
-    const ProcessResult result = run(findArguments(snapshot, term), nullptr);
+    const ProcessResult result = run(handle, findArguments(snapshot, term));
     if (result.status != 0 || result.errorOutput.find("no matching ID found") != std::string::npos)
         return std::unexpected(describe(result));
     std::string plain;
-    if (holdsReplacedBytes(result.output)) plain = rawOutput(runToFile, plainFindArguments(snapshot, term)).value_or("");
+    if (holdsReplacedBytes(result.output))
+        plain = rawOutput(handle, runToFile, plainFindArguments(snapshot, term)).value_or("");
     auto nodes = parseFind(result.output, term, plain);
     if (!nodes) return std::unexpected(describe(result));
     return std::move(*nodes);
@@ -868,17 +406,19 @@ std::expected<std::vector<Node>, std::string> find(const Run& run, const Describ
 namespace {
 
 ResticBrowse::Run runner(const Restic& restic) {
-    return [&restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args) { return restic.run(handle, args); };
 }
 
 ResticBrowse::RunLines lineRunner(const Restic& restic) {
-    return [&restic](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-        return restic.run(args, nullptr, onLine);
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+        return restic.run(handle, args, onLine);
     };
 }
 
 ResticBrowse::RunToFile fileRunner(const Restic& restic) {
-    return [&restic](const std::vector<std::string>& args, int output) { return restic.run(args, nullptr, nullptr, output); };
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
+        return restic.run(handle, args, nullptr, output);
+    };
 }
 
 std::string message(const ProcessResult& result) { return Restic::describe(result).message; }
@@ -891,10 +431,12 @@ std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& valu
 
 }  // namespace
 
-std::expected<std::vector<Node>, ResticError> Restic::list(const std::string& snapshot, const std::string& path) const {
-    return asResticError(ResticBrowse::list(lineRunner(*this), message, snapshot, path, fileRunner(*this)));
+std::expected<std::vector<Node>, ResticError> Restic::list(ProcessHandle& handle, const std::string& snapshot,
+                                                           const std::string& path) const {
+    return asResticError(ResticBrowse::list(handle, lineRunner(*this), message, snapshot, path, fileRunner(*this)));
 }
 
-std::expected<std::vector<Node>, ResticError> Restic::find(const std::string& snapshot, const std::string& term) const {
-    return asResticError(ResticBrowse::find(runner(*this), message, snapshot, term, fileRunner(*this)));
+std::expected<std::vector<Node>, ResticError> Restic::find(ProcessHandle& handle, const std::string& snapshot,
+                                                           const std::string& term) const {
+    return asResticError(ResticBrowse::find(handle, runner(*this), message, snapshot, term, fileRunner(*this)));
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Config.h"
+#include "Core/JSONFile.h"
 #include "Core/Shell.h"
 
 // One file or folder inside a snapshot; its identity is `path`.
@@ -34,13 +34,14 @@ struct std::hash<Node> {
 namespace ResticBrowse {
 
 // Runs restic with these arguments (the repository and its key are the runner's business).
-using Run = std::function<ProcessResult(const std::vector<std::string>& args, ProcessHandle* handle)>;
+using Run = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args)>;
 // Runs restic with these arguments, handing each line of its standard output to `onLine` as it
 // arrives instead of collecting it.
 using LineSink = std::function<void(const std::string& line)>;
-using RunLines = std::function<ProcessResult(const std::vector<std::string>& args, const LineSink& onLine)>;
+using RunLines =
+    std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args, const LineSink& onLine)>;
 // Runs restic with its standard output going, byte for byte, to the open descriptor `output`.
-using RunToFile = std::function<ProcessResult(const std::vector<std::string>& args, int output)>;
+using RunToFile = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
 using Describe = std::function<std::string(const ProcessResult& result)>;
 // How far the restore of one item is: first the bytes restic has written, then (`placing`) the
@@ -58,16 +59,10 @@ inline constexpr size_t findLimit = 500;
 // A backslash before each of \ * ? [ so that restic takes the text literally.
 std::string escapeGlob(std::string_view text);
 
-// The display order of names: case-insensitive, runs of digits by value, the user's collation.
-// Negative, zero or positive like strcmp.
-int compareNames(std::string_view a, std::string_view b);
-// Folders first, then by name; stable.
+// Names in the display order of Collation::compare, folders first; stable.
 void sortForListing(std::vector<Node>& nodes);
-// By name alone; stable.
+// By name alone (Collation::compare); stable.
 void sortByName(std::vector<Node>& nodes);
-
-// Simple (per code point) lower-casing, the folding restic applies for a case-insensitive find.
-std::string foldCase(std::string_view text);
 
 // restic's "mode" (Go's file-mode bits: type flags at the top, then the permission bits) as `stat`
 // gives it; 0 for a value that is not a mode.
@@ -89,12 +84,6 @@ std::vector<std::string> listArguments(const std::string& snapshot, const std::s
 // name was replaced its real path.
 std::vector<std::string> plainListArguments(const std::string& snapshot, const std::string& path);
 std::vector<std::string> plainFindArguments(const std::string& snapshot, const std::string& term);
-// The length of the well-formed UTF-8 sequence at `at`, or 0: the rule restic's JSON encoder applies,
-// which writes "\ufffd" for every byte that does not begin or continue one.
-size_t utf8Length(std::string_view text, size_t at);
-// `bytes` as restic's JSON shows them: each byte that is not part of a UTF-8 sequence as U+FFFD.
-std::string asShown(std::string_view bytes);
-bool isUtf8(std::string_view bytes);
 
 // The direct children of `path` in display order; lines that are not usable nodes are dropped.
 std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain = {});
@@ -121,10 +110,10 @@ TreeSize parseTreeSize(std::string_view output, std::string_view path);
 // With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
 // without it, as restic's JSON shows them.
 // restic's lines are made into nodes as they arrive: its whole output is never held.
-std::expected<std::vector<Node>, std::string> list(const RunLines& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const RunLines& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile = nullptr);
-std::expected<std::vector<Node>, std::string> find(const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& term,
                                                    const RunToFile& runToFile = nullptr);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 namespace RoleLibrary {

@@ -1,4 +1,6 @@
 #include "Core/Scheduler.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 
 #include <cerrno>
 #include <filesystem>

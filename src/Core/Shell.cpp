@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 extern char** environ;
@@ -53,12 +53,13 @@ bool ChildProcess::signalGroup(int sig) {
     return ::kill(-pid_, sig) == 0;
 }
 
-int ChildProcess::wait() {
+int ChildProcess::wait(bool endGroup) {
     // Wait without reaping, so that a concurrent signal() can never reach a recycled pid.
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     std::lock_guard g(mutex_);
+    if (endGroup && !reaped_) ::kill(-pid_, SIGKILL);
     int status = 0;
     pid_t r;
     while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
@@ -300,6 +301,8 @@ public:
         child_.signal(SIGINT);
     }
 
+    bool stopped() const { return stoppedAt().has_value(); }
+
     // True once the wait for the child's streams should end.
     bool enforce() {
         const auto since = stoppedAt();
@@ -336,10 +339,11 @@ private:
 
 }  // namespace
 
-ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args, const Environment& env,
-                         const std::optional<std::string>& input, ProcessHandle* handle,
+ProcessResult runProcess(ProcessHandle& cancel, const std::string& path, const std::vector<std::string>& args,
+                         const Environment& env, const std::optional<std::string>& input,
                          const std::function<void(const std::string&)>& onLine, int outputFd,
                          const ErrorLineWatch& watchErrors) {
+    ProcessHandle* const handle = &cancel;
     Pipe out, err, in;
     if ((outputFd < 0 && !out.open()) || !err.open()) return launchFailure(errno);
 
@@ -371,7 +375,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     closeFd(in.write);
     closeFd(out.write);
     closeFd(err.write);
-    if (handle) handle->attach(child);
+    handle->attach(child);
 
     ProcessResult result;
     std::string collected, errors, lineBuffer, errorLineBuffer;
@@ -436,7 +440,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     if (tick >= 0)
         while (child->isRunning() && !stop.enforce()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-    int status = child->wait();
+    // A stopped child can end before what it started, which then waits on its own: restic before
+    // its rclone, which goes on waiting for a silent server as long as its own timeouts allow.
+    int status = child->wait(stop.stopped());
     if (status == -1) result.status = -1;
     else if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);

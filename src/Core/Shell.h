@@ -35,8 +35,10 @@ public:
     // its own (see spawnChild). Only while the child has not been reaped, so that the group's id
     // cannot have passed to anyone else.
     bool signalGroup(int sig);
-    // Waits for the end and reaps; gives the raw wait status, or -1 when the status was lost.
-    int wait();
+    // Waits for the end and reaps; gives the raw wait status, or -1 when the status was lost. With
+    // `endGroup`, what is left of the child's process group once it has ended is killed first, while
+    // the ended child still holds the group's id.
+    int wait(bool endGroup = false);
 
 private:
     const pid_t pid_;
@@ -79,7 +81,8 @@ using Environment = std::map<std::string, std::string>;
 // will not get anywhere.
 using ErrorLineWatch = std::function<bool(const std::string& line)>;
 
-// Runs the program at `path` (not searched in PATH) and waits for it. Standard output and error are
+// Runs the program at `path` (not searched in PATH) and waits for it; `handle` cancels it (the caller
+// keeps it where the quit can reach it: there is no run without one). Standard output and error are
 // read in one poll loop on the calling thread; `onLine` (if given) gets each output line there.
 // Inherited RESTIC_* and RCLONE_* variables never reach the child; `env` is set over the rest.
 // With `outputFd` (an open descriptor), standard output goes there byte for byte instead of being
@@ -88,9 +91,8 @@ using ErrorLineWatch = std::function<bool(const std::string& line)>;
 // child has been reaped. A child that was stopped (the handle's cancel, or `watchErrors`) and has
 // not ended within `stopGrace` is killed with its process group, so every wait after a stop is
 // bounded, whatever the tool is waiting for.
-ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
+ProcessResult runProcess(ProcessHandle& handle, const std::string& path, const std::vector<std::string>& args,
                          const Environment& env = {}, const std::optional<std::string>& input = std::nullopt,
-                         ProcessHandle* handle = nullptr,
                          const std::function<void(const std::string&)>& onLine = nullptr, int outputFd = -1,
                          const ErrorLineWatch& watchErrors = nullptr);
 

@@ -1,4 +1,5 @@
 #include "Core/SourceScanner.h"
+#include "Core/Paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <unistd.h>
 #include <unordered_set>
 
-#include "Core/Config.h"
 
 namespace SourceScanner {
 

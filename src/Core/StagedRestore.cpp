@@ -18,7 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/Paths.h"
 #include "Core/Restic.h"
 #include "Core/Shell.h"
 #include "Core/Text.h"
@@ -51,9 +52,9 @@ std::vector<std::string> components(std::string_view path) {
 
 // What the running child has written so far. restic allocates each file at its full size before
 // filling it, so the sizes under the staging folder say nothing until the end.
-std::optional<int64_t> writtenBytes(const ProcessHandle* handle) {
-    const auto pid = handle ? handle->runningChild() : std::nullopt;
-    if (!pid) return handle ? std::optional<int64_t>(0) : std::nullopt;
+std::optional<int64_t> writtenBytes(const ProcessHandle& handle) {
+    const auto pid = handle.runningChild();
+    if (!pid) return 0;
     std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
     for (std::string key; io >> key;) {
         int64_t value = 0;
@@ -471,9 +472,10 @@ std::expected<Placement, std::string> placement(const Node& node, const std::opt
     return out;
 }
 
-std::expected<void, Failure> restore(const Run& run, const Describe& describe, const std::string& snapshot,
-                                     const Node& node, const std::optional<std::string>& target,
-                                     ProcessHandle* handle, const Progress& onProgress, Cleanup* later) {
+std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, const Describe& describe,
+                                     const std::string& snapshot, const Node& node,
+                                     const std::optional<std::string>& target, const Progress& onProgress,
+                                     Cleanup* later) {
     auto failed = [](std::string message) { return std::unexpected(Failure{std::move(message), false}); };
     // The path comes from the repository, which may have been written by another machine: it must
     // not be able to climb out of the staging folder or name anything but one item, nor take the
@@ -526,7 +528,7 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
         if (!node.isDir) {
             total = {node.size, 1};
         } else {
-            const ProcessResult sized = run(treeSizeArguments(snapshot, node.path), handle);
+            const ProcessResult sized = run(handle, treeSizeArguments(snapshot, node.path));
             if (sized.status == 0) total = parseTreeSize(sized.output, node.path);
         }
     }
@@ -547,10 +549,10 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
                 }
             });
         }
-        result = run(restoreArguments(snapshot, node.path, writeTo), handle);
+        result = run(handle, restoreArguments(snapshot, node.path, writeTo));
     }
 
-    if (handle && handle->isCancelled()) return std::unexpected(Failure{tr("Ripristino interrotto"), true});
+    if (handle.isCancelled()) return std::unexpected(Failure{tr("Ripristino interrotto"), true});
     if (result.status != 0) {
         if (result.errorOutput.find("file name too long") != std::string::npos)
             return failed(tooLong(node, PATH_MAX - 1 - writeTo.size()));
@@ -574,7 +576,7 @@ std::expected<void, Failure> restore(const Run& run, const Describe& describe, c
     move.name = name;
     move.toPath = intoPath;
     move.skip = staging.id;
-    move.stop = [handle] { return handle && handle->isCancelled(); };
+    move.stop = [&handle] { return handle.isCancelled(); };
     if (onProgress)
         move.progress = [&](int64_t moved) {
             onProgress({true, total.entries > 0 ? std::min(moved, total.entries) : moved, total.entries});
@@ -645,12 +647,13 @@ std::optional<std::string> interruptedText(const std::vector<Interrupted>& inter
 
 }  // namespace StagedRestore
 
-std::expected<void, ResticError> Restic::restore(const std::string& snapshot, const Node& node,
-                                                 const std::optional<std::string>& target, ProcessHandle* handle,
+std::expected<void, ResticError> Restic::restore(ProcessHandle& handle, const std::string& snapshot, const Node& node,
+                                                 const std::optional<std::string>& target,
                                                  const ResticBrowse::Progress& onProgress) const {
-    auto done = StagedRestore::restore([this](const std::vector<std::string>& args, ProcessHandle* h) { return run(args, h); },
-                                       [](const ProcessResult& result) { return Restic::describe(result).message; },
-                                       snapshot, node, target, handle, onProgress);
+    auto done = StagedRestore::restore(
+        handle, [this](ProcessHandle& h, const std::vector<std::string>& args) { return run(h, args); },
+        [](const ProcessResult& result) { return Restic::describe(result).message; }, snapshot, node, target,
+        onProgress);
     if (!done) return std::unexpected(ResticError{std::move(done.error().message)});
     return {};
 }

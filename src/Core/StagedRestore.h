@@ -64,9 +64,9 @@ struct Failure {
 // into one that holds it, is refused while this one runs. `onProgress` (if given) is called from
 // this thread and from another one. With `later`, the staging folder is handed to it instead of
 // being removed before returning.
-std::expected<void, Failure> restore(const ResticBrowse::Run& run, const ResticBrowse::Describe& describe,
-                                     const std::string& snapshot, const Node& node,
-                                     const std::optional<std::string>& target, ProcessHandle* handle,
+std::expected<void, Failure> restore(ProcessHandle& handle, const ResticBrowse::Run& run,
+                                     const ResticBrowse::Describe& describe, const std::string& snapshot,
+                                     const Node& node, const std::optional<std::string>& target,
                                      const ResticBrowse::Progress& onProgress = nullptr, Cleanup* later = nullptr);
 
 // A restore that its process did not live to finish.

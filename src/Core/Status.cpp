@@ -1,4 +1,7 @@
 #include "Core/Status.h"
+#include "Core/Files.h"
+#include "Core/JSONFile.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 #include <cerrno>

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Config.h"
+#include "Core/Files.h"
+#include "Core/JSONFile.h"
 
 enum class Outcome { ok, warning, failed, skipped, cancelled };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Shell.h"
 #include "Core/Text.h"
 
@@ -112,7 +112,9 @@ int systemctl(const std::vector<std::string>& args) {
     if (!path) return -1;
     std::vector<std::string> argv = {"--user"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return runProcess(*path, argv).status;
+    // The session's user manager answers at once or fails: nothing to wait on, nothing to cancel.
+    ProcessHandle local;
+    return runProcess(local, *path, argv).status;
 }
 
 }  // namespace UserUnits

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -17,7 +19,7 @@
 #include <unistd.h>
 
 #include "App/Updates.h"
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Shell/QtTexts.h"
 #include "Shell/SingleInstance.h"
@@ -70,6 +72,14 @@ void quitOnSignals(QApplication& app) {
 
 namespace QuillmarApp {
 
+// The views use no shader effects or layers, and the OpenGL path costs a window of this size about
+// 100 MB more resident (the GL driver and its compiler mapped, its worker threads and their heaps)
+// and a slower first frame, wherever OpenGL is software as on a virtual display.
+void chooseRenderer() {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 void prepare(QApplication& app) {
     QApplication::setOrganizationName("Quillmar");
     QApplication::setApplicationName("Quillmar");
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
         case SingleInstance::Claim::first: break;
     }
 
+    chooseRenderer();
     QStringList held;
     heldMessages = &held;
     const QtMessageHandler standard = qInstallMessageHandler(startingHandler);

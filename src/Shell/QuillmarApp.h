@@ -13,6 +13,11 @@ namespace QuillmarApp {
 // Starts the windowed application and returns when it quits.
 int main(int argc, char** argv);
 
+// The renderer of the windows, chosen before the QApplication is made: Qt Quick's software one,
+// which the pictures of record are made with, unless QT_QUICK_BACKEND or QSG_RHI_BACKEND names
+// another.
+void chooseRenderer();
+
 // The application object's names, icon and quitting rules, and the signals that quit it. Once per
 // process, on its one QApplication.
 void prepare(QApplication& app);

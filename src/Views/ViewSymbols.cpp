@@ -2,8 +2,8 @@
 
 namespace ViewSymbols {
 
-QString section(AppModel::Section section) {
-    using S = AppModel::Section;
+QString section(Model::Section section) {
+    using S = Model::Section;
     switch (section) {
         case S::overview: return QStringLiteral("gauge.with.needle");
         case S::restore: return QStringLiteral("clock.arrow.circlepath");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 
 using namespace std::chrono_literals;
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
@@ -40,8 +41,8 @@ protected:
     AppServices services() {
         AppServices s = desktop.services();
         s.dialogs = dialogs;
-        s.signIn = [this](const std::string& id, const std::string& secret, ProcessHandle& handle) {
-            return Connections::signIn(id, secret, handle, oauth.endpoints());
+        s.signIn = [this](ProcessHandle& handle, const std::string& id, const std::string& secret) {
+            return Connections::signIn(handle, id, secret, oauth.endpoints());
         };
         return s;
     }
@@ -149,7 +150,7 @@ TEST_F(AppModelConnectionsTest, QuotasAreReadOnlyForConnectedRemotesAndNeverRepu
     s.driveConfigured = [] { return true; };
     s.serverConfigured = [] { return true; };
     s.disconnectDrive = [] {};
-    s.readQuotas = [&](bool drive, bool server, const AppConfig&) {
+    s.readQuotas = [&](ProcessHandle&, bool drive, bool server, const AppConfig&) {
         ++readings;
         std::lock_guard<std::mutex> wait(gate);
         Connections::QuotaReading r;
@@ -218,15 +219,15 @@ TEST_F(AppModelConnectionsTest, AConnectRunsWhileASignInAndManyQuotaReadsAreBloc
     };
     AppServices s = services();
     s.driveConfigured = [] { return true; };
-    s.signIn = [&](const std::string&, const std::string&, ProcessHandle&) {
+    s.signIn = [&](ProcessHandle&, const std::string&, const std::string&) {
         block();
         return std::optional<std::string>("Collegamento annullato");
     };
-    s.readQuotas = [&](bool, bool, const AppConfig&) {
+    s.readQuotas = [&](ProcessHandle&, bool, bool, const AppConfig&) {
         block();
         return Connections::QuotaReading{};
     };
-    s.connectServer = [](const AppConfig&, const std::string&) {
+    s.connectServer = [](ProcessHandle&, const AppConfig&, const std::string&) {
         return Connections::ServerConnection{std::string("Server non raggiungibile"), std::nullopt};
     };
     auto unblock = [&] {

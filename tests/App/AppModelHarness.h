@@ -111,7 +111,7 @@ inline AppConfig withLocalRepository(const std::string& key) {
     AppConfig config;
     config.localEnabled = true;
     config.localFolder = TestSupport::makeTempDir("disk");
-    const auto made = Restic{DestinationID::local, config, key, std::nullopt}.prepare();
+    const auto made = Restic{DestinationID::local, config, key, std::nullopt}.prepare(TestSupport::uncancelled());
     EXPECT_TRUE(made) << made.error().message;
     return config;
 }

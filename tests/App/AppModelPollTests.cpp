@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "Core/Files.h"
+#include "Core/JSONFile.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/ResticBrowse.h"
 #include "PluggableDisk.h"
 
@@ -220,10 +223,9 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     const std::string disk = TestSupport::makeTempDir("disk");
     const std::string data = TestSupport::makeTempDir("data");
     TestSupport::writeFile(data + "/a.txt", std::string(5000, 'a'));
-    const std::string repo = disk + "/Quillmar.backup";
-    restic(repo, "poll-test-key", {"init"});
-    restic(repo, "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
-    restic(repo, "poll-test-key", {"backup", data, "--host", "another-computer", "--tag", "quillmar"});
+    TestSupport::Repository repo{disk + "/Quillmar.backup", "poll-test-key"};
+    ASSERT_FALSE(repo.backup(data, {.host = Paths::hostname()}).empty());
+    ASSERT_FALSE(repo.backup(data, {.host = "another-computer"}).empty());
 
     AppModel model(services());
     AppConfig config = model.config();
@@ -246,8 +248,9 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     const Restic engine = model.restoreEngine(DestinationID::local);
     ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
     const auto listed = ResticBrowse::list(
-        [&engine](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-            return engine.run(args, nullptr, onLine);
+        TestSupport::uncancelled(),
+        [&engine](ProcessHandle& handle, const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+            return engine.run(handle, args, onLine);
         },
         [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
     ASSERT_TRUE(listed) << listed.error();

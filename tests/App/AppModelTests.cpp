@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/StagedRestore.h"
 
 using namespace std::chrono_literals;
@@ -149,12 +150,12 @@ TEST_F(AppModelTest, StartUpClearsTheCopyOfARestoreThatAKilledInstanceLeftAndSay
     const pid_t killed = ::fork();
     ASSERT_GE(killed, 0);
     if (killed == 0) {
-        auto stuck = [](const std::vector<std::string>&, ProcessHandle*) {
+        auto stuck = [](ProcessHandle&, const std::vector<std::string>&) {
             for (;;) ::pause();
             return ProcessResult{};
         };
-        (void)StagedRestore::restore(stuck, [](const ProcessResult&) { return std::string(); }, "deadbeef",
-                                     Node{"/home/anna/Tesi.odt", "Tesi.odt", false, 0, std::nullopt}, folder, nullptr);
+        (void)StagedRestore::restore(TestSupport::uncancelled(), stuck, [](const ProcessResult&) { return std::string(); },
+                                     "deadbeef", Node{"/home/anna/Tesi.odt", "Tesi.odt", false, 0, std::nullopt}, folder);
         ::_exit(0);
     }
     ASSERT_TRUE(TestSupport::waitFor([&] { return !std::filesystem::is_empty(folder); }, 10s));

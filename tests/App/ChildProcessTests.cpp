@@ -38,14 +38,14 @@ TEST(PoolChildren, EndWithTheApplicationWhileTheDetachedBackupLivesOn) {
     if (app == 0) {
         QThreadPool pool;
         pool.setExpiryTimeout(1);
-        pool.start([&] { runProcess("/bin/sh", {"-c", "echo $$ > '" + longPid + "'; exec sleep 60"}); });
+        pool.start([&] { runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "echo $$ > '" + longPid + "'; exec sleep 60"}); });
         // The manual backup, launched as the model launches it, from a pool thread that then ends.
         pool.start([&] {
             AppServices::real().startDetached("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 60", detachedPid});
         });
         while (!std::filesystem::exists(longPid) || readFile(detachedPid).empty()) ::usleep(1000);
         for (int round = 0; round < 5; ++round) {
-            for (int i = 0; i < 3; ++i) pool.start([] { runProcess("/bin/true", {}); });
+            for (int i = 0; i < 3; ++i) pool.start([] { runProcess(TestSupport::uncancelled(), "/bin/true", {}); });
             ::usleep(100000);
         }
         TestSupport::writeFile(ready, "1");

@@ -24,16 +24,16 @@ TEST(KeyTrial, RealRepositoriesAcceptTheirKeyAndRefuseAnother) {
     // A server remote that needs no network: restic reaches it through our rclone all the same.
     ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n\n"));
     for (DestinationID d : {local, server}) {
-        const auto made = Restic{d, config, keyA, std::nullopt}.prepare();
+        const auto made = Restic{d, config, keyA, std::nullopt}.prepare(TestSupport::uncancelled());
         ASSERT_TRUE(made) << made.error().message;
     }
     const KeyTrial::Probe probe = KeyTrial::real();
-    EXPECT_EQ(probe.status(local, config, keyB), ResticStatus::wrongPassword);
+    EXPECT_EQ(probe.status(TestSupport::uncancelled(), local, config, keyB), ResticStatus::wrongPassword);
 
-    EXPECT_EQ(KeyTrial::refusal(config, keyA, probe), std::nullopt);
-    EXPECT_EQ(KeyTrial::refusal(config, keyB, probe), local);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, keyA, probe), std::nullopt);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, keyB, probe), local);
     config.localEnabled = false;
-    EXPECT_EQ(KeyTrial::refusal(config, keyB, probe), server);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, keyB, probe), server);
 }
 
 TEST(KeyTrial, DestinationsNotSetUpOrWithoutARepositoryDoNotRefuse) {
@@ -49,8 +49,8 @@ TEST(KeyTrial, DestinationsNotSetUpOrWithoutARepositoryDoNotRefuse) {
     EXPECT_FALSE(KeyTrial::isSetUp(drive, config));
     EXPECT_TRUE(KeyTrial::isSetUp(server, config));
     const KeyTrial::Probe probe = KeyTrial::real();
-    EXPECT_EQ(probe.status(server, config, keyB), ResticStatus::noRepository);
-    EXPECT_EQ(KeyTrial::refusal(config, keyB, probe), std::nullopt);
+    EXPECT_EQ(probe.status(TestSupport::uncancelled(), server, config, keyB), ResticStatus::noRepository);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, keyB, probe), std::nullopt);
 
     ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n\n[quillmar]\ntype = local\n\n"));
     EXPECT_FALSE(KeyTrial::isSetUp(drive, config));  // a Drive remote without a token is not set up

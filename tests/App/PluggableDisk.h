@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Core/Config.h"
 #include "TestSupport.h"
+#include "Core/Paths.h"
 
 class PluggableDisk {
 public:
@@ -32,13 +32,8 @@ public:
         ASSERT_TRUE(plug());
         const std::string data = TestSupport::makeTempDir("data");
         TestSupport::writeFile(data + "/a.txt", "a");
-        const std::string repo = folder + "/Quillmar.backup";
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"init"},
-              std::vector<std::string>{"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"}}) {
-            const auto r = TestSupport::restic(repo, key, args);
-            ASSERT_EQ(r.status, 0) << r.errorOutput;
-        }
+        TestSupport::Repository repo{folder + "/Quillmar.backup", key};
+        ASSERT_FALSE(repo.backup(data, {.host = Paths::hostname()}).empty());
         unplug();
         const auto left = Paths::volume(folder);
         if (!left || left->mountPoint.starts_with("/mnt"))

@@ -13,6 +13,7 @@
 #include "App/SystemFonts.h"
 #include "AppModelHarness.h"
 #include "TestSupport.h"
+#include "Core/Paths.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "App/AppModel.h"
+#include "App/Summaries.h"
 
 using namespace std::chrono;
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // The decisions of the backup run, driven by tables with every input given (the clock included).
 #include <gtest/gtest.h>
 
-#include "Core/BackupEngine.h"
+#include "Core/BackupRules.h"
 
 using namespace BackupRules;
 using namespace std::chrono;

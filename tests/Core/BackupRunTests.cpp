@@ -18,8 +18,10 @@
 #include <unistd.h>
 
 #include "Core/BackupEngine.h"
+#include "Core/BackupRules.h"
 #include "Core/Keychain.h"
 #include "Core/Notifications.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/Status.h"
@@ -201,7 +203,7 @@ protected:
     void removeSlowFile() { fs::remove(source + "/big.img"); }
 
     void expectRepositorySound(DestinationID dest) {
-        const ProcessResult r = driver(dest, config).run({"check"});
+        const ProcessResult r = driver(dest, config).run(TestSupport::uncancelled(), {"check"});
         EXPECT_EQ(r.status, 0) << r.errorOutput;
     }
 
@@ -245,13 +247,13 @@ TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
 
     // The snapshot: our tag, this machine's name, none of the excluded paths.
     const Restic restic = driver(DestinationID::local, config);
-    const ProcessResult snaps = restic.run({"snapshots", "--json", "-q"});
+    const ProcessResult snaps = restic.run(TestSupport::uncancelled(), {"snapshots", "--json", "-q"});
     ASSERT_EQ(snaps.status, 0) << snaps.errorOutput;
     const auto list = nlohmann::json::parse(snaps.output);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["tags"], nlohmann::json::array({"quillmar"}));
     EXPECT_EQ(list[0]["hostname"], Paths::hostname());
-    const ProcessResult ls = restic.run({"ls", "latest", "-q"});
+    const ProcessResult ls = restic.run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
     ASSERT_EQ(ls.status, 0) << ls.errorOutput;
     EXPECT_NE(ls.output.find(source + "/docs/c.bin\n"), std::string::npos) << ls.output;
     for (const char* gone : {"/node_modules", "/private", "/disk/Quillmar.backup", "/thumbs/t1.png"})
@@ -283,7 +285,7 @@ TEST_F(BackupRun, TheStagingCopyOfARestoreRunningBesideItIsNeverSaved) {
     writeFile(source + "/.quillmar-restore-notes.txt", "mine");
     save();
     ASSERT_EQ(runBackup(), 0);
-    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
     ASSERT_EQ(ls.status, 0) << ls.errorOutput;
     EXPECT_EQ(ls.output.find(".quillmar-restore-Xy12Ab"), std::string::npos) << ls.output;
     EXPECT_NE(ls.output.find(source + "/.quillmar-restore-notes.txt\n"), std::string::npos) << ls.output;
@@ -312,7 +314,7 @@ TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     EXPECT_GT(records[0].dataAdded, 0);
     EXPECT_TRUE(fs::exists(server.root + "/Quillmar/host/config"));
 
-    const ProcessResult snaps = driver(DestinationID::server, config).run({"snapshots", "--json", "-q"});
+    const ProcessResult snaps = driver(DestinationID::server, config).run(TestSupport::uncancelled(), {"snapshots", "--json", "-q"});
     ASSERT_EQ(snaps.status, 0) << snaps.errorOutput;
     const auto list = nlohmann::json::parse(snaps.output);
     ASSERT_EQ(list.size(), 1u);
@@ -522,7 +524,7 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
     EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
-    const ProcessResult locks = driver(DestinationID::local, config).run({"list", "locks", "-q", "--no-lock"});
+    const ProcessResult locks = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"list", "locks", "-q", "--no-lock"});
     EXPECT_EQ(locks.status, 0) << locks.errorOutput;
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
@@ -746,7 +748,7 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
         ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << layout.name << "\n" << log;
         ASSERT_TRUE(fs::exists(layout.repository + "/config")) << layout.name;
 
-        const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+        const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
         ASSERT_EQ(ls.status, 0) << ls.errorOutput;
         std::istringstream lines(ls.output);
         for (std::string line; std::getline(lines, line);) {
@@ -783,7 +785,7 @@ TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOr
     EXPECT_EQ(local.destination, DestinationID::local);
     EXPECT_EQ(local.outcome, Outcome::ok) << local.message;
     EXPECT_EQ(local.filesNew, 3) << "a.txt, docs/b.txt and what the broken pattern would have hidden";
-    const ProcessResult ls = driver(DestinationID::local, config).run({"ls", "latest", "-q"});
+    const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
     ASSERT_EQ(ls.status, 0) << ls.errorOutput;
     for (const char* saved : {"/a.txt\n", "/docs/b.txt\n", "/Scaricati/film.mkv\n"})
         EXPECT_NE(ls.output.find(source + saved), std::string::npos) << saved << " is missing:\n" << ls.output;
@@ -909,17 +911,17 @@ TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
         config.keepDays = c.keepDays;
         config.intervalHours = c.intervalHours;
         const Restic restic{DestinationID::local, config, repositoryKey, makeTempDir("repo") + "/repo"};
-        ASSERT_EQ(restic.run({"init"}).status, 0);
+        ASSERT_EQ(restic.run(TestSupport::uncancelled(), {"init"}).status, 0);
         for (const char* time : c.made) {
             const ProcessResult made =
-                restic.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
+                restic.run(TestSupport::uncancelled(), {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
             ASSERT_EQ(made.status, 0) << made.errorOutput;
         }
         const BackupRules::Forget forget = BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
-        const ProcessResult forgot = restic.run(forget.arguments);
+        const ProcessResult forgot = restic.run(TestSupport::uncancelled(), forget.arguments);
         ASSERT_EQ(forgot.status, 0) << forgot.errorOutput;
 
-        const auto snaps = restic.snapshots();
+        const auto snaps = restic.snapshots(TestSupport::uncancelled());
         ASSERT_TRUE(snaps) << snaps.error().message;
         std::vector<std::string> kept;
         for (const Snap& snap : *snaps) {

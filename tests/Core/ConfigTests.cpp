@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Core/Config.h"
+#include "Core/JSONFile.h"
+#include "Core/Paths.h"
 #include "TestSupport.h"
 
 using nlohmann::json;

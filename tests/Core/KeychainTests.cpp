@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
-#include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Keyring.h"
 #include "KeyringSchema.h"
 #include "TestSupport.h"
@@ -107,6 +107,7 @@ TEST(Keychain, MakeKeySkipsBiasedBytes) {
 
 TEST(Keychain, NoSecretServiceRaisesNeverNothing) {
     // Before libsecret first connects in this process, so it finds no bus at all.
+    if (!TestSupport::aloneInProcess()) return;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmar-bus", 1);
     const std::string acct = account("nobus");
     for (int op = 0; op < 3; ++op) {
@@ -149,6 +150,7 @@ TEST(Keychain, ProcessesRacingLoadOrCreateAgreeOnOneKey) {
     // The children fork before this process has touched libsecret, so each starts its own connection.
     // This process holds the creation lock until every child waits on it and stores a key meanwhile: a
     // child that read before taking the lock would mint a key of its own.
+    if (!TestSupport::aloneInProcess()) return;
     const std::string acct = account("race");
     constexpr int children = 6;
     const std::string lockPath = Paths::supportFile("keychain.lock");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
@@ -38,7 +39,7 @@ TEST(DriveSignIn, CompletesWithRclonesOwnClient) {
     OAuthStandIn oauth;
     ASSERT_TRUE(oauth.start());
     ProcessHandle handle;
-    EXPECT_EQ(Rclone::connect("", "", handle, oauth.endpoints()), std::nullopt);
+    EXPECT_EQ(Rclone::connect(handle, "", "", oauth.endpoints()), std::nullopt);
     EXPECT_TRUE(Rclone::isConfigured());
     const auto section = Rclone::remotes().at(Rclone::driveRemote);
     EXPECT_EQ(section.value("scope", ""), "drive.file");
@@ -54,7 +55,7 @@ TEST(DriveSignIn, PersonalClientSecretOnlyInTheEncryptedConfiguration) {
     OAuthStandIn oauth;
     ASSERT_TRUE(oauth.start());
     ProcessHandle handle;
-    ASSERT_EQ(Rclone::connect(clientID, clientSecret, handle, oauth.endpoints()), std::nullopt);
+    ASSERT_EQ(Rclone::connect(handle, clientID, clientSecret, oauth.endpoints()), std::nullopt);
 
     // Google got the user's own client...
     const std::string requests = oauth.tokenRequests();
@@ -79,7 +80,7 @@ TEST(DriveSignIn, CancelThroughTheHandleLeavesNoRemote) {
     for (const std::string id : {"", clientID}) {
         ::unlink((oauth.folder + "/url").c_str());
         ProcessHandle handle;
-        auto signIn = std::async(std::launch::async, [&] { return Rclone::connect(id, clientSecret, handle, oauth.endpoints()); });
+        auto signIn = std::async(std::launch::async, [&] { return Rclone::connect(handle, id, clientSecret, oauth.endpoints()); });
         // Cancelled while rclone waits for the browser.
         ASSERT_TRUE(waitFor([&] { return !oauth.openedURL().empty(); }, 30s)) << id;
         handle.cancel();
@@ -93,11 +94,11 @@ TEST(DriveSignIn, ANewSignInEndsTheOneStillWaiting) {
     OAuthStandIn oauth;
     ASSERT_TRUE(oauth.start(/*click=*/false));
     ProcessHandle first, second;
-    auto firstSignIn = std::async(std::launch::async, [&] { return Rclone::connect("", "", first, oauth.endpoints()); });
+    auto firstSignIn = std::async(std::launch::async, [&] { return Rclone::connect(first, "", "", oauth.endpoints()); });
     ASSERT_TRUE(waitFor([&] { return !oauth.openedURL().empty(); }, 30s));
     ::unlink((oauth.folder + "/url").c_str());
 
-    auto secondSignIn = std::async(std::launch::async, [&] { return Rclone::connect("", "", second, oauth.endpoints()); });
+    auto secondSignIn = std::async(std::launch::async, [&] { return Rclone::connect(second, "", "", oauth.endpoints()); });
     ASSERT_EQ(firstSignIn.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(firstSignIn.get(), "Collegamento annullato");
     // The second one got the port and waits for its own browser.
@@ -119,13 +120,13 @@ TEST(DriveSignIn, BusyPortAndRefusedClientID) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(fd, 1), 0);
     ProcessHandle handle;
-    EXPECT_EQ(Rclone::connect("", "", handle, oauth.endpoints()),
+    EXPECT_EQ(Rclone::connect(handle, "", "", oauth.endpoints()),
               "Un'altra autorizzazione è già in corso. Chiudi la pagina di accesso nel browser e riprova.");
     EXPECT_FALSE(driveRemoteExists());
     ::close(fd);
 
     const std::string before = readFile(Rclone::configPath());
-    auto refused = Rclone::connect(std::string(clientID) + "\n[evil]\ntype = local", "", handle, oauth.endpoints());
+    auto refused = Rclone::connect(handle, std::string(clientID) + "\n[evil]\ntype = local", "", oauth.endpoints());
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("«Client ID»"), std::string::npos) << *refused;
     EXPECT_EQ(readFile(Rclone::configPath()), before);
@@ -138,14 +139,14 @@ TEST(DriveQueries, QuotaAndFoldersOfALocalRemote) {
     writeFile(dir + "/file.txt", "x");
     ASSERT_TRUE(Rclone::store(Rclone::driveRemote, {{"type", "local"}, {"token", "x"}}));
 
-    auto quota = Rclone::quota(Rclone::driveRemote);
+    auto quota = Rclone::quota(TestSupport::uncancelled(), Rclone::driveRemote);
     ASSERT_TRUE(quota);
     EXPECT_GT(quota->total, 0);
     EXPECT_LE(quota->used, quota->total);
-    auto names = Rclone::folders(dir, Rclone::driveRemote);
+    auto names = Rclone::folders(TestSupport::uncancelled(), dir, Rclone::driveRemote);
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "alpha"}));
 
-    EXPECT_TRUE(Rclone::folders(dir + "/missing", Rclone::driveRemote).empty());
-    EXPECT_EQ(Rclone::quota("no-such-remote"), std::nullopt);
+    EXPECT_TRUE(Rclone::folders(TestSupport::uncancelled(), dir + "/missing", Rclone::driveRemote).empty());
+    EXPECT_EQ(Rclone::quota(TestSupport::uncancelled(), "no-such-remote"), std::nullopt);
 }

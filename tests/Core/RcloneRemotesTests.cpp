@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "TestSupport.h"
 

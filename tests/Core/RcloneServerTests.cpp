@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
@@ -53,13 +54,13 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
     ASSERT_TRUE(server.start());
     AppConfig config = serverConfig(ServerKind::sftp, " 127.0.0.1\t", server.port, server.user);
 
-    EXPECT_EQ(Rclone::connectServer(config, "wrong-password"), denied);
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong-password"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::sftp, "127.0.0.1", closedPort(), server.user), server.pass),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::sftp, "127.0.0.1", closedPort(), server.user), server.pass),
               unreachable);
     expectNothingLeft("closed port");
 
-    ASSERT_EQ(Rclone::connectServer(config, server.pass), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
     const std::string section = sectionText();
     const std::string expectedStart = "[quillmar-server]\ntype = sftp\nhost = 127.0.0.1\nuser = " + server.user +
                                       "\nport = " + std::to_string(server.port) + "\npass = ";
@@ -80,7 +81,7 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
     auto ce = Rclone::configEnvironment();
     Environment env = ce.env;
     env["RESTIC_REPOSITORY"] = "rclone:quillmar-server:" + config.serverPath;
-    auto init = runProcess(restic(), {"-o", "rclone.program=" + rclone(), "init"}, env, std::string("repo-key"));
+    auto init = runProcess(TestSupport::uncancelled(), restic(), {"-o", "rclone.program=" + rclone(), "init"}, env, std::string("repo-key"));
     EXPECT_EQ(init.status, 0) << init.errorOutput;
     EXPECT_TRUE(std::filesystem::exists(server.root + "/backups/config"));
 }
@@ -88,7 +89,7 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
 TEST(ConnectServer, SftpHostKeyChangeGivesTheHostKeyMessage) {
     SftpServer server;
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(Rclone::connectServer(serverConfig(ServerKind::sftp, "127.0.0.1", server.port, server.user), server.pass),
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::sftp, "127.0.0.1", server.port, server.user), server.pass),
               std::nullopt);
     const int port = server.port;
     server.stop();
@@ -110,7 +111,7 @@ TEST(ConnectServer, SftpHostKeyChangeGivesTheHostKeyMessage) {
                     portOpen(port);
     }
     ASSERT_TRUE(restarted);
-    auto r = Rclone::run({"lsd", "quillmar-server:", "--contimeout", "10s", "--timeout", "20s", "--retries", "1",
+    auto r = Rclone::run(TestSupport::uncancelled(), {"lsd", "quillmar-server:", "--contimeout", "10s", "--timeout", "20s", "--retries", "1",
                           "--low-level-retries", "1"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(Rclone::serverError(r.errorOutput),
@@ -126,7 +127,7 @@ TEST(ConnectServer, SftpKeyFileLoginAndLatePinning) {
     AppConfig config = serverConfig(ServerKind::sftp, "127.0.0.1", server.port, server.user);
     config.serverKeyFile = "~/.ssh/id_ed25519";
 
-    ASSERT_EQ(Rclone::connectServer(config, ""), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, ""), std::nullopt);
     const auto section = Rclone::remotes().at(Rclone::serverRemote);
     EXPECT_EQ(section.value("key_file", ""), home() + "/.ssh/id_ed25519");
     EXPECT_FALSE(section.contains("pass"));
@@ -138,10 +139,10 @@ TEST(ConnectServer, SftpKeyFileLoginAndLatePinning) {
                                                      {"user", server.user},
                                                      {"port", std::to_string(server.port)},
                                                      {"key_file", home() + "/.ssh/id_ed25519"}}));
-    Rclone::pinServerIfNeeded();
+    Rclone::pinServerIfNeeded(TestSupport::uncancelled());
     EXPECT_EQ(Rclone::remotes().at(Rclone::serverRemote).value("known_hosts_file", ""), Rclone::knownHostsPath());
     EXPECT_NE(readFile(Rclone::knownHostsPath()).find("ssh-ed25519"), std::string::npos);
-    auto r = Rclone::run({"lsd", "quillmar-server:"});
+    auto r = Rclone::run(TestSupport::uncancelled(), {"lsd", "quillmar-server:"});
     EXPECT_EQ(r.status, 0) << r.errorOutput;
 
     Rclone::disconnectServer();
@@ -154,15 +155,15 @@ TEST(ConnectServer, WebdavRefusesAWrongPassword) {
     AppConfig config = serverConfig(ServerKind::webdav, server.url(), 0, server.user);
     config.serverPort = "8080";  // no port key for WebDAV, whatever the field holds
 
-    EXPECT_EQ(Rclone::connectServer(config, "wrong"), denied);
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::webdav, "http://127.0.0.1:" + std::to_string(closedPort()),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, "http://127.0.0.1:" + std::to_string(closedPort()),
                                                  0, server.user),
                                     server.pass),
               unreachable);
     expectNothingLeft("closed port");
 
-    ASSERT_EQ(Rclone::connectServer(config, server.pass), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
     const auto section = Rclone::remotes().at(Rclone::serverRemote);
     EXPECT_EQ(section.value("url", ""), server.url());
     EXPECT_FALSE(section.contains("port"));
@@ -171,7 +172,7 @@ TEST(ConnectServer, WebdavRefusesAWrongPassword) {
 TEST(ConnectServer, AnAddressThatHoldsTheDigitsOfAStatusCodeIsStillUnreachable) {
     // rclone repeats the address in its error: a port or folder with "401" in it is no refused login.
     const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/backups-2401";
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::webdav, url, 0, "quser"), "pw"), unreachable);
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, url, 0, "quser"), "pw"), unreachable);
     expectNothingLeft("closed port");
     EXPECT_EQ(Rclone::serverError("dial tcp 127.0.0.1:14030: connect: connection refused"), unreachable);
     EXPECT_EQ(Rclone::serverError("Propfind \"http://nas/dav/\": 401 Unauthorized"), denied);
@@ -183,21 +184,21 @@ TEST(ConnectServer, S3KeepsTheSecretAsTypedAndAnswersVersioning) {
     ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
     AppConfig config = serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey);
 
-    EXPECT_EQ(Rclone::connectServer(config, "S3\nRVER"), "Configurazione non riuscita");
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "S3\nRVER"), "Configurazione non riuscita");
     expectNothingLeft("secret with a line feed");
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::s3, "http://127.0.0.1:" + std::to_string(closedPort()), 0,
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::s3, "http://127.0.0.1:" + std::to_string(closedPort()), 0,
                                                  S3Server::accessKey),
                                     S3Server::secretKey),
               unreachable);
     expectNothingLeft("closed port");
 
-    ASSERT_EQ(Rclone::connectServer(config, S3Server::secretKey), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, S3Server::secretKey), std::nullopt);
     const auto section = Rclone::remotes().at(Rclone::serverRemote);
     EXPECT_EQ(section.value("secret_access_key", ""), S3Server::secretKey);
     EXPECT_EQ(section.value("provider", ""), "Other");
-    EXPECT_EQ(Rclone::versioning(server.bucket), "Unversioned");
-    EXPECT_EQ(Rclone::versioning(""), std::nullopt);
-    EXPECT_EQ(Rclone::versioning("no-such-bucket"), std::nullopt);
+    EXPECT_EQ(Rclone::versioning(TestSupport::uncancelled(), server.bucket), "Unversioned");
+    EXPECT_EQ(Rclone::versioning(TestSupport::uncancelled(), ""), std::nullopt);
+    EXPECT_EQ(Rclone::versioning(TestSupport::uncancelled(), "no-such-bucket"), std::nullopt);
 }
 
 TEST(ConnectServer, SmbRefusesAWrongPassword) {
@@ -205,24 +206,24 @@ TEST(ConnectServer, SmbRefusesAWrongPassword) {
     ASSERT_TRUE(server.start());
     AppConfig config = serverConfig(ServerKind::smb, "127.0.0.1", server.port, server.user);
 
-    EXPECT_EQ(Rclone::connectServer(config, "wrong"), denied);
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::smb, "127.0.0.1", closedPort(), server.user), server.pass),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::smb, "127.0.0.1", closedPort(), server.user), server.pass),
               unreachable);
     expectNothingLeft("closed port");
 
-    ASSERT_EQ(Rclone::connectServer(config, server.pass), std::nullopt);
-    EXPECT_EQ(Rclone::folders("", Rclone::serverRemote), std::vector<std::string>{"share"});
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
+    EXPECT_EQ(Rclone::folders(TestSupport::uncancelled(), "", Rclone::serverRemote), std::vector<std::string>{"share"});
 }
 
 TEST(ConnectServer, TypedControlCharactersLeaveTheWorkingRemoteAlone) {
     WebdavServer server;
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(Rclone::connectServer(serverConfig(ServerKind::webdav, server.url(), 0, server.user), server.pass),
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, server.url(), 0, server.user), server.pass),
               std::nullopt);
     const std::string before = readFile(Rclone::configPath());
 
-    auto message = Rclone::connectServer(serverConfig(ServerKind::webdav, server.url(), 0, "u\n[evil]"), server.pass);
+    auto message = Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, server.url(), 0, "u\n[evil]"), server.pass);
     ASSERT_TRUE(message);
     EXPECT_NE(message->find("«Utente»"), std::string::npos) << *message;
     EXPECT_EQ(readFile(Rclone::configPath()), before);
@@ -272,7 +273,7 @@ TEST(StoreSection, RefusesValuesThatRcloneCannotKeepAndKeepsTheFileReadable) {
     S3Server server;
     ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
     const std::string secret = "S3`" + std::string(S3Server::secretKey);
-    EXPECT_EQ(Rclone::connectServer(serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
               "Configurazione non riuscita");
     expectNothingLeft("secret with a backtick");
     EXPECT_TRUE(Rclone::remotes().contains(Rclone::driveRemote)) << "the other remote stays readable";

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Rclone.h"
 #include "Servers.h"
@@ -43,7 +42,7 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
     ASSERT_EQ(::stat(Rclone::configPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    const ProcessResult dump = Rclone::run({"config", "dump"});
+    const ProcessResult dump = Rclone::run(TestSupport::uncancelled(), {"config", "dump"});
     ASSERT_EQ(dump.status, 0) << dump.errorOutput;
     const auto json = nlohmann::json::parse(dump.output);
     EXPECT_EQ(json["vault"]["type"], "local");
@@ -53,7 +52,7 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
     auto wrong = OneShotSecret::create("not-the-key");
     ASSERT_TRUE(wrong);
     const ProcessResult refused = runProcess(
-        rclone(), {"config", "dump"},
+        TestSupport::uncancelled(), rclone(), {"config", "dump"},
         {{"RCLONE_CONFIG", Rclone::configPath()}, {"RCLONE_PASSWORD_COMMAND", *wrong->command()}});
     EXPECT_NE(refused.status, 0);
     EXPECT_EQ(refused.output.find("vault"), std::string::npos);
@@ -64,7 +63,7 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
 
 TEST(RcloneConfig, RemoteAddedByRcloneKeepsFileEncryptedAndReadableByUs) {
     ASSERT_TRUE(Rclone::ConfigFile::write("[first]\ntype = local\n"));
-    const ProcessResult created = Rclone::run({"config", "create", "second", "alias", "remote=/srv/x"});
+    const ProcessResult created = Rclone::run(TestSupport::uncancelled(), {"config", "create", "second", "alias", "remote=/srv/x"});
     ASSERT_EQ(created.status, 0) << created.errorOutput;
     const std::string onDisk = fileText();
     EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(onDisk));
@@ -79,7 +78,7 @@ TEST(RcloneConfig, RemoteAddedByRcloneKeepsFileEncryptedAndReadableByUs) {
     EXPECT_TRUE(all.contains("second"));
 }
 
-// `encrypted` runs once per process, so each starting state has a process of its own.
+// `encrypted` runs once per process (each test starts afresh), so each starting state is a test of its own.
 TEST(RcloneConfig, FirstUseEncryptsAPlainConfigurationAndKeepsItsRemotes) {
     writeFile(Rclone::configPath(), "[plainremote]\ntype = local\n", 0600);
     const auto all = Rclone::remotes();
@@ -104,7 +103,8 @@ TEST(RcloneConfig, ReadRefusesAConfigurationThatIsNotEncrypted) {
 }
 
 TEST(RcloneConfig, WithoutTheKeyNothingIsReadWrittenOrAsked) {
-    // No Secret Service for this process: the key stays absent.
+    // No Secret Service for this process, before it first connected: the key stays absent.
+    if (!TestSupport::aloneInProcess()) return;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     writeFile(Rclone::configPath(), Rclone::ConfigFile::encrypt("[quillmar]\ntype = local\ntoken = x\n", "other"), 0600);
     EXPECT_FALSE(Rclone::configKey());
@@ -172,7 +172,7 @@ TEST(RcloneErrors, LastErrorStripsTheLogPrefix) {
 TEST(RcloneErrors, RealFailureLinesOfThisRclone) {
     ASSERT_TRUE(Rclone::ConfigFile::write("[gone]\ntype = sftp\nhost = 127.0.0.1\nport = " +
                                           std::to_string(freePort()) + "\nuser = u\npass = " + obscure("p") + "\n"));
-    const ProcessResult r = Rclone::run({"lsd", "gone:", "--contimeout", "5s", "--retries", "1", "--low-level-retries", "1"});
+    const ProcessResult r = Rclone::run(TestSupport::uncancelled(), {"lsd", "gone:", "--contimeout", "5s", "--retries", "1", "--low-level-retries", "1"});
     ASSERT_NE(r.status, 0);
     const auto line = Rclone::lastError(r.errorOutput);
     ASSERT_TRUE(line);

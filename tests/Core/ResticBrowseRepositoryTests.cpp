@@ -31,7 +31,7 @@ TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
     const std::vector<std::string> expected = {"dir [x]", "Reports 2024", "a*b.txt", "alpha",  "école ü.txt",
                                                "file9",   "file10",       "link",    "what?.txt", "Zeta"};
     for (const std::string& path : {src, src + "/"}) {
-        auto nodes = driver().list(snapshot, path);
+        auto nodes = driver().list(TestSupport::uncancelled(), snapshot, path);
         ASSERT_TRUE(nodes) << nodes.error().message;
         EXPECT_EQ(names(*nodes), expected) << path;
         EXPECT_TRUE((*nodes)[0].isDir);
@@ -39,11 +39,11 @@ TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
         EXPECT_EQ((*nodes)[5].size, 4);
         EXPECT_TRUE((*nodes)[5].modified);
     }
-    auto inner = driver().list(snapshot, src + "/dir [x]");
+    auto inner = driver().list(TestSupport::uncancelled(), snapshot, src + "/dir [x]");
     ASSERT_TRUE(inner) << inner.error().message;
     EXPECT_EQ(names(*inner), (std::vector<std::string>{"sub", "in.txt"}));
 
-    auto unknown = driver().list("deadbeef", src);
+    auto unknown = driver().list(TestSupport::uncancelled(), "deadbeef", src);
     ASSERT_FALSE(unknown) << "restic's exit 0 for an unknown snapshot is not an empty folder";
     EXPECT_NE(unknown.error().message.find("no matching ID"), std::string::npos) << unknown.error().message;
 }
@@ -60,26 +60,26 @@ TEST_F(SnapshotFixture, SearchFindsOwnNamesOnly) {
         {"nothing here", {}},
     };
     for (const auto& [term, expected] : cases) {
-        auto nodes = driver().find(snapshot, term);
+        auto nodes = driver().find(TestSupport::uncancelled(), snapshot, term);
         ASSERT_TRUE(nodes) << term << ": " << nodes.error().message;
         EXPECT_EQ(names(*nodes), expected) << term;
     }
-    auto folder = driver().find(snapshot, "reports");
+    auto folder = driver().find(TestSupport::uncancelled(), snapshot, "reports");
     ASSERT_TRUE(folder && folder->size() == 1);
     EXPECT_TRUE(folder->front().isDir);
     EXPECT_EQ(folder->front().path, src + "/Reports 2024");
 
-    EXPECT_FALSE(driver().find("deadbeef", "a"));
+    EXPECT_FALSE(driver().find(TestSupport::uncancelled(), "deadbeef", "a"));
 }
 
 TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     backup();
     const std::string target = TestSupport::makeTempDir("chosen");
-    auto nodes = driver().list(snapshot, src);
+    auto nodes = driver().list(TestSupport::uncancelled(), snapshot, src);
     ASSERT_TRUE(nodes);
     std::vector<ResticBrowse::RestoreStep> progress;
     auto record = [&](const ResticBrowse::RestoreStep& step) { progress.push_back(step); };
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "a*b.txt"), target, nullptr, record));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, named(*nodes, "a*b.txt"), target, record));
     EXPECT_EQ(readFile(target + "/a*b.txt"), "star");
     ASSERT_FALSE(progress.empty());
     EXPECT_FALSE(progress.front().placing);
@@ -87,7 +87,7 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 1, 1})) << "then the one entry moved into place";
 
     progress.clear();
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), target + "/", nullptr, record));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, named(*nodes, "dir [x]"), target + "/", record));
     EXPECT_EQ(readFile(target + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
     ASSERT_FALSE(progress.empty());
@@ -102,21 +102,21 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     Node missing = named(*nodes, "alpha");
     missing.path = src + "/gone";
     missing.name = "gone";
-    auto error = driver().restore(snapshot, missing, target, nullptr);
+    auto error = driver().restore(TestSupport::uncancelled(), snapshot, missing, target);
     ASSERT_FALSE(error);
     EXPECT_NE(error.error().message.find(src + "/gone"), std::string::npos) << error.error().message;
 
     Node climbing = named(*nodes, "alpha");
     climbing.path = src + "/../../escape";
     climbing.name = "escape";
-    EXPECT_FALSE(driver().restore(snapshot, climbing, target, nullptr));
-    EXPECT_FALSE(driver().restore(snapshot, named(*nodes, "alpha"), target + "/not there", nullptr));
+    EXPECT_FALSE(driver().restore(TestSupport::uncancelled(), snapshot, climbing, target));
+    EXPECT_FALSE(driver().restore(TestSupport::uncancelled(), snapshot, named(*nodes, "alpha"), target + "/not there"));
     EXPECT_TRUE(stagingLeftovers(target).empty());
 }
 
 TEST_F(SnapshotFixture, RestoresInPlace) {
     backup();
-    auto nodes = driver().list(snapshot, src);
+    auto nodes = driver().list(TestSupport::uncancelled(), snapshot, src);
     ASSERT_TRUE(nodes);
     ::chmod(src.c_str(), 0700);
     writeFile(src + "/file9", "changed since");
@@ -124,9 +124,9 @@ TEST_F(SnapshotFixture, RestoresInPlace) {
     writeFile(src + "/dir [x]/added later", "mine");
     fs::remove_all(src + "/dir [x]/sub");
 
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "file9"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, named(*nodes, "file9"), std::nullopt));
     EXPECT_EQ(readFile(src + "/file9"), "nine");
-    ASSERT_TRUE(driver().restore(snapshot, named(*nodes, "dir [x]"), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, named(*nodes, "dir [x]"), std::nullopt));
     EXPECT_EQ(readFile(src + "/dir [x]/in.txt"), "inside");
     EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
     EXPECT_EQ(readFile(src + "/dir [x]/added later"), "mine") << "a folder is merged, not replaced";
@@ -136,7 +136,7 @@ TEST_F(SnapshotFixture, RestoresInPlace) {
     // An item whose folders are gone brings them back.
     fs::remove_all(src + "/dir [x]");
     Node deep{src + "/dir [x]/sub/deep", "deep", false, 4, std::nullopt};
-    ASSERT_TRUE(driver().restore(snapshot, deep, std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, deep, std::nullopt));
     EXPECT_EQ(readFile(src + "/dir [x]/sub/deep"), "deep");
     EXPECT_FALSE(fs::exists(src + "/dir [x]/in.txt")) << "only the chosen item";
     EXPECT_TRUE(stagingLeftovers(fs::path(src).parent_path()).empty());
@@ -154,7 +154,7 @@ TEST_F(SnapshotFixture, AnInterruptedRestoreLeavesTheOriginalAsItWas) {
     Node big{original, "big.bin", false, static_cast<int64_t>(fs::file_size(original)), std::nullopt};
     ProcessHandle handle;
     std::atomic<bool> sawBytes = false;
-    auto result = driver().restore(snapshot, big, std::nullopt, &handle, [&](const ResticBrowse::RestoreStep& step) {
+    auto result = driver().restore(handle, snapshot, big, std::nullopt, [&](const ResticBrowse::RestoreStep& step) {
         if (step.done > 0 && !sawBytes.exchange(true)) handle.cancel();
     });
     ASSERT_TRUE(sawBytes) << "restic wrote under the staging folder";
@@ -183,7 +183,7 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     const int failed = asOrdinaryUser(fs::path(repo).parent_path(), {repo, target}, [&] {
         int failures = 0;
         for (const Node& node : {file, inner}) {
-            auto done = driver().restore(latest, node, target, nullptr);
+            auto done = driver().restore(TestSupport::uncancelled(), latest, node, target);
             if (!done) {
                 std::fprintf(stderr, "%s: %s\n", node.path.c_str(), done.error().message.c_str());
                 ++failures;
@@ -212,7 +212,7 @@ TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
     snapshot = TestSupport::makeRepository(repo, "fixture key", src);
     ASSERT_FALSE(snapshot.empty());
 
-    auto top = driver().list(snapshot, src);
+    auto top = driver().list(TestSupport::uncancelled(), snapshot, src);
     ASSERT_TRUE(top) << top.error().message;
     const auto topNames = names(*top);
     const std::set<std::string> listed(topNames.begin(), topNames.end());
@@ -222,39 +222,39 @@ TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
     EXPECT_TRUE(named(*top, "bad\xff dir").isDir);
     EXPECT_EQ(named(*top, "x\xff").size, 2);
 
-    auto inner = driver().list(snapshot, src + "/bad\xff dir");
+    auto inner = driver().list(TestSupport::uncancelled(), snapshot, src + "/bad\xff dir");
     ASSERT_TRUE(inner) << inner.error().message;
     EXPECT_EQ(names(*inner), (std::vector<std::string>{"in.txt"})) << "not an empty folder";
     EXPECT_EQ(inner->front().path, src + "/bad\xff dir/in.txt");
     // A path that is not in the version is not an empty folder either, the shown form of a name included.
     for (const std::string& absent : {src + "/nothing here", src + "/bad\xef\xbf\xbd dir"}) {
-        auto none = driver().list(snapshot, absent);
+        auto none = driver().list(TestSupport::uncancelled(), snapshot, absent);
         ASSERT_FALSE(none) << absent;
         EXPECT_NE(none.error().message.find("Cartella non presente nella versione"), std::string::npos)
             << none.error().message;
     }
 
-    auto found = driver().find(snapshot, "in.txt");
+    auto found = driver().find(TestSupport::uncancelled(), snapshot, "in.txt");
     ASSERT_TRUE(found && found->size() == 1) << (found ? "" : found.error().message);
     EXPECT_EQ(found->front().path, src + "/bad\xff dir/in.txt");
-    auto lat = driver().find(snapshot, "CAF");
+    auto lat = driver().find(TestSupport::uncancelled(), snapshot, "CAF");
     ASSERT_TRUE(lat && lat->size() == 1);
     EXPECT_EQ(lat->front().path, src + "/caf\xe9.txt");
 
     // Each comes back under its own bytes; the two look-alikes each with its own content.
     const std::string target = TestSupport::makeTempDir("chosen");
     for (const Node& node : *top) {
-        auto done = driver().restore(snapshot, node, target, nullptr);
+        auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, target);
         EXPECT_TRUE(done) << node.path << ": " << (done ? "" : done.error().message);
     }
     for (const auto& [path, content] : files) EXPECT_EQ(readFile(target + "/" + path), content) << path;
     fs::remove(src + "/bad\xff dir/in.txt");
-    ASSERT_TRUE(driver().restore(snapshot, found->front(), std::nullopt, nullptr));
+    ASSERT_TRUE(driver().restore(TestSupport::uncancelled(), snapshot, found->front(), std::nullopt));
     EXPECT_EQ(readFile(src + "/bad\xff dir/in.txt"), "inside");
 
     // A name in the form restic's JSON shows it cannot be restored, and the error says why.
     const Node shown{src + "/caf\xef\xbf\xbd.txt", "caf\xef\xbf\xbd.txt", false, 5, std::nullopt};
-    auto refused = driver().restore(snapshot, shown, target, nullptr);
+    auto refused = driver().restore(TestSupport::uncancelled(), snapshot, shown, target);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("restic non riporta esatti"), std::string::npos) << refused.error().message;
 }
@@ -273,12 +273,12 @@ TEST(ResticRestore, ARestoreOntoAFullDiskSaysWhy) {
     r.dest = DestinationID::local;
     r.repositoryOverride = repo;
     r.password = "fixture key";
-    auto nodes = r.list(snapshot, src);
+    auto nodes = r.list(TestSupport::uncancelled(), snapshot, src);
     ASSERT_TRUE(nodes) << nodes.error().message;
 
     const std::string disk = TestSupport::makeTempDir("small-disk");
     if (!mounts.add("tmpfs", disk, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
-    const auto restored = r.restore(snapshot, named(*nodes, "big.bin"), disk, nullptr);
+    const auto restored = r.restore(TestSupport::uncancelled(), snapshot, named(*nodes, "big.bin"), disk);
     ASSERT_FALSE(restored);
     const std::string& message = restored.error().message;
     EXPECT_TRUE(message.starts_with("ignoring error for ")) << message;

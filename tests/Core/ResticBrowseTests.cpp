@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Collation.h"
+#include "Core/JSONFile.h"
 #include "Core/ResticBrowse.h"
 #include "TestSupport.h"
 
@@ -75,8 +77,8 @@ TEST(ResticBrowse, DisplayOrder) {
     sortForListing(many);
     EXPECT_EQ(names(many), folders);
 
-    EXPECT_LT(compareNames("file2", "file10"), 0);
-    EXPECT_EQ(compareNames("ABC", "abc"), 0);
+    EXPECT_LT(Collation::compare("file2", "file10"), 0);
+    EXPECT_EQ(Collation::compare("ABC", "abc"), 0);
 }
 
 TEST(ResticBrowse, ListingLinesBecomeChildren) {
@@ -138,6 +140,34 @@ TEST(ResticBrowse, ListingLinesReadLikeAnyJSONParserWould) {
         EXPECT_EQ(nodes[0].name, *c.name) << c.what;
         EXPECT_EQ(nodes[0].size, c.size) << c.what;
         EXPECT_EQ(nodes[0].path, "/d/x") << c.what;
+    }
+}
+
+TEST(ResticBrowse, ASizeIsReadAlikeByEveryReader) {
+    // A listing line takes the direct reader, or the general parser when the line holds bytes
+    // beyond ASCII; a search reads a parsed document. A size that does not fit is unknown in all
+    // three, never clamped or wrapped round.
+    const std::vector<std::pair<std::string, int64_t>> sizes = {
+        {"12", 12},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 0},
+        {"18446744073709551616", 0},
+        {"-9223372036854775809", 0},
+        {"1e19", 0},
+        {"12.9", 12},
+        {"1e3", 1000},
+    };
+    for (const auto& [text, size] : sizes) {
+        for (const std::string name : {"plain", "école"}) {
+            const auto nodes = parseList(R"({"name":")" + name + R"(","size":)" + text +
+                                             R"(,"path":"/d/)" + name + R"(","struct_type":"node"})",
+                                         "/d");
+            ASSERT_EQ(nodes.size(), 1u) << text << " " << name;
+            EXPECT_EQ(nodes[0].size, size) << text << " listed as " << name;
+        }
+        const auto found = parseFind(R"([{"matches":[{"path":"/d/x","size":)" + text + "}]}]", "x");
+        ASSERT_TRUE(found && found->size() == 1) << text;
+        EXPECT_EQ(found->front().size, size) << text << " found";
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
 #include "Core/StagedRestore.h"
@@ -60,7 +61,7 @@ ProcessResult rawRestic(const std::vector<std::string>& args, const std::string&
                         const std::string& password, const Environment& extra = {}) {
     Environment env = Restic::environment(restic(), repository);
     for (const auto& [k, v] : extra) env[k] = v;
-    return runProcess(restic(), args, env, password);
+    return runProcess(TestSupport::uncancelled(), restic(), args, env, password);
 }
 
 // Holds an exclusive lock on a repository: "key passwd" takes it, then waits for the new password
@@ -97,7 +98,7 @@ TEST(ResticStatus, ClassifierTableFromRealRuns) {
     Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
 
     const std::string repo = makeTempDir("repo") + "/Quillmar.backup";
-    ASSERT_TRUE(localRestic(std::filesystem::path(repo).parent_path()).prepare());
+    ASSERT_TRUE(localRestic(std::filesystem::path(repo).parent_path()).prepare(TestSupport::uncancelled()));
 
     struct Row {
         std::string name;
@@ -145,40 +146,40 @@ TEST(ResticLocal, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
     const Restic r = localRestic(folder);
     ASSERT_TRUE(r.isAvailable());
 
-    auto none = r.snapshots();
+    auto none = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_TRUE(none->empty());
 
-    auto created = r.prepare();
+    auto created = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(created) << created.error().message;
     EXPECT_TRUE(std::filesystem::exists(folder + "/Quillmar.backup/config"));
-    auto opened = r.prepare();
+    auto opened = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(opened) << opened.error().message;
 
     const std::string src = sourceFolder();
-    ASSERT_EQ(r.run({"backup", src, "--tag", "quillmar", "--host", "thismac"}).status, 0);
-    ASSERT_EQ(r.run({"backup", src, "--tag", "quillmar", "--host", "othermac"}).status, 0);
-    auto snaps = r.snapshots();
+    ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", src, "--tag", "quillmar", "--host", "thismac"}).status, 0);
+    ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", src, "--tag", "quillmar", "--host", "othermac"}).status, 0);
+    auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(snaps) << snaps.error().message;
     ASSERT_EQ(snaps->size(), 2u);
     EXPECT_GE((*snaps)[0].date, (*snaps)[1].date);
     EXPECT_EQ((*snaps)[0].paths, std::vector<std::string>{src});
     EXPECT_EQ((*snaps)[0].shortID, (*snaps)[0].id.substr(0, 8));
     EXPECT_TRUE((*snaps)[0].host == "thismac" || (*snaps)[0].host == "othermac");
-    const auto size = r.repositorySize();
+    const auto size = r.repositorySize(TestSupport::uncancelled());
     ASSERT_TRUE(size);
     EXPECT_GT(*size, 0);
 
     const Restic wrong = localRestic(folder, "another-key");
-    EXPECT_EQ(wrong.prepare().error().message, "Chiave di cifratura errata per questa destinazione");
-    EXPECT_EQ(wrong.snapshots().error().message, "Chiave di cifratura errata per questa destinazione");
-    EXPECT_EQ(wrong.run({"cat", "config", "-q"}).status, 12);
-    EXPECT_FALSE(wrong.repositorySize());
+    EXPECT_EQ(wrong.prepare(TestSupport::uncancelled()).error().message, "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.snapshots(TestSupport::uncancelled()).error().message, "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.run(TestSupport::uncancelled(), {"cat", "config", "-q"}).status, 12);
+    EXPECT_FALSE(wrong.repositorySize(TestSupport::uncancelled()));
 
     ExclusiveLock lock;
     ASSERT_TRUE(lock.hold(folder + "/Quillmar.backup"));
-    EXPECT_EQ(r.snapshots().error().message, "Destinazione occupata da un'altra operazione");
-    EXPECT_EQ(r.prepare().error().message, "Destinazione occupata da un'altra operazione");
+    EXPECT_EQ(r.snapshots(TestSupport::uncancelled()).error().message, "Destinazione occupata da un'altra operazione");
+    EXPECT_EQ(r.prepare(TestSupport::uncancelled()).error().message, "Destinazione occupata da un'altra operazione");
 }
 
 TEST(ResticLocal, AvailabilityOfTheFolderOrTheOverride) {
@@ -266,21 +267,21 @@ TEST(ResticLocal, AStaleLockIsClearedButALiveOneIsBusy) {
     const std::string folder = makeTempDir("disk");
     const std::string repo = folder + "/Quillmar.backup";
     const Restic r = localRestic(folder);
-    ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.run({"backup", "-q", sourceFolder()}).status, 0);
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
+    ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", "-q", sourceFolder()}).status, 0);
 
     // A check killed while it holds its exclusive lock: every later run must still get through.
     ASSERT_TRUE(killWhen({"check", "--read-data"}, r, [&] { return idsIn(repo + "/locks") > 0; }));
     ASSERT_EQ(idsIn(repo + "/locks"), 1u) << "the killed check left its lock";
-    const auto prepared = r.prepare();
+    const auto prepared = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(prepared) << prepared.error().message;
     EXPECT_EQ(idsIn(repo + "/locks"), 0u);
-    EXPECT_EQ(r.run({"forget", "--keep-last", "1", "--prune"}).status, 0);
+    EXPECT_EQ(r.run(TestSupport::uncancelled(), {"forget", "--keep-last", "1", "--prune"}).status, 0);
 
     // A restic that really holds the repository keeps it.
     ExclusiveLock live;
     ASSERT_TRUE(live.hold(repo));
-    const auto busy = r.prepare();
+    const auto busy = r.prepare(TestSupport::uncancelled());
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().message, "Destinazione occupata da un'altra operazione");
     EXPECT_EQ(idsIn(repo + "/locks"), 1u);
@@ -318,7 +319,7 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
     Mount readOnlyMount, fullMount;
     {
         const std::string disk = makeTempDir("rw");
-        ASSERT_TRUE(localRestic(disk).prepare());
+        ASSERT_TRUE(localRestic(disk).prepare(TestSupport::uncancelled()));
         const std::string view = makeTempDir("ro");
         if (readOnlyMount.mount("mount --bind '" + disk + "' '" + view + "' 2>&1", view) &&
             sh("mount -o remount,bind,ro '" + view + "' 2>&1").status == 0)
@@ -327,13 +328,13 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
     {
         const std::string disk = makeTempDir("tmpfs");
         if (fullMount.mount("mount -t tmpfs -o size=2m tmpfs '" + disk + "' 2>&1", disk)) {
-            ASSERT_TRUE(localRestic(disk).prepare());
+            ASSERT_TRUE(localRestic(disk).prepare(TestSupport::uncancelled()));
             sh("cat /dev/zero > '" + disk + "/filler' 2>/dev/null");
             full.folder = disk;
         }
     }
     const std::string unwritableDisk = makeTempDir("theirs");
-    ASSERT_TRUE(localRestic(unwritableDisk).prepare());
+    ASSERT_TRUE(localRestic(unwritableDisk).prepare(TestSupport::uncancelled()));
 
     // Root may write anywhere: the unwritable folder is tried as an ordinary user, in a process of
     // its own (made before any thread of this test) that reports the message on a pipe.
@@ -364,7 +365,7 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
         ::close(report[0]);
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(10);
-        const auto prepared = localRestic(unwritableDisk).prepare();
+        const auto prepared = localRestic(unwritableDisk).prepare(TestSupport::uncancelled());
         const std::string message = prepared ? "(prepared)" : prepared.error().message;
         (void)!::write(report[1], message.data(), message.size());
         ::_exit(0);
@@ -373,7 +374,7 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
 
     auto prepareIn = [](const std::string& folder) {
         if (folder.empty()) return std::string();
-        const auto prepared = localRestic(folder).prepare();
+        const auto prepared = localRestic(folder).prepare(TestSupport::uncancelled());
         return prepared ? std::string("(prepared)") : prepared.error().message;
     };
     auto readOnlyMessage = std::async(std::launch::async, prepareIn, readOnly.folder);
@@ -387,15 +388,18 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
 
     const std::vector<std::pair<Case, std::string>> results = {
         {readOnly, readOnlyMessage.get()}, {unwritable, unwritableMessage}, {full, fullMessage.get()}};
+    std::string refused;
     for (const auto& [c, message] : results) {
         if (c.name != unwritable.name && c.folder.empty()) {
-            std::printf("skipped %s: this machine does not allow the mount\n", c.name.c_str());
+            refused += (refused.empty() ? "" : ", ") + c.name;
             continue;
         }
         EXPECT_NE(message, "Destinazione occupata da un'altra operazione") << c.name;
         EXPECT_NE(message.find(c.cause), std::string::npos) << c.name << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << c.name << ": one line, restic's own";
     }
+    // The cases that could be set up are checked above; the report says which were not.
+    if (!refused.empty()) GTEST_SKIP() << "this machine does not allow the mount for: " << refused;
 }
 
 namespace {
@@ -407,9 +411,9 @@ void expectNeverCreatedOver(const Restic& r, const std::string& repoFolder) {
     ASSERT_TRUE(killWhen({"init"}, r, [&] { return std::filesystem::exists(repoFolder); }));
     ASSERT_EQ(idsIn(repoFolder + "/keys"), 0u);
     ASSERT_FALSE(std::filesystem::exists(repoFolder + "/config"));
-    auto created = r.prepare();
+    auto created = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(created) << created.error().message;
-    EXPECT_EQ(r.run({"check"}).status, 0);
+    EXPECT_EQ(r.run(TestSupport::uncancelled(), {"check"}).status, 0);
     std::filesystem::remove_all(repoFolder);
 
     // Killed between its key and its config: refused, and the folder is left as it was.
@@ -420,7 +424,7 @@ void expectNeverCreatedOver(const Restic& r, const std::string& repoFolder) {
         keyWithoutConfig = !std::filesystem::exists(repoFolder + "/config");
     }
     ASSERT_TRUE(keyWithoutConfig) << "restic wrote its config before it could be killed";
-    auto refused = r.prepare();
+    auto refused = r.prepare(TestSupport::uncancelled());
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().message.find("si è interrotta a metà"), std::string::npos) << refused.error().message;
     EXPECT_EQ(idsIn(repoFolder + "/keys"), 1u);
@@ -428,18 +432,18 @@ void expectNeverCreatedOver(const Restic& r, const std::string& repoFolder) {
     std::filesystem::remove_all(repoFolder);
 
     // A real repository that lost its config, or its keys.
-    ASSERT_TRUE(r.prepare());
-    ASSERT_EQ(r.run({"backup", "-q", sourceFolder()}).status, 0);
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
+    ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", "-q", sourceFolder()}).status, 0);
     const std::string keys = makeTempDir("keys");
     std::filesystem::rename(repoFolder + "/keys", keys + "/keys");
     std::filesystem::create_directory(repoFolder + "/keys");
-    auto noKey = r.prepare();
+    auto noKey = r.prepare(TestSupport::uncancelled());
     ASSERT_FALSE(noKey);
     EXPECT_NE(noKey.error().message.find("incompleto o danneggiato"), std::string::npos) << noKey.error().message;
     std::filesystem::remove(repoFolder + "/keys");
     std::filesystem::rename(keys + "/keys", repoFolder + "/keys");
     std::filesystem::remove(repoFolder + "/config");
-    auto noConfig = r.prepare();
+    auto noConfig = r.prepare(TestSupport::uncancelled());
     ASSERT_FALSE(noConfig);
     EXPECT_NE(noConfig.error().message.find("incompleto o danneggiato"), std::string::npos) << noConfig.error().message;
     EXPECT_FALSE(std::filesystem::exists(repoFolder + "/config"));
@@ -479,26 +483,26 @@ TEST_P(ResticRemote, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
     ASSERT_TRUE(Rclone::ConfigFile::write(section));
     ASSERT_TRUE(r.isAvailable());
 
-    auto none = r.snapshots();
+    auto none = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(none) << none.error().message;
     EXPECT_TRUE(none->empty());
-    auto created = r.prepare();
+    auto created = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(created) << created.error().message;
-    auto opened = r.prepare();
+    auto opened = r.prepare(TestSupport::uncancelled());
     ASSERT_TRUE(opened) << opened.error().message;
 
     const std::string src = sourceFolder();
-    const ProcessResult backup = r.run({"backup", src, "--tag", "quillmar", "--host", "thismac"});
+    const ProcessResult backup = r.run(TestSupport::uncancelled(), {"backup", src, "--tag", "quillmar", "--host", "thismac"});
     ASSERT_EQ(backup.status, 0) << backup.errorOutput;
-    auto snaps = r.snapshots();
+    auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(snaps) << snaps.error().message;
     ASSERT_EQ(snaps->size(), 1u);
     EXPECT_EQ((*snaps)[0].host, "thismac");
-    const auto size = r.repositorySize();
+    const auto size = r.repositorySize(TestSupport::uncancelled());
     ASSERT_TRUE(size);
     EXPECT_GT(*size, 0);
 
-    EXPECT_EQ(serverRestic("Quillmar/thismac", "another-key").snapshots().error().message,
+    EXPECT_EQ(serverRestic("Quillmar/thismac", "another-key").snapshots(TestSupport::uncancelled()).error().message,
               "Chiave di cifratura errata per questa destinazione");
 }
 
@@ -510,7 +514,7 @@ TEST(ResticRemote, UnreachableServerIsAnErrorNotAnEmptyDestination) {
     ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
     sftp.stop();
     const Restic r = serverRestic("Quillmar/thismac");
-    const auto snaps = r.snapshots();
+    const auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_FALSE(snaps);
     EXPECT_NE(snaps.error().message, "Nessun backup presente in questa destinazione");
 }
@@ -525,10 +529,10 @@ TEST(ResticRemote, AnUnreachableServerIsSaidWithRclonesCause) {
         ASSERT_TRUE(Rclone::ConfigFile::write(kind == "sftp" ? sftp.section("quillmar-server")
                                                              : webdav.section("quillmar-server")));
         const Restic r = serverRestic("Quillmar/thismac");
-        ASSERT_TRUE(r.prepare()) << kind;
+        ASSERT_TRUE(r.prepare(TestSupport::uncancelled())) << kind;
         sftp.stop();
         webdav.stop();
-        const auto snaps = r.snapshots();
+        const auto snaps = r.snapshots(TestSupport::uncancelled());
         ASSERT_FALSE(snaps) << kind;
         const std::string& message = snaps.error().message;
         EXPECT_TRUE(message.starts_with("Server non raggiungibile: ")) << kind << ": " << message;
@@ -545,11 +549,11 @@ TEST(ResticRemote, ARefusedLoginIsSaidAsSuchNotAsAnUnreachableServer) {
     ASSERT_TRUE(sftp.start());
     ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
     const Restic r = serverRestic("Quillmar/thismac");
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
     std::string section = sftp.section("quillmar-server");
     section = section.substr(0, section.find("pass = ")) + "pass = " + obscure("not-the-password") + "\n";
     ASSERT_TRUE(Rclone::ConfigFile::write(section));
-    const auto snaps = r.snapshots();
+    const auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_FALSE(snaps);
     const std::string& message = snaps.error().message;
     EXPECT_TRUE(message.starts_with("Accesso rifiutato dal server: ")) << message;
@@ -563,15 +567,15 @@ TEST(ResticRemote, RestoreFromAServerThatStopsAnswering) {
     ASSERT_TRUE(sftp.start());
     ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
     const Restic r = serverRestic("Quillmar/thismac");
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
     const std::string src = makeTempDir("src");
     // Many small packs, so that much of the file is still on the server when it goes silent.
     ASSERT_EQ(sh("head -c 48000000 /dev/urandom > '" + src + "/big.bin'").status, 0);
-    const ProcessResult backup = r.run({"backup", "--pack-size", "4", src});
+    const ProcessResult backup = r.run(TestSupport::uncancelled(), {"backup", "--pack-size", "4", src});
     ASSERT_EQ(backup.status, 0) << backup.errorOutput;
-    const auto snaps = r.snapshots();
+    const auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(snaps && snaps->size() == 1u);
-    const auto nodes = r.list((*snaps)[0].id, src);
+    const auto nodes = r.list(TestSupport::uncancelled(), (*snaps)[0].id, src);
     ASSERT_TRUE(nodes) << nodes.error().message;
     const Node big = named(*nodes, "big.bin");
 
@@ -587,7 +591,7 @@ TEST(ResticRemote, RestoreFromAServerThatStopsAnswering) {
         std::atomic<bool> paused = false;
         auto restore = std::async(std::launch::async, [&] {
             // Once restic has written part of the file, holding its lock on the repository.
-            return r.restore((*snaps)[0].id, big, target, &handle, [&](const ResticBrowse::RestoreStep&) {
+            return r.restore(handle, (*snaps)[0].id, big, target, [&](const ResticBrowse::RestoreStep&) {
                 if (paused || StagedRestore::stagedBytes(target) < 4'000'000) return;
                 paused = true;
                 ::kill(sftp.pid(), SIGSTOP);
@@ -700,12 +704,12 @@ TEST(ResticSecrets, NoSecretInAnyChildsArgumentsOrEnvironment) {
     ASSERT_TRUE(sftp.start());
     ASSERT_TRUE(Rclone::ConfigFile::write(sftp.section("quillmar-server")));
     const Restic r = serverRestic("Quillmar/thismac");
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
     const std::string configKey = *Rclone::configKey();
 
     // restic over rclone: restic, its rclone and the password fetch are all alive at the gate.
     std::expected<std::vector<Snap>, ResticError> snaps;
-    Seen seen = whileHeld([&] { snaps = r.snapshots(); });
+    Seen seen = whileHeld([&] { snaps = r.snapshots(TestSupport::uncancelled()); });
     ASSERT_TRUE(snaps) << snaps.error().message;
     EXPECT_TRUE(ran(seen, restic(),
                     {"-o", "rclone.program=" + rclone(), "-o",
@@ -802,18 +806,18 @@ TEST(ResticParse, VersionsOfOneSecondAreOrderedByTheirFraction) {
 TEST(ResticLocal, TwoVersionsOfOneSecondListTheNewestFirst) {
     const std::string folder = makeTempDir("disk");
     const Restic r = localRestic(folder);
-    ASSERT_TRUE(r.prepare());
+    ASSERT_TRUE(r.prepare(TestSupport::uncancelled()));
     const std::string src = sourceFolder();
     // restic reads a fraction of a second in --time too.
     std::vector<std::string> made;
     for (const char* time : {"2024-03-06 10:00:00.250", "2024-03-06 10:00:00.750"}) {
-        ASSERT_EQ(r.run({"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src}).status, 0);
-        const ProcessResult last = r.run({"snapshots", "--json", "-q", "latest"});
+        ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src}).status, 0);
+        const ProcessResult last = r.run(TestSupport::uncancelled(), {"snapshots", "--json", "-q", "latest"});
         const auto list = nlohmann::json::parse(last.output, nullptr, false);
         ASSERT_TRUE(list.is_array() && list.size() == 1) << last.output << last.errorOutput;
         made.push_back(list[0]["id"].get<std::string>());
     }
-    const auto snaps = r.snapshots();
+    const auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(snaps) << snaps.error().message;
     ASSERT_EQ(snaps->size(), 2u);
     EXPECT_EQ((*snaps)[0].id, made[1]) << "the later of the two opens as the newest";
@@ -978,16 +982,4 @@ TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
     EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
                                "data/aa/sub/" + id}),
               (RepositoryFiles{true, 1, 2})) << "packs are not listed";
-}
-
-TEST(ResticParse, JsonNumbers) {
-    const auto o = nlohmann::json::parse(R"({"half":0.5,"text":"0.5","twelve":12,"big":9007199254740993,"neg":-2.9})");
-    EXPECT_EQ(JSONValue::number(o, "half"), 0.5);
-    EXPECT_EQ(JSONValue::number(o, "text"), 0);
-    EXPECT_EQ(JSONValue::number(o, "missing"), 0);
-    EXPECT_EQ(JSONValue::int64(o, "twelve"), 12);
-    EXPECT_EQ(JSONValue::int64(o, "big"), 9007199254740993);
-    EXPECT_EQ(JSONValue::int64(o, "neg"), -2);
-    EXPECT_EQ(JSONValue::int64(o, "missing"), 0);
-    EXPECT_EQ(JSONValue::int64(nlohmann::json::array(), "twelve"), 0);
 }

@@ -64,8 +64,7 @@ ProcessResult runExecutable(const std::vector<std::string>& args, std::chrono::m
             handle.cancel();
         }
     });
-    auto r = runProcess(TestSupport::executable(), args, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt,
-                        &handle);
+    auto r = runProcess(handle, TestSupport::executable(), args, {{"QT_QPA_PLATFORM", "offscreen"}}, std::nullopt);
     done = true;
     stopper.join();
     // The windowed role quits cleanly on SIGINT, so its own status would read 0.
@@ -248,7 +247,7 @@ TEST(Roles, EachRoleLoadsOnlyWhatItNeeds) {
     for (const auto& c : cases) {
         Environment env = c.env;
         env["LD_DEBUG"] = "libs";
-        const ProcessResult r = runProcess(TestSupport::executable(), c.args, env);
+        const ProcessResult r = runProcess(TestSupport::uncancelled(), TestSupport::executable(), c.args, env);
         const std::string& said = r.errorOutput;
         EXPECT_EQ(r.status, c.status) << c.name << ": " << said.substr(said.size() - std::min<size_t>(said.size(), 2000));
         const std::set<std::string> loaded = loadedLibraries(r.errorOutput);
@@ -274,12 +273,14 @@ const std::map<std::string, std::vector<std::string>>& briefArguments() {
         {"app_costs_bench", {"1", "200"}},
         {"backup_bench", {}},
         {"bench_restic_browse", {"200"}},
+        {"footprint_bench", {"1", "", "2"}},
         {"long_pages_bench", {"1"}},
         {"measure_bench", {"{tmp}"}},
         {"restore_model_bench", {"200", "1"}},
         {"restore_page_bench", {"200", "1"}},
         {"staged_restore_bench", {"1", "{tmp}", "0"}},
         {"startup_bench", {"2"}},
+        {"window_footprint_bench", {"1"}},
     };
     return arguments;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/Paths.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"
 #include "TestSupport.h"
@@ -263,7 +264,7 @@ TEST(UserUnits, RenderedUnitsPassSystemdVerifyWithAwkwardPaths) {
         TestSupport::writeFile(dir + "/org.quillmar.Quillmar.backup.service", units->service);
         TestSupport::writeFile(dir + "/org.quillmar.Quillmar.backup.timer", units->timer);
         // verify exits 0 on a parse warning, so any output at all is a failure.
-        const auto r = runProcess("/usr/bin/systemd-analyze",
+        const auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/systemd-analyze",
                                   {"verify", "--user", dir + "/org.quillmar.Quillmar.backup.service",
                                    dir + "/org.quillmar.Quillmar.backup.timer"},
                                   {{"XDG_RUNTIME_DIR", runtime}});
@@ -276,7 +277,7 @@ TEST(UserUnits, RenderedUnitsPassSystemdVerifyWithAwkwardPaths) {
     TestSupport::writeFile(bad + "/x 5%q/quillmar", "#!/bin/sh\n", 0755);
     TestSupport::writeFile(bad + "/b.service",
                            "[Service]\nType=oneshot\nExecStart=\"" + bad + "/x 5%q/quillmar\" --backup\n");
-    const auto r = runProcess("/usr/bin/systemd-analyze", {"verify", "--user", bad + "/b.service"},
+    const auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/systemd-analyze", {"verify", "--user", bad + "/b.service"},
                               {{"XDG_RUNTIME_DIR", runtime}});
     EXPECT_NE(r.output + r.errorOutput, "");
 }

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/Shell.h"
 #include "TestSupport.h"
 
@@ -34,19 +34,19 @@ TEST(RunProcess, LinesAreSplitAndDecodedAsTheyArrive) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        auto r = runProcess("/usr/bin/printf", {c.printf}, {}, std::nullopt, nullptr,
+        auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/printf", {c.printf}, {}, std::nullopt,
                             [&](const std::string& line) { got.push_back(line); });
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.output, "") << c.name << ": nothing is collected with a line callback";
         EXPECT_EQ(got, c.lines) << c.name;
     }
-    auto r = runProcess("/usr/bin/printf", {"caf\\303\\251 \\200!"});
+    auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/printf", {"caf\\303\\251 \\200!"});
     EXPECT_EQ(r.output, "caf\xC3\xA9 \xEF\xBF\xBD!");
 }
 
 TEST(RunProcess, BothPipesFullAtOnceDoNotDeadlock) {
     // 1 MiB on each stream, interleaved: a runner that drains one pipe after the other hangs here.
-    auto r = runProcess("/bin/sh", {"-c", "for i in $(seq 1 16); do head -c 65536 /dev/zero | tr '\\0' o; "
+    auto r = runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "for i in $(seq 1 16); do head -c 65536 /dev/zero | tr '\\0' o; "
                                           "head -c 65536 /dev/zero | tr '\\0' e >&2; done"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.size(), 1u << 20);
@@ -57,9 +57,9 @@ TEST(RunProcess, ChildSeesOnlyItsThreeStandardDescriptors) {
     // Open pipes of a concurrent run and a parked secret must not leak into the child.
     auto secret = OneShotSecret::create("hidden");
     ASSERT_TRUE(secret);
-    std::thread other([] { runProcess("/bin/sleep", {"1"}); });
+    std::thread other([] { runProcess(TestSupport::uncancelled(), "/bin/sleep", {"1"}); });
     std::this_thread::sleep_for(100ms);
-    auto r = runProcess("/bin/ls", {"/proc/self/fd"});
+    auto r = runProcess(TestSupport::uncancelled(), "/bin/ls", {"/proc/self/fd"});
     other.join();
     EXPECT_EQ(r.status, 0);
     // ls itself opens one descriptor for the listing.
@@ -71,9 +71,9 @@ TEST(RunProcess, ChildSeesOnlyItsThreeStandardDescriptors) {
 }
 
 TEST(RunProcess, InputEnvironmentAndLaunchFailure) {
-    EXPECT_EQ(runProcess("/bin/cat", {}, {}, std::string("k")).output, "k\n");
-    EXPECT_EQ(runProcess("/bin/cat", {}, {}, std::string("")).output, "\n");
-    EXPECT_EQ(runProcess("/bin/cat", {}).output, "") << "no input is the null device";
+    EXPECT_EQ(runProcess(TestSupport::uncancelled(), "/bin/cat", {}, {}, std::string("k")).output, "k\n");
+    EXPECT_EQ(runProcess(TestSupport::uncancelled(), "/bin/cat", {}, {}, std::string("")).output, "\n");
+    EXPECT_EQ(runProcess(TestSupport::uncancelled(), "/bin/cat", {}).output, "") << "no input is the null device";
 
     ::setenv("QM_PASSES", "through", 1);
     ::setenv("QM_OVERRIDDEN", "parent", 1);
@@ -82,7 +82,7 @@ TEST(RunProcess, InputEnvironmentAndLaunchFailure) {
     ::setenv("RCLONE_CONFIG_PASS", "inherited", 1);
     ::setenv("RCLONE_CONFIG_QUILLMAR_TYPE", "local", 1);
     ::setenv("RCLONE_ASK_PASSWORD", "true", 1);
-    auto r = runProcess("/usr/bin/env", {}, {{"QM_OVERRIDDEN", "child"}, {"RESTIC_REPOSITORY", "/repo"}});
+    auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/env", {}, {{"QM_OVERRIDDEN", "child"}, {"RESTIC_REPOSITORY", "/repo"}});
     EXPECT_NE(r.output.find("QM_PASSES=through\n"), std::string::npos);
     EXPECT_NE(r.output.find("QM_OVERRIDDEN=child\n"), std::string::npos);
     EXPECT_EQ(r.output.find("QM_OVERRIDDEN=parent"), std::string::npos);
@@ -92,7 +92,7 @@ TEST(RunProcess, InputEnvironmentAndLaunchFailure) {
         EXPECT_EQ(r.output.find(gone), std::string::npos) << gone;
 
     ProcessHandle handle;
-    auto missing = runProcess("/no/such/program", {}, {}, std::nullopt, &handle);
+    auto missing = runProcess(handle, "/no/such/program", {}, {}, std::nullopt);
     EXPECT_EQ(missing.status, -1);
     EXPECT_EQ(missing.output, "");
     EXPECT_FALSE(missing.errorOutput.empty());
@@ -107,8 +107,8 @@ TEST(RunProcess, OutputToADescriptorKeepsEveryByte) {
     std::thread probe([&] {
         TestSupport::waitFor([&] { return (whileRunning = handle.runningChild()).has_value(); }, 5s);
     });
-    const ProcessResult r = runProcess("/bin/sh", {"-c", "sleep 0.3; printf 'a\\000\\377\\r\\n'; echo note >&2"}, {},
-                                       std::nullopt, &handle, nullptr, fd);
+    const ProcessResult r = runProcess(handle, "/bin/sh", {"-c", "sleep 0.3; printf 'a\\000\\377\\r\\n'; echo note >&2"}, {},
+                                       std::nullopt, nullptr, fd);
     probe.join();
     ::close(fd);
     EXPECT_EQ(r.status, 0);
@@ -120,13 +120,13 @@ TEST(RunProcess, OutputToADescriptorKeepsEveryByte) {
 }
 
 TEST(RunProcess, SignalDeathAndALostStatusAreNeverAToolsExitCode) {
-    auto r = runProcess("/bin/sh", {"-c", "kill -TERM $$"});
+    auto r = runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "kill -TERM $$"});
     EXPECT_EQ(r.status, 128 + SIGTERM);
     // With SIGCHLD ignored the kernel reaps children itself; a failing tool must not read as 0.
     std::signal(SIGCHLD, SIG_IGN);
-    EXPECT_EQ(runProcess("/bin/false", {}).status, -1);
+    EXPECT_EQ(runProcess(TestSupport::uncancelled(), "/bin/false", {}).status, -1);
     std::signal(SIGCHLD, SIG_DFL);
-    EXPECT_EQ(runProcess("/bin/false", {}).status, 1);
+    EXPECT_EQ(runProcess(TestSupport::uncancelled(), "/bin/false", {}).status, 1);
 }
 
 TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
@@ -143,7 +143,7 @@ TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
         ProcessHandle handle;
         handle.cancel();
         auto start = std::chrono::steady_clock::now();
-        auto r = runProcess("/bin/sleep", {"30"}, {}, std::nullopt, &handle);
+        auto r = runProcess(handle, "/bin/sleep", {"30"}, {}, std::nullopt);
         EXPECT_EQ(r.status, 128 + SIGINT) << "a handle cancelled before the start interrupts the child at once";
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     }
@@ -153,7 +153,7 @@ TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
             std::this_thread::sleep_for(200ms);
             handle.cancel();
         });
-        auto r = runProcess("/bin/sleep", {"30"}, {}, std::nullopt, &handle);
+        auto r = runProcess(handle, "/bin/sleep", {"30"}, {}, std::nullopt);
         canceller.join();
         EXPECT_EQ(r.status, 128 + SIGINT);
         EXPECT_TRUE(handle.isCancelled());
@@ -166,13 +166,13 @@ TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
                 std::this_thread::sleep_for(std::chrono::microseconds(i * 37 % 2000));
                 handle.cancel();
             });
-            auto r = runProcess("/bin/true", {}, {}, std::nullopt, &handle);
+            auto r = runProcess(handle, "/bin/true", {}, {}, std::nullopt);
             canceller.join();
             EXPECT_TRUE(r.status == 0 || r.status == 128 + SIGINT) << r.status;
         }
         // A cancel after the child has ended sends nothing.
         ProcessHandle handle;
-        runProcess("/bin/true", {}, {}, std::nullopt, &handle);
+        runProcess(handle, "/bin/true", {}, {}, std::nullopt);
         handle.cancel();
     }
     pthread_sigmask(SIG_UNBLOCK, &block, nullptr);
@@ -195,7 +195,7 @@ TEST(ProcessHandle, AStopThatIsNotObeyedEndsInAKillOfEverythingTheChildStarted) 
         });
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult r = runProcess(
-            "/bin/sh", {"-c", "trap '' INT; sleep 60 & echo $!; echo 'giving up' >&2; wait"}, {}, std::nullopt, &handle,
+            handle, "/bin/sh", {"-c", "trap '' INT; sleep 60 & echo $!; echo 'giving up' >&2; wait"}, {}, std::nullopt,
             [&](const std::string& line) { grandchild = static_cast<pid_t>(std::stol(line)); }, -1,
             [&](const std::string& line) { return !way.byHandle && line == "giving up"; });
         const auto took = std::chrono::steady_clock::now() - start;
@@ -218,8 +218,8 @@ TEST(ProcessHandle, AnInterruptedChildThatEndsItselfIsLeftToDoSo) {
         handle.cancel();
     });
     const ProcessResult r =
-        runProcess("/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"}, {},
-                   std::nullopt, &handle);
+        runProcess(handle, "/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"}, {},
+                   std::nullopt);
     canceller.join();
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.output, "cleaned\n");
@@ -228,7 +228,7 @@ TEST(ProcessHandle, AnInterruptedChildThatEndsItselfIsLeftToDoSo) {
 namespace {
 // Runs the built executable in the "--secret" role.
 ProcessResult deliver(const std::string& path) {
-    return runProcess(TestSupport::executable(), {"--secret", path});
+    return runProcess(TestSupport::uncancelled(), TestSupport::executable(), {"--secret", path});
 }
 }  // namespace
 
@@ -331,7 +331,7 @@ TEST(OneShotSecret, RcloneReadsItAsPasswordCommandFromAFolderWithASpace) {
         ASSERT_TRUE(secret);
         auto command = OneShotSecret::command(exe, secret->path());
         ASSERT_TRUE(command);
-        auto r = runProcess(TestSupport::rclone(), {"--config", conf, "listremotes"},
+        auto r = runProcess(TestSupport::uncancelled(), TestSupport::rclone(), {"--config", conf, "listremotes"},
                             {{"RCLONE_PASSWORD_COMMAND", *command}});
         EXPECT_EQ(r.status == 0, c.opens) << c.name << ": " << r.errorOutput;
         if (c.opens) {

@@ -47,13 +47,14 @@ protected:
     }
 
     // The staged restore through the driver's restic, for the whole of its outcome.
-    std::expected<void, StagedRestore::Failure> staged(const Node& node, const std::optional<std::string>& target,
-                                                       ProcessHandle* handle = nullptr,
+    std::expected<void, StagedRestore::Failure> staged(ProcessHandle& handle, const Node& node,
+                                                       const std::optional<std::string>& target,
                                                        const ResticBrowse::Progress& progress = nullptr) const {
         const Restic r = driver();
-        return StagedRestore::restore([r](const std::vector<std::string>& args, ProcessHandle* h) { return r.run(args, h); },
-                                      [](const ProcessResult& result) { return Restic::describe(result).message; },
-                                      snapshot, node, target, handle, progress);
+        return StagedRestore::restore(
+            handle, [r](ProcessHandle& h, const std::vector<std::string>& args) { return r.run(h, args); },
+            [](const ProcessResult& result) { return Restic::describe(result).message; }, snapshot, node, target,
+            progress);
     }
 
     void backup(bool withLargeFile = false) {

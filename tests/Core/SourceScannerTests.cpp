@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/SourceScanner.h"
 #include "SnapshotFixture.h"
 #include "TestSupport.h"

@@ -257,7 +257,7 @@ TEST_F(SnapshotFixture, AFolderIsRestoredInPlaceWhereOnlyTheFolderItselfIsWritab
         int bits = 0;
         for (size_t i = 0; i < cases.size(); ++i) {
             const Node node{cases[i].path, fs::path(cases[i].path).filename(), cases[i].isDir, 0, std::nullopt};
-            auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+            auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
             if (done) bits |= 1 << i;
             const std::string line = (done ? std::string() : done.error().message) + "\n";
             if (::write(errors[1], line.data(), line.size()) < 0) return 101;
@@ -316,11 +316,12 @@ bool gone(pid_t pid) {
 pid_t stuckRestore(const Node& node, const std::optional<std::string>& target) {
     const pid_t child = ::fork();
     if (child == 0) {
-        auto wait = [](const std::vector<std::string>&, ProcessHandle*) {
+        auto wait = [](ProcessHandle&, const std::vector<std::string>&) {
             for (;;) ::pause();
             return ProcessResult{};
         };
-        (void)restore(wait, [](const ProcessResult&) { return std::string(); }, "deadbeef", node, target, nullptr);
+        (void)restore(TestSupport::uncancelled(), wait, [](const ProcessResult&) { return std::string(); }, "deadbeef",
+                      node, target);
         ::_exit(0);
     }
     return child;
@@ -343,7 +344,7 @@ TEST_F(SnapshotFixture, AKilledRestoreLeavesNoCopyAfterTheNextStart) {
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(driver().restore(snapshot, big, std::nullopt, nullptr) ? 0 : 1);
+    if (child == 0) ::_exit(driver().restore(TestSupport::uncancelled(), snapshot, big, std::nullopt) ? 0 : 1);
     // Killed once restic is writing the copy.
     ASSERT_TRUE(TestSupport::waitFor(
         [&] {
@@ -478,7 +479,7 @@ TEST_F(SnapshotFixture, TheMoveNeverFollowsALinkSwappedInWhileItRuns) {
                     ::rename((item + "/.hidden").c_str(), (item + "/sub").c_str());
                 }
             }
-            const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+            const auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
             ::kill(racer, SIGKILL);
             ::waitpid(racer, nullptr, 0);
             return done ? 0 : 1;
@@ -515,7 +516,7 @@ TEST_F(SnapshotFixture, AFileWhoseFolderWasSwappedForALinkReplacesTheLinkAsTheFo
         writeFile(outside + "/f.txt", "outside");
         fs::create_directory_symlink(outside, src + "/sub");
 
-        const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+        const auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
         ASSERT_TRUE(done) << node.path << ": " << done.error().message;
         EXPECT_FALSE(fs::is_symlink(src + "/sub")) << node.path << ": the link is replaced by a folder";
         EXPECT_EQ(readFile(src + "/sub/f.txt"), "restored f") << node.path;
@@ -548,6 +549,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         {"an immutable folder", [&] { return sh("chattr +i '" + zz + "' 2>/dev/null").status == 0; },
          [&] { return sh("chattr -i '" + zz + "'").status == 0; }, false},
     };
+    std::string refused;
     for (const auto& blocker : blockers) {
         // Local edits everywhere, the blocked folder last in the move's order.
         for (const auto& entry : fs::recursive_directory_iterator(item))
@@ -555,7 +557,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         fs::remove_all(copy);
         ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
         if (!blocker.set()) {
-            std::cout << "skipped: " << blocker.name << " (not supported here)\n";
+            refused += (refused.empty() ? "" : ", ") + blocker.name;
             continue;
         }
         std::string message;
@@ -565,7 +567,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
             ASSERT_EQ(::pipe(errors), 0);
             restored = asOrdinaryUser(item, {repo, item}, [&] {
                 ::close(errors[0]);
-                const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+                const auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
                 const std::string text = done ? std::string() : done.error().message;
                 if (::write(errors[1], text.data(), text.size()) < 0) return 101;
                 return done ? 1 : 0;
@@ -575,7 +577,7 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
             for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
             ::close(errors[0]);
         } else {
-            const auto done = driver().restore(snapshot, node, std::nullopt, nullptr);
+            const auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
             restored = done ? 1 : 0;
             if (!done) message = done.error().message;
         }
@@ -588,6 +590,8 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
         sh("chown -R 0:0 '" + item + "'");
     }
     EXPECT_TRUE(!fs::exists(recordsFolder()) || fs::is_empty(recordsFolder()));
+    // The blockers this machine allows are checked above; the report says which it refused.
+    if (!refused.empty()) GTEST_SKIP() << "not supported here: " << refused;
 }
 
 TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
@@ -610,7 +614,7 @@ TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
     edit();
     ProcessHandle handle;
     std::vector<ResticBrowse::RestoreStep> moving;
-    const auto stopped = staged(node, std::nullopt, &handle, [&](const ResticBrowse::RestoreStep& step) {
+    const auto stopped = staged(handle, node, std::nullopt, [&](const ResticBrowse::RestoreStep& step) {
         if (!step.placing) return;
         moving.push_back(step);
         if (step.done >= 1024) handle.cancel();
@@ -626,7 +630,7 @@ TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
 
     // Without a stop it goes to its end, step by step.
     moving.clear();
-    ASSERT_TRUE(staged(node, std::nullopt, nullptr, [&](const ResticBrowse::RestoreStep& step) {
+    ASSERT_TRUE(staged(TestSupport::uncancelled(), node, std::nullopt, [&](const ResticBrowse::RestoreStep& step) {
         if (step.placing) moving.push_back(step);
     }));
     EXPECT_EQ(filesHolding(item, "snapshot"), 3000u);
@@ -672,7 +676,7 @@ TEST_F(SnapshotFixture, AnItemWithALongPathIsRestoredInPlace) {
         const int restored = asOrdinaryUser(base + "/src", {repo, base + "/src"}, [&] {
             ::close(errors[0]);
             if (!c.dumpable) ::prctl(PR_SET_DUMPABLE, 0);
-            const auto done = driver().restore(snapshot, c.node, std::nullopt, nullptr);
+            const auto done = driver().restore(TestSupport::uncancelled(), snapshot, c.node, std::nullopt);
             const std::string text = done ? std::string() : done.error().message;
             if (::write(errors[1], text.data(), text.size()) < 0) return 101;
             return done ? 1 : 0;
@@ -717,7 +721,7 @@ TEST_F(SnapshotFixture, OneRestoreAtATimePerPlace) {
         {"the same folder elsewhere", folder, chosen, false},
     };
     for (const auto& c : cases) {
-        const auto done = driver().restore(snapshot, c.node, c.target, nullptr);
+        const auto done = driver().restore(TestSupport::uncancelled(), snapshot, c.node, c.target);
         EXPECT_EQ(!done, c.refused) << c.name << ": " << (done ? std::string() : done.error().message);
         if (c.refused && !done) {
             EXPECT_EQ(done.error().message, "Un altro ripristino è in corso nella stessa posizione di " + c.node.name +
@@ -728,7 +732,7 @@ TEST_F(SnapshotFixture, OneRestoreAtATimePerPlace) {
 
     // A restore that was killed holds nothing.
     kill(holder);
-    const auto after = driver().restore(snapshot, folder, std::nullopt, nullptr);
+    const auto after = driver().restore(TestSupport::uncancelled(), snapshot, folder, std::nullopt);
     EXPECT_TRUE(after) << after.error().message;
     removeLeftovers();
 }
@@ -752,7 +756,7 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            (void)staged(node, std::nullopt, nullptr, [](const ResticBrowse::RestoreStep& step) {
+            (void)staged(TestSupport::uncancelled(), node, std::nullopt, [](const ResticBrowse::RestoreStep& step) {
                 if (step.placing && step.done >= 1536) ::kill(::getpid(), SIGKILL);
             });
             ::_exit(0);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Core/JSONFile.h"
+#include "Core/Paths.h"
 #include "Core/Status.h"
 #include "TestSupport.h"
 

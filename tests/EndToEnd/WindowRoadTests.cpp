@@ -24,6 +24,7 @@
 
 #include "AppModelHarness.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Preview.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"

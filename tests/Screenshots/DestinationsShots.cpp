@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "Shots.h"
 

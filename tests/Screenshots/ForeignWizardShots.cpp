@@ -28,9 +28,8 @@ const Repositories& repositories() {
         const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
         TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
         auto write = [&](const std::string& repo, const std::vector<std::pair<const char*, const char*>>& backups) {
-            TestSupport::restic(repo, oldKey, {"init"});
-            for (const auto& [host, time] : backups)
-                TestSupport::restic(repo, oldKey, {"backup", "-q", source, "--host", host, "--time", time, "--tag", "quillmar"});
+            TestSupport::Repository made{repo, oldKey};
+            for (const auto& [host, time] : backups) made.backup(source, {.host = host, .time = time});
         };
         r.oneMachine = TestSupport::makeTempDir("disk-one") + "/Quillmar.backup";
         write(r.oneMachine, {{"MacBook-Pro-di-Anna", "2025-02-27 21:15:00"}, {"MacBook-Pro-di-Anna", "2025-03-01 09:30:00"}});
@@ -104,7 +103,7 @@ void connectServer(Shots::Fixture& f, const std::vector<std::string>& machines) 
         Rclone::disconnectServer();
         ConfigStore::save(before);
     }));
-    Rclone::connectServer(config, server->pass);
+    Rclone::connectServer(TestSupport::uncancelled(), config, server->pass);
 }
 
 const Shots::Group foreignWizard([] {

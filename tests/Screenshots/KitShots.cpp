@@ -26,11 +26,12 @@ const State buttonStates[] = {
 };
 
 const Shots::Group kit([] {
-    for (const char* kind : {"primary", "outline", "quiet"}) {
+    const std::pair<const char*, const char*> kinds[] = {{"primary", "Primary"}, {"outline", "Outline"}, {"quiet", "Quiet"}};
+    for (const auto& [kind, value] : kinds) {
         for (const auto& s : buttonStates) {
             shot(std::string("pill-") + kind + "-" + s.name, std::string("PillButton ") + kind + ", " + s.title, {300, 110},
-                 QByteArray("PillButton { objectName: \"subject\"; anchors.centerIn: parent; kind: \"") + kind +
-                     "\"; text: \"Esegui backup\"; enabled: " + (s.enabled ? "true" : "false") + " }",
+                 QByteArray("PillButton { objectName: \"subject\"; anchors.centerIn: parent; kind: PillKind.") + value +
+                     "; text: \"Esegui backup\"; enabled: " + (s.enabled ? "true" : "false") + " }",
                  s.action);
         }
     }
@@ -40,9 +41,9 @@ const Shots::Group kit([] {
                         "text: \"Esegui backup ora\"; enabled: ") + (s.enabled ? "true" : "false") + " }",
              s.action);
     shot("pill-large-outline", "PillButton grande outline (Interrompi)", {400, 130},
-         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: "outline"; text: "Interrompi" })");
+         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Outline; text: "Interrompi" })");
     shot("pill-large-quiet", "PillButton grande quiet", {400, 130},
-         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: "quiet"; text: "Scegli una destinazione" })");
+         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Quiet; text: "Scegli una destinazione" })");
 
     const QByteArray icon = R"(IconButton { objectName: "subject"; anchors.centerIn: parent; symbol: "xmark"; help: "Chiudi" })";
     shot("icon-button-normal", "IconButton a riposo", {200, 110}, icon);
@@ -166,7 +167,7 @@ const Shots::Group kit([] {
                     options: [{value: 1, label: "1 ora"}, {value: 6, label: "6 ore"}, {value: 24, label: "24 ore"}] } }
             Panel { title: "Avvisi"
                 Label { text: "Un avviso se per due giorni non riesce nessun backup."; color: Theme.secondaryText } }
-            Panel { title: "Chiave"; PillButton { kind: "quiet"; text: "Mostra la chiave" } } })";
+            Panel { title: "Chiave"; PillButton { kind: PillKind.Quiet; text: "Mostra la chiave" } } })";
     Shots::add({.name = "page-800", .title = "Page larga 800: la colonna prende tutto", .size = {800, 560},
                 .qml = Shots::onGround(page)});
     Shots::add({.name = "page-1200", .title = "Page larga 1200: colonna di 860 al centro", .size = {1200, 560},
@@ -182,7 +183,7 @@ const Shots::Group kit([] {
                 Label { text: "Serve per salvare anche le cartelle protette."; color: Theme.secondaryText
                         wrapMode: Text.Wrap; Layout.fillWidth: true }
                 RowLayout { Layout.alignment: Qt.AlignRight; spacing: 10
-                    PillButton { kind: "quiet"; text: "Continua senza" }
+                    PillButton { kind: PillKind.Quiet; text: "Continua senza" }
                     PillButton { text: "Apri Impostazioni" } } } })", Action::none, 400);
     shot("symbols", "Tutti i simboli inclusi", {760, 420}, R"(
         Flow { objectName: "subject"; x: 20; y: 20; width: 720; spacing: 6

@@ -4,6 +4,7 @@
 #include "Shots.h"
 
 #include "../Views/ViewFixtures.h"
+#include "Core/Paths.h"
 
 using namespace std::chrono;
 using ViewFixtures::check;

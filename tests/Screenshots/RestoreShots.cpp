@@ -17,6 +17,7 @@
 #include "QuickScene.h"
 #include "Shots.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 const QSize pageSize{Shots::widePage, 720};
 const QSize smallestPage{Shots::narrowPage, 660};
 
-void shell(const std::string& script) { runProcess("/bin/sh", {"-c", script}); }
+void shell(const std::string& script) { runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", script}); }
 
 // One repository for every picture: four versions over three days of a folder of the kinds of
 // files a home holds, dated before the fixed moment of the pictures (2 March 2025).
@@ -83,9 +84,9 @@ const std::shared_ptr<Harness::FakeDialogs>& panel() {
     return p;
 }
 
-// The next pictures start from the default settings again, with no restore left running.
+// The next pictures start from the default settings again (the model, gone first, took every
+// restore it ran with it).
 void forgetSettings() {
-    AppModel::cancelChildren();
     std::error_code ec;
     fs::remove(Paths::supportFile("config.json"), ec);
 }

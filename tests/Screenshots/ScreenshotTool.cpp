@@ -48,7 +48,7 @@ AppShell& Fixture::shell() {
 }
 Fixture::~Fixture() {
     shell_.reset();
-    if (model_) model_->waitForBackgroundWork();
+    // The model's going cancels and joins its background work, a restore still running included.
     model_.reset();
     while (!held.empty()) held.pop_back();
 }

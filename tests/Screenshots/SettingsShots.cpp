@@ -44,7 +44,7 @@ AppConfig withOtherDisk() {
     AppConfig c = confirmed();
     c.localEnabled = true;
     c.localFolder = TestSupport::makeTempDir("disk");
-    (void)Restic{DestinationID::local, c, otherKey, std::nullopt}.prepare();
+    (void)Restic{DestinationID::local, c, otherKey, std::nullopt}.prepare(TestSupport::uncancelled());
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <QClipboard>
 
 #include "Core/Config.h"
+#include "Core/Paths.h"
 #include "QuickScene.h"
 #include "Shots.h"
 

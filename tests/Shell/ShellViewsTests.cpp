@@ -20,6 +20,7 @@
 #include "QuickScene.h"
 #include "Shell/QuickShellWindows.h"
 #include "ShellHarness.h"
+#include "Views/Kit/PillKind.h"
 #include "Views/Shell/AboutText.h"
 #include "Views/Shell/ShellWindows.h"
 
@@ -96,21 +97,24 @@ TEST_F(MenuPanelView, TheButtonFollowsTheModelLive) {
         const char* state;
         std::function<void(AppModel&)> set;
         const char* label;
-        const char* kind;
+        PillKind::Kind kind;
         bool enabled;
         int rows;
     } states[] = {
-        {"none configured", [](AppModel&) {}, "Esegui backup", "primary", false, 2},
-        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", "primary", true, 1},
-        {"launching", [](AppModel& m) { m.setLaunching(true); }, "Esegui backup", "primary", false, 1},
-        {"running", [](AppModel& m) { m.setStatus(runningAt(0.42)); }, "Interrompi", "outline", true, 1},
-        {"run over", [](AppModel& m) { m.setStatus(std::nullopt); m.setLaunching(false); }, "Esegui backup", "primary", true, 1},
+        {"none configured", [](AppModel&) {}, "Esegui backup", PillKind::Kind::Primary, false, 2},
+        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
+        {"launching", [](AppModel& m) { m.setLaunching(true); }, "Esegui backup", PillKind::Kind::Primary, false, 1},
+        {"running", [](AppModel& m) { m.setStatus(runningAt(0.42)); }, "Interrompi", PillKind::Kind::Outline, true, 1},
+        {"run over", [](AppModel& m) { m.setStatus(std::nullopt); m.setLaunching(false); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
     };
     for (const auto& c : states) {
         c.set(s.model);
-        Quick::settle(20);
+        Quick::until([&] {
+            return button()->property("text").toString() == c.label && button()->property("kind").toInt() == int(c.kind) &&
+                   button()->isEnabled() == c.enabled;
+        });
         EXPECT_EQ(button()->property("text").toString(), c.label) << c.state;
-        EXPECT_EQ(button()->property("kind").toString(), c.kind) << c.state;
+        EXPECT_EQ(button()->property("kind").toInt(), int(c.kind)) << c.state;
         EXPECT_EQ(button()->isEnabled(), c.enabled) << c.state;
         EXPECT_NO_THROW(find("destinationRow" + QString::number(c.rows - 1))) << c.state;
         EXPECT_THROW(find("destinationRow" + QString::number(c.rows)), std::runtime_error) << c.state;
@@ -170,7 +174,10 @@ TEST_F(MenuPanelView, ALongErrorOfTheToolStaysInsideItsRow) {
     repos[DestinationID::local].error =
         "Fatal: unable to open config file: Stat: stat /media/utente/Backup/Quillmar.backup/config: permission denied";
     s.model.setRepos(repos);
-    Quick::settle(20);
+    Quick::until([&] {
+        const auto texts = find("destinationState0")->childItems();
+        return texts.size() == 2 && texts[1]->property("truncated").toBool();
+    });
     QQuickItem* state = find("destinationState0");
     QQuickItem* row = find("destinationRow0");
     const QRectF inRow = state->mapRectToItem(row, state->childrenRect());
@@ -277,7 +284,7 @@ struct ShellWindowsTest : ::testing::Test {
     }
     void click(QQuickWindow* window, QQuickItem* item) {
         QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
-        Quick::settle(20);
+        Quick::flush();
     }
 
     std::unique_ptr<Shell> s;
@@ -336,7 +343,7 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowHidesItAndQuitsOnlyWithoutATray) {
     QQuickWindow* main = windows->mainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     main->close();
-    Quick::settle(20);
+    Quick::until([&] { return !main->isVisible(); });
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(s->recorder.quits, 0);
     s->shell.openMain();
@@ -344,7 +351,7 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowHidesItAndQuitsOnlyWithoutATray) {
 
     s->recorder.tray = false;
     main->close();
-    Quick::settle(20);
+    Quick::until([&] { return s->recorder.quits == 1; });
     EXPECT_EQ(s->recorder.quits, 1);
 }
 
@@ -356,8 +363,9 @@ TEST_F(ShellWindowsTest, AnUpdateAlertComesForwardInTheMainWindowAndItsActionOpe
     QQuickWindow* main = windows->mainWindow();
     ASSERT_TRUE(main);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    Quick::settle(300);
-    EXPECT_EQ(find(main, "alertTitle")->property("text").toString(), "È disponibile Quillmar 9.0");
+    const auto alertTitle = [&] { return find(main, "alertTitle")->property("text").toString(); };
+    Quick::until([&] { return alertTitle() == "È disponibile Quillmar 9.0"; });
+    EXPECT_EQ(alertTitle(), "È disponibile Quillmar 9.0");
     QQuickItem* action = find(main, "alertAction");
     ASSERT_TRUE(action->isVisible());
     EXPECT_EQ(action->property("text").toString(), "Scarica");
@@ -365,11 +373,11 @@ TEST_F(ShellWindowsTest, AnUpdateAlertComesForwardInTheMainWindowAndItsActionOpe
     EXPECT_EQ(s->recorder.opened, (std::vector<QUrl>{QUrl("https://quillmar.example/get")}));
 
     // The next alert in the same place, with its one button.
-    Quick::settle(300);
-    EXPECT_EQ(find(main, "alertTitle")->property("text").toString(), "Quillmar è aggiornato");
+    Quick::until([&] { return alertTitle() == "Quillmar è aggiornato"; });
+    EXPECT_EQ(alertTitle(), "Quillmar è aggiornato");
     EXPECT_FALSE(find(main, "alertAction")->isVisible());
     QTest::keyClick(main, Qt::Key_Escape);
-    Quick::settle(300);
+    Quick::until([&] { return !s->shell.alertShown() && !find(main, "alertTitle")->isVisible(); });
     EXPECT_FALSE(s->shell.alertShown());
     EXPECT_FALSE(find(main, "alertTitle")->isVisible());
     EXPECT_EQ(s->recorder.opened.size(), 1u);
@@ -392,7 +400,7 @@ TEST_F(ShellWindowsTest, ThePanelTogglesOnTheTrayIconAndStaysInsideTheScreen) {
     // The same click arriving once more does not bring it back; a later one does.
     s->shell.togglePanel(icon);
     EXPECT_FALSE(panel->isVisible());
-    Quick::settle(400);
+    Quick::settle(400);  // time itself: a later click, not the same one arriving twice
     s->shell.togglePanel(icon);
     EXPECT_TRUE(panel->isVisible());
 
@@ -457,7 +465,7 @@ TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
             << "no display from Xvfb";
         display = ":" + display.substr(0, display.find('\n'));
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const auto run = runProcess("/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
+        const auto run = runProcess(TestSupport::uncancelled(), "/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
                                     {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
         (*server)->signal(SIGTERM);
         (*server)->wait();

@@ -15,6 +15,7 @@
 
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/Preview.h"
 #include "Core/Scheduler.h"
 #include "Core/UserUnits.h"
@@ -130,7 +131,7 @@ TEST(WindowedRole, ASecondStartHandsOverToTheFirstAndEnds) {
     ASSERT_TRUE(first.ready()) << first.log();
 
     const auto started = std::chrono::steady_clock::now();
-    const ProcessResult second = runProcess(TestSupport::executable(), {});
+    const ProcessResult second = runProcess(TestSupport::uncancelled(), TestSupport::executable(), {});
     EXPECT_EQ(second.status, 0);
     // Silent only when the first one answered that its window is forward.
     EXPECT_EQ(second.errorOutput, "");
@@ -139,7 +140,7 @@ TEST(WindowedRole, ASecondStartHandsOverToTheFirstAndEnds) {
     EXPECT_TRUE(instanceLockIsHeld());
 
     // The headless roles never take the guard.
-    const ProcessResult backup = runProcess(TestSupport::executable(), {"--backup"});
+    const ProcessResult backup = runProcess(TestSupport::uncancelled(), TestSupport::executable(), {"--backup"});
     EXPECT_EQ(backup.status, 0) << backup.errorOutput;
     EXPECT_EQ(backup.errorOutput.find("già in esecuzione"), std::string::npos);
     EXPECT_TRUE(first.running());
@@ -181,7 +182,7 @@ TEST(WindowedRole, WithoutAGraphicalSessionItSaysSoInOneLineAndEnds) {
         {"a display that is not there", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}}},
     };
     for (const auto& c : cases) {
-        const ProcessResult r = runProcess(TestSupport::executable(), {}, c.env);
+        const ProcessResult r = runProcess(TestSupport::uncancelled(), TestSupport::executable(), {}, c.env);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errorOutput;
         EXPECT_EQ(r.errorOutput,
                   "Quillmar non può aprire la sua finestra: nessuna sessione grafica raggiungibile.\n")

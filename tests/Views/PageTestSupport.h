@@ -15,6 +15,7 @@
 #include "App/AppModel.h"
 #include "App/Connections.h"
 #include "App/FileOpener.h"
+#include "Core/Paths.h"
 #include "Core/Scheduler.h"
 #include "Servers.h"
 #include "TestSupport.h"
@@ -52,8 +53,8 @@ struct BareDesktop {
 
 // `services` with the Google sign-in sent to the stand-in for Google's endpoints.
 inline AppServices signingInAt(AppServices services, TestSupport::OAuthStandIn& oauth) {
-    services.signIn = [&oauth](const std::string& id, const std::string& secret, ProcessHandle& handle) {
-        return Connections::signIn(id, secret, handle, oauth.endpoints());
+    services.signIn = [&oauth](ProcessHandle& handle, const std::string& id, const std::string& secret) {
+        return Connections::signIn(handle, id, secret, oauth.endpoints());
     };
     return services;
 }

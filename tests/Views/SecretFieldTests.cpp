@@ -72,9 +72,14 @@ protected:
     std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
 };
 
-void click(Quick::Scene& scene, const char* name, int settle = 300) {
+// On what shows and can be used: a sheet's next control may come with the answer to the last.
+void click(Quick::Scene& scene, const char* name) {
+    ASSERT_TRUE(Quick::until([&] {
+        QQuickItem* item = scene.shown(name);
+        return Quick::fullyShown(item) && item->isEnabled();
+    })) << name;
+    scene.layOut();
     scene.click(scene.findShown(name));
-    Quick::settle(settle);
 }
 
 }  // namespace
@@ -107,8 +112,9 @@ TEST_F(SecretFields, EveryMaskedFieldReadsAsAPasswordUnderItsLabelAndNeverGivesW
         Quick::Scene scene({760, 1500});
         if (QString(page.view) == "ForeignWizard") app.setShowingForeignWizard(true);
         scene.loadView(page.view, &app);
-        Quick::settle(250);
         page.reveal(scene);
+        ASSERT_TRUE(Quick::until([&] { return Quick::fullyShown(scene.shown(page.field)); }));
+        scene.layOut();
         QQuickItem* field = scene.findShown(page.field);
         scene.click(field);
         scene.type(typed);

@@ -18,6 +18,7 @@
 #include "ShellHarness.h"
 #include "ViewFixtures.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Listener {
         return QStringLiteral("<b>Ciao</b> &amp; <img src=\"http://127.0.0.1:%1/x.png\">").arg(server.serverPort());
     }
     bool called() {
+        // Nothing to wait for: a fetch would have begun by now.
         Quick::settle(300);
         return server.hasPendingConnections() || server.waitForNewConnection(50);
     }
@@ -58,6 +60,15 @@ qreal plainWidth(const QQuickItem* item, const QString& text) {
 
 // No text item of the window reads markup, and the outside text shows, whole and unchanged, in at
 // least one of them, drawn as the characters it is made of.
+// Whether the text that came from outside shows somewhere in the window yet.
+bool showsSomewhere(Quick::Scene& scene) {
+    std::vector<QQuickItem*> texts;
+    textsIn(scene.window().contentItem(), texts);
+    for (QQuickItem* item : texts)
+        if (item->isVisible() && item->property("text").toString().contains(marker)) return true;
+    return false;
+}
+
 void expectDrawnAsWritten(Quick::Scene& scene, const QString& outside) {
     std::vector<QQuickItem*> texts;
     textsIn(scene.window().contentItem(), texts);
@@ -92,11 +103,10 @@ struct Shown {
     Quick::Scene& show(const QString& view, QSize size = {1060, 1500}) {
         scene = std::make_unique<Quick::Scene>(size);
         scene->loadView(view, model.get());
-        Quick::settle(300);
         return *scene;
     }
     ~Shown() {
-        AppModel::cancelChildren();
+        if (model) model->background().cancelAll();
         scene.reset();
         if (model) model->waitForBackgroundWork();
     }
@@ -195,9 +205,8 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
              s.show("RestoreView");
              // Once the model's own reading of the empty disk has answered.
              m.waitForBackgroundWork();
-             Quick::settle(50);
+             Quick::flush();
              m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = hostile}}});
-             Quick::settle(300);
              return hostile;
          }},
         {"another computer's host on the restore page",
@@ -225,18 +234,16 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
              Quick::Scene& scene = s.show("RestoreView");
              auto* page = scene.root()->findChild<RestorePagePresenter*>();
              EXPECT_TRUE(page && PageTest::waitListed(*page));
-             Quick::settle(100);
              return hostileName;
          }},
         {"another computer's host in the wizard",
          [](Shown& s, const QString&) {
              const std::string key = "chiave-del-vecchio-computer-0123";
              const std::string disk = TestSupport::makeTempDir("old-disk");
-             const std::string repo = disk + "/Quillmar.backup";
              const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
              TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
-             EXPECT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-             EXPECT_EQ(TestSupport::restic(repo, key, {"backup", "-q", source, "--host", hostileName.toStdString()}).status, 0);
+             TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+             EXPECT_FALSE(repo.backup(source, {.host = hostileName.toStdString(), .tag = ""}).empty());
              s.dialogs->folders = {QString::fromStdString(disk)};
              s.make().setShowingForeignWizard(true);
              Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
@@ -246,7 +253,6 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
              scene.type(key);
              scene.click(scene.findShown("nextButton"));
              EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
-             Quick::settle(100);
              return hostileName;
          }},
     };
@@ -257,6 +263,8 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
         Listener listener;
         Shown shown;
         const QString outside = c.show(shown, listener.hostile());
+        Quick::until([&] { return showsSomewhere(*shown.scene); });
+        shown.scene->layOut();
         expectDrawnAsWritten(*shown.scene, outside);
         EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
     }
@@ -275,7 +283,8 @@ TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
         Quick::Scene scene({330, 360});
         scene.load("import Quillmar\nMenuPanel {}\n",
                    {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
-        Quick::settle(300);
+        Quick::until([&] { return showsSomewhere(scene); });
+        scene.layOut();
         expectDrawnAsWritten(scene, listener.hostile());
         EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
     }

@@ -93,4 +93,33 @@ bool KeyringCollection::lock() {
     return true;
 }
 
+bool emptyKeyring() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_error_free(error);
+    if (!bus) return false;
+    // No attribute asked for matches every item, unlocked and locked alike.
+    GVariantBuilder none;
+    g_variant_builder_init(&none, G_VARIANT_TYPE("a{ss}"));
+    GVariant* found = call(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems",
+                           g_variant_new("(a{ss})", &none), "(aoao)");
+    bool emptied = found != nullptr;
+    if (found) {
+        GVariantIter *unlocked = nullptr, *locked = nullptr;
+        g_variant_get(found, "(aoao)", &unlocked, &locked);
+        for (GVariantIter* items : {unlocked, locked}) {
+            const char* item = nullptr;
+            while (g_variant_iter_loop(items, "&o", &item)) {
+                GVariant* gone = call(bus, item, "org.freedesktop.Secret.Item", "Delete", nullptr, "(o)");
+                if (gone) g_variant_unref(gone);
+                emptied = emptied && gone;
+            }
+            g_variant_iter_free(items);
+        }
+        g_variant_unref(found);
+    }
+    g_object_unref(bus);
+    return emptied;
+}
+
 }  // namespace TestSupport

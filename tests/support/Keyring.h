@@ -9,6 +9,9 @@ struct _GDBusConnection;
 
 namespace TestSupport {
 
+// Deletes every item of the session keyring, so that a test finds it as a new session has it.
+bool emptyKeyring();
+
 // A collection made through gnome-keyring's master-password interface; deleted when this goes.
 class KeyringCollection {
 public:

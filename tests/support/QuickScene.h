@@ -12,6 +12,8 @@
 #include <QSGRendererInterface>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,44 @@ inline void ensureApplication() {
         return true;
     }();
     (void)ready;
+}
+
+// Runs the event loop until `condition` holds (animations advance meanwhile); the bound only keeps a
+// broken test from hanging, so it is far above what a loaded machine or an unoptimised build needs.
+inline bool until(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    return QTest::qWaitFor(condition, static_cast<int>(bound.count()));
+}
+
+// Delivers what is queued already (posted events, deletions put off), without letting time pass:
+// before a check that something did not happen.
+inline void flush() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Every layout of every window placed what it holds now, as the next frame would before it is drawn:
+// no time passes.
+inline void polish(QQuickItem* item) {
+    item->ensurePolished();
+    for (QQuickItem* child : item->childItems()) polish(child);
+}
+inline void layOut() {
+    for (int round = 0; round < 3; ++round) {
+        flush();
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (auto* quick = qobject_cast<QQuickWindow*>(window)) polish(quick->contentItem());
+    }
+}
+
+// Shown and done coming in: it and every item around it visible, opaque and at full scale, so that a
+// click lands where it is drawn.
+inline bool fullyShown(const QQuickItem* item) {
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (!at->isVisible() || at->opacity() != 1 || at->scale() != 1) return false;
+    return item != nullptr;
 }
 
 // Runs the event loop for `ms` milliseconds (animations advance meanwhile).
@@ -111,6 +151,8 @@ public:
             if (QQuickItem* found = shownIn(child, name)) return found;
         return nullptr;
     }
+    // Every layout of the window placed what it holds now (layOut).
+    void layOut() { Quick::layOut(); }
     QPoint centreOf(QQuickItem* item, QPointF at = {-1, -1}) const {
         const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
         return item->mapToScene(local).toPoint();

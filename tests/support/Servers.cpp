@@ -86,7 +86,7 @@ bool portOpen(int port) {
 }
 
 std::string obscure(const std::string& password) {
-    ProcessResult r = runProcess(rclone(), {"obscure", "-"}, {}, password);
+    ProcessResult r = runProcess(TestSupport::uncancelled(), rclone(), {"obscure", "-"}, {}, password);
     std::string out = r.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
@@ -273,7 +273,7 @@ bool SmbServer::start() {
                       "/lock/ncalrpc\npassdb backend = tdbsam:" + folder + "/private/passdb.tdb\nlog file = " +
                       folder + "/log.%m\n\n[share]\npath = " + sharePath + "\nread only = no\n",
                   0600);
-        auto added = runProcess("/usr/bin/smbpasswd", {"-c", conf, "-s", "-a", user}, {}, pass + "\n" + pass);
+        auto added = runProcess(TestSupport::uncancelled(), "/usr/bin/smbpasswd", {"-c", conf, "-s", "-a", user}, {}, pass + "\n" + pass);
         if (added.status != 0) return false;
         // Samba signals its whole process group when it ends; every child starts in a session of its
         // own, so each daemon has a group of its own. (A setsid wrapper would now fork, being a group

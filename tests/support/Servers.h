@@ -75,6 +75,8 @@ public:
     int port = 0;
     std::string user, pass, root;
     std::string url() const;
+    // The server's process, for a test that pauses or kills it.
+    pid_t pid() const { return process_.pid(); }
     // A plain rclone section of type webdav for this server; `password` replaces the right one.
     std::string section(const std::string& name, const std::optional<std::string>& password = std::nullopt) const;
 

@@ -1,4 +1,4 @@
-// The tests' entry point: a private home, D-Bus session and keyring per test process, and the
+// The tests' entry point: a D-Bus session and keyring per test process, a private home per test, and the
 // "--secret" role the code under test asks of its own executable. Kept apart from the fixtures so
 // that a program with a main of its own (the screenshot tool) can use them too.
 #include <csignal>
@@ -6,14 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string_view>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "Core/ProcessValue.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "Keyring.h"
 #include "Servers.h"
 #include "TestSupport.h"
 
@@ -26,7 +30,7 @@ struct PrivateKeyring {
 
     bool start(const std::string& home) {
         auto daemon =
-            runProcess("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+            runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
         std::istringstream lines(daemon.output);
         std::string address, pid;
         std::getline(lines, address);
@@ -43,7 +47,7 @@ struct PrivateKeyring {
         // daemon through bus activation, one with a locked keyring.
         return TestSupport::waitFor(
             [] {
-                auto r = runProcess("/usr/bin/dbus-send",
+                auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-send",
                                     {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                      "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
                 return r.output.find("boolean true") != std::string::npos;
@@ -56,9 +60,61 @@ struct PrivateKeyring {
         bus = -1;
     }
 };
+
+// `home` as the home, with the XDG folders in it, and `runtime` as the runtime folder.
+void useHome(const std::string& home, const std::string& runtime) {
+    TestSupport::setHome(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// Every test starts as in a new session: a home, XDG folders and storage folder of its own, an
+// empty keyring, and the values a process works out once forgotten. So a test program passes run
+// whole in one process (as under a debugger) just as with one process per test (as ctest runs it).
+class FreshStart : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshStart(std::string root) : root_(std::move(root)), environment_(environment()) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        // A test that changed the environment (no bus, another time zone) changed it for itself.
+        const auto now = environment();
+        for (const auto& [name, value] : now)
+            if (!environment_.contains(name)) ::unsetenv(name.c_str());
+        for (const auto& [name, value] : environment_)
+            if (const auto it = now.find(name); it == now.end() || it->second != value)
+                ::setenv(name.c_str(), value.c_str(), 1);
+        const std::string home = root_ + "/test-" + std::to_string(++tests_);
+        ::mkdir(home.c_str(), 0700);
+        const std::string runtime = home + "/.runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        useHome(home, runtime);
+        ProcessValues::forgetAll();
+        // The first test finds the keyring as the session made it.
+        if (tests_ > 1 && !TestSupport::emptyKeyring()) ADD_FAILURE() << "the session keyring could not be emptied";
+        TestSupport::startedAfresh();
+    }
+
+private:
+    static std::map<std::string, std::string> environment() {
+        std::map<std::string, std::string> out;
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const std::string_view text(*entry);
+            const size_t equals = text.find('=');
+            if (equals != std::string_view::npos) out.emplace(text.substr(0, equals), text.substr(equals + 1));
+        }
+        return out;
+    }
+
+    std::string root_;
+    // As the session set it up, before the first test.
+    std::map<std::string, std::string> environment_;
+    int tests_ = 0;
+};
+
 }  // namespace
 
-// One private home per test process, made before any test (or the code under test) reads HOME.
 int main(int argc, char** argv) {
     // Code under test hands secrets to rclone with this very executable as the password command
     // (it is /proc/self/exe), so a test binary must take the "--secret" role like the product does,
@@ -74,33 +130,34 @@ int main(int argc, char** argv) {
         }
     });
     const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) return 2;
-    TestSupport::setHome(tmpl);
-    ::setenv("HOME", tmpl.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (tmpl + "/.local/share").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (tmpl + "/.config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (tmpl + "/.cache").c_str(), 1);
-    // The keyring daemon keeps its control socket in the runtime folder: one per process too.
-    const std::string runtime = tmpl + "/.runtime";
-    ::mkdir(runtime.c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string root = std::string(base && *base ? base : "/tmp") + "/quillmar-test-XXXXXX";
+    if (!::mkdtemp(root.data())) return 2;
+    // Passable (not readable) by others, as far as each test's home: a test that runs part of itself
+    // as an ordinary user opens its way from there.
+    ::chmod(root.c_str(), 0711);
+    // The session's own daemons keep their files apart from the tests' homes.
+    const std::string session = root + "/session";
+    ::mkdir(session.c_str(), 0700);
+    // Before any test the home is the session's: the daemons' files, and what code reads while
+    // the tests are listed. The keyring daemon keeps its control socket in the runtime folder.
+    useHome(session, session);
     ::unsetenv("AWS_CA_BUNDLE");
     ::testing::InitGoogleTest(&argc, argv);
     // Tests run in parallel processes and the keyring items have fixed names: each test process
     // gets a session bus and an unlocked keyring of its own, so no test sees another's keys (nor
     // the user's, when a test binary is started outside the test session).
-    PrivateKeyring session;
-    if (!::testing::GTEST_FLAG(list_tests) && !session.start(tmpl)) {
+    PrivateKeyring keyring;
+    if (!::testing::GTEST_FLAG(list_tests) && !keyring.start(session)) {
         std::fputs("test support: could not start a private D-Bus session with a keyring\n", stderr);
-        session.stop();
+        keyring.stop();
         return 2;
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart(root));
     int rc = RUN_ALL_TESTS();
-    session.stop();
+    keyring.stop();
     if (!std::getenv("QUILLMAR_KEEP_TEST_HOME")) {
         std::error_code ec;
-        std::filesystem::remove_all(tmpl, ec);
+        std::filesystem::remove_all(root, ec);
     }
     return rc;
 }

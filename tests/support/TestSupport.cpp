@@ -37,6 +37,32 @@ std::string& homeStore() {
 const std::string& home() { return homeStore(); }
 void setHome(const std::string& h) { homeStore() = h; }
 
+namespace {
+std::vector<std::function<void()>>& startSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+}  // namespace
+
+void atEveryTestStart(std::function<void()> step) { startSteps().push_back(std::move(step)); }
+
+void startedAfresh() {
+    for (const auto& step : startSteps()) step();
+}
+
+bool aloneInProcess() {
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) return true;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const ProcessResult run = sh("exec /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='" + name + "' 2>&1");
+    if (run.status != 0) {
+        ADD_FAILURE() << name << " in a process of its own ended with " << run.status << ":\n" << run.output;
+    } else if (run.output.find("[  SKIPPED ]") != std::string::npos) {
+        [&] { GTEST_SKIP() << "in a process of its own:\n" << run.output; }();
+    }
+    return false;
+}
+
 std::string makeTempDir(const std::string& hint) {
     std::string tmpl = home() + "/" + hint + "-XXXXXX";
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -103,8 +129,13 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return condition();
 }
 
+ProcessHandle& uncancelled() {
+    thread_local ProcessHandle handle;
+    return handle;
+}
+
 ProcessResult sh(const std::string& script, const Environment& env) {
-    return runProcess("/bin/sh", {"-c", script}, env);
+    return runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", script}, env);
 }
 
 std::vector<ProcessEntry> processes() {
@@ -160,25 +191,67 @@ Environment resticEnvironment(const std::string& repo, const std::string& key) {
 }
 
 ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args) {
-    return runProcess(restic(), args, resticEnvironment(repo, key));
+    return runProcess(TestSupport::uncancelled(), restic(), args, resticEnvironment(repo, key));
 }
 
-std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"init"}, {"backup", "-q", source}}) {
-        const ProcessResult r = restic(repo, key, args);
-        if (r.status != 0) {
-            ADD_FAILURE() << "restic " << args[0] << " ended with " << r.status << ": " << r.errorOutput;
+ProcessResult Repository::restic(const std::vector<std::string>& args) const { return TestSupport::restic(path, key, args); }
+
+std::string Repository::backup(const std::string& source, const As& as) {
+    if (!std::filesystem::exists(path + "/config")) {
+        const ProcessResult made = restic({"init"});
+        if (made.status != 0) {
+            ADD_FAILURE() << "restic init ended with " << made.status << ": " << made.errorOutput;
             return {};
         }
     }
-    const ProcessResult listed = restic(repo, key, {"snapshots", "--json", "-q"});
-    const auto snapshots = nlohmann::json::parse(listed.output, nullptr, /*allow_exceptions=*/false);
-    if (listed.status != 0 || !snapshots.is_array() || snapshots.size() != 1 || !snapshots[0].contains("id") ||
-        !snapshots[0]["id"].is_string()) {
-        ADD_FAILURE() << "restic snapshots: " << listed.output << listed.errorOutput;
+    std::vector<std::string> args{"backup", "-q", "--json", source};
+    if (!as.host.empty()) args.insert(args.end(), {"--host", as.host});
+    if (!as.tag.empty()) args.insert(args.end(), {"--tag", as.tag});
+    if (!as.time.empty()) args.insert(args.end(), {"--time", as.time});
+    const ProcessResult r = restic(args);
+    if (r.status != 0) {
+        ADD_FAILURE() << "restic backup ended with " << r.status << ": " << r.errorOutput;
         return {};
     }
-    return snapshots[0]["id"].get<std::string>();
+    // The summary, the last line, names the snapshot by the start of its id.
+    std::string last = r.output;
+    while (!last.empty() && last.back() == '\n') last.pop_back();
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    const auto summary = nlohmann::json::parse(last, nullptr, /*allow_exceptions=*/false);
+    if (!summary.is_object() || !summary.contains("snapshot_id") || !summary["snapshot_id"].is_string() ||
+        summary["snapshot_id"].get<std::string>().empty()) {
+        ADD_FAILURE() << "restic backup named no snapshot: " << r.output;
+        return {};
+    }
+    const std::string start = summary["snapshot_id"].get<std::string>();
+    for (const std::string& id : snapshots())
+        if (id.starts_with(start)) return id;
+    ADD_FAILURE() << "snapshot " << start << " not listed";
+    return {};
+}
+
+std::vector<std::string> Repository::snapshots() const {
+    const ProcessResult listed = restic({"snapshots", "--json", "-q"});
+    const auto all = nlohmann::json::parse(listed.output, nullptr, /*allow_exceptions=*/false);
+    std::vector<std::string> ids;
+    if (listed.status != 0 || !all.is_array()) {
+        ADD_FAILURE() << "restic snapshots: " << listed.output << listed.errorOutput;
+        return ids;
+    }
+    for (const auto& snapshot : all)
+        if (snapshot.contains("id") && snapshot["id"].is_string()) ids.push_back(snapshot["id"].get<std::string>());
+    return ids;
+}
+
+std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source) {
+    Repository made{repo, key};
+    if (std::filesystem::exists(repo + "/config")) {
+        ADD_FAILURE() << "a repository is there already: " << repo;
+        return {};
+    }
+    const std::string id = made.backup(source, {.tag = ""});
+    if (!id.empty() && made.snapshots() != std::vector<std::string>{id}) ADD_FAILURE() << "restic snapshots: not just " << id;
+    return id;
 }
 
 std::optional<std::string> PrivateMounts::enter() {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared test fixtures. Every test process gets its own HOME and XDG folders (set up before main runs
-// any test), so the storage folder of each test is private and empty at the start.
+// Shared test fixtures. Every test gets its own HOME and XDG folders (made as it starts, however many
+// tests the process runs), so the storage folder of each test is private and empty at the start.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -16,9 +16,19 @@
 
 namespace TestSupport {
 
-// The private home of this test process.
+// The private home of this test.
 const std::string& home();
 void setHome(const std::string& home);
+// Runs `step` as every test starts, once its home is made: for a library with state of its own
+// that must follow the new home (Qt's settings paths).
+void atEveryTestStart(std::function<void()> step);
+// The entry point's call, once the new home is in place.
+void startedAfresh();
+// For a test of what a process does on its first use of something (a library's first connection, a
+// value worked out once): true in a process that runs this test alone, where the test goes on;
+// elsewhere the test runs again in a new process of this program's, its outcome becomes this
+// test's, and the answer is false.
+bool aloneInProcess();
 // A new empty folder under the test's home.
 std::string makeTempDir(const std::string& hint = "tmp");
 void writeFile(const std::string& path, const std::string& content, int mode = 0644);
@@ -35,6 +45,9 @@ int freePort();
 int closedPort();
 // Polls `condition` until it holds or `timeout` passes.
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// A cancel handle for a test's own runs, which nothing cancels: one per thread, so that runs on
+// several threads never share one.
+ProcessHandle& uncancelled();
 // Runs a shell snippet through /bin/sh, for fixtures.
 ProcessResult sh(const std::string& script, const Environment& env = {});
 // The running processes whose parent is `parent` (zombies left out), with their command names. With
@@ -63,6 +76,25 @@ void writeTree(const std::string& root, const std::vector<std::pair<std::string,
 // over on standard input, so a fixture never stands in for the code under test.
 Environment resticEnvironment(const std::string& repo, const std::string& key);
 ProcessResult restic(const std::string& repo, const std::string& key, const std::vector<std::string>& args);
+// A real repository, written by restic itself as the product's backups are: made on its first
+// backup, each backup of a folder under a host name and tag at a date of the test's choosing.
+struct Repository {
+    std::string path, key;
+
+    struct As {
+        std::string host;  // none: restic's own, this machine's
+        std::string tag = "quillmar";
+        std::string time;  // "2025-03-01 21:15:00", local time; none: now
+    };
+    ProcessResult restic(const std::vector<std::string>& args) const;
+    // The repository made when it is not there yet, then one more snapshot of `source`: its id, or
+    // empty with the test failed when restic refused.
+    std::string backup(const std::string& source, const As& as);
+    std::string backup(const std::string& source) { return backup(source, As{}); }
+    // Its snapshots' ids, oldest first (restic's order); the test fails when they cannot be read.
+    std::vector<std::string> snapshots() const;
+};
+
 // A new repository at `repo` holding one snapshot of `source`: the snapshot's id, or empty with the
 // test failed when restic refused.
 std::string makeRepository(const std::string& repo, const std::string& key, const std::string& source);

@@ -5,7 +5,7 @@
 
 ActivityPresenter::ActivityPresenter(QObject* parent) : ViewPresenter({&AppModel::historyChanged}, parent) {}
 
-QVariantMap ActivityPresenter::texts() const { return ActivityText::labels(); }
+ActivityLabels ActivityPresenter::texts() const { return ActivityText::labels(); }
 
 // Up to 300 rows: made once per new history, not at every read.
 void ActivityPresenter::recompute() {

@@ -3,15 +3,15 @@
 // and the log opened in the desktop's application for it (through the model's file opener).
 #include <QString>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "Views/Activity/ActivityText.h"
 #include "Views/ViewPresenter.h"
 
 class ActivityPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(ActivityLabels texts READ texts CONSTANT)
     // {id, title, outcome, color, detail, date, duration, last} per record.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
@@ -21,7 +21,7 @@ class ActivityPresenter : public ViewPresenter {
 public:
     explicit ActivityPresenter(QObject* parent = nullptr);
 
-    QVariantMap texts() const;
+    ActivityLabels texts() const;
     QVariantList rows() const { return rows_; }
     bool empty() const;
     QString notice() const { return notice_; }

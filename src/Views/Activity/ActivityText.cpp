@@ -1,38 +1,36 @@
 #include "Views/Activity/ActivityText.h"
 
 #include "App/RecoveryKit.h"
+#include "App/ToQString.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 
 namespace ActivityText {
 
-namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
-QVariantMap labels() {
+ActivityLabels labels() {
     return {
-        {"title", q(tr("Attività"))},
-        {"subtitle", q(tr("Esito e durata di ogni backup"))},
-        {"emptySymbol", QStringLiteral("list.bullet.rectangle")},
-        {"emptyTitle", q(tr("Nessun backup eseguito"))},
-        {"emptyText", q(tr("L'elenco si riempie dopo il primo backup."))},
-        {"openLog", q(tr("Apri il file di log"))},
+        .title = toQString(tr("Attività")),
+        .subtitle = toQString(tr("Esito e durata di ogni backup")),
+        .emptySymbol = QStringLiteral("list.bullet.rectangle"),
+        .emptyTitle = toQString(tr("Nessun backup eseguito")),
+        .emptyText = toQString(tr("L'elenco si riempie dopo il primo backup.")),
+        .openLog = toQString(tr("Apri il file di log")),
     };
 }
 
 QString title(const RunRecord& record) {
     const std::string destination = Destinations::title(record.destination);
-    return record.kind ? q(tr("Verifica · %@", destination)) : q(destination);
+    return record.kind ? toQString(tr("Verifica · %@", destination)) : toQString(destination);
 }
 
 QString detail(const RunRecord& record, const QLocale& locale) {
     const bool finishedBackup = !record.kind && Outcomes::isSuccess(record.outcome);
-    if (!finishedBackup) return q(record.message);
-    const QString counts = q(tr("%@ nuovi, %@ modificati, %@ aggiunti", locale.toString(qlonglong(record.filesNew)).toStdString(),
+    if (!finishedBackup) return toQString(record.message);
+    const QString counts = toQString(tr("%@ nuovi, %@ modificati, %@ aggiunti", locale.toString(qlonglong(record.filesNew)).toStdString(),
                                 locale.toString(qlonglong(record.filesChanged)).toStdString(),
                                 Fmt::bytes(record.dataAdded, locale).toStdString()));
     if (record.outcome == Outcome::ok) return counts;
-    return q(record.message) + QStringLiteral(" · ") + counts;
+    return toQString(record.message) + QStringLiteral(" · ") + counts;
 }
 
 Theme::Rgba outcomeColor(Outcome outcome) {
@@ -52,7 +50,7 @@ std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zo
     std::vector<Row> out;
     out.reserve(history.size());
     for (const RunRecord& record : history) {
-        out.push_back({q(record.id), title(record), outcomeWord(record.outcome), outcomeColor(record.outcome),
+        out.push_back({toQString(record.id), title(record), outcomeWord(record.outcome), outcomeColor(record.outcome),
                        detail(record, locale), Fmt::dateTime(Fmt::qDate(record.date), zone, locale),
                        Fmt::duration(record.duration), false});
     }
@@ -63,7 +61,7 @@ std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zo
 std::string logPath() { return Paths::supportFile("backup.log"); }
 
 QString logNotOpened(const std::string& path) {
-    return q(tr("Nessuna applicazione può aprire il log: si trova in %@.", RecoveryKit::abbreviatingHome(path, Paths::home())));
+    return toQString(tr("Nessuna applicazione può aprire il log: si trova in %@.", RecoveryKit::abbreviatingHome(path, Paths::home())));
 }
 
 }  // namespace ActivityText

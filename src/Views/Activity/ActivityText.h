@@ -2,9 +2,10 @@
 // What the history page shows for each run record: its title, outcome word and colour, the detail
 // line, the date and the duration. Pure functions of the records, the time zone and the locale.
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <string>
 #include <vector>
@@ -12,10 +13,24 @@
 #include "App/Theme.h"
 #include "Core/Status.h"
 
+// The page's fixed texts (title, empty state, the log button), by name.
+struct ActivityLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(activityLabels)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString emptySymbol MEMBER emptySymbol CONSTANT)
+    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyText MEMBER emptyText CONSTANT)
+    Q_PROPERTY(QString openLog MEMBER openLog CONSTANT)
+public:
+    QString title, subtitle, emptySymbol, emptyTitle, emptyText, openLog;
+    bool operator==(const ActivityLabels&) const = default;
+};
+
 namespace ActivityText {
 
-// The page's fixed texts (title, empty state, the log button), by name.
-QVariantMap labels();
+ActivityLabels labels();
 
 // The destination's title; "Verifica · %@" for an integrity check.
 QString title(const RunRecord& record);

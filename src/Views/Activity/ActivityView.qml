@@ -8,8 +8,8 @@ import Quillmar.Kit
 Page {
     id: root
     required property AppModel app
-    // The fixed texts by name (a map, which the linter cannot see into).
-    readonly property var texts: history.texts
+    // The fixed texts by name.
+    readonly property activityLabels texts: history.texts
 
     title: root.texts.title
     subtitle: root.texts.subtitle
@@ -79,7 +79,7 @@ Page {
     PillButton {
         objectName: "openLogButton"
         visible: !history.empty
-        kind: "quiet"
+        kind: PillKind.Quiet
         text: root.texts.openLog
         onClicked: history.openLog()
     }

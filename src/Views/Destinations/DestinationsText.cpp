@@ -1,39 +1,38 @@
 #include "Views/Destinations/DestinationsText.h"
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace DestinationsText {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 QString bytes(int64_t count, const QLocale& locale) { return Fmt::bytes(count, locale); }
 
 }  // namespace
 
-QString pageTitle() { return q(tr("Destinazioni")); }
-QString pageSubtitle() { return q(tr("Dove vengono salvati i backup")); }
+QString pageTitle() { return toQString(tr("Destinazioni")); }
+QString pageSubtitle() { return toQString(tr("Dove vengono salvati i backup")); }
 QString closingNote() {
-    return q(tr("I backup sono indipendenti e cifrati. Se una destinazione non è raggiungibile, le altre partono lo stesso."));
+    return toQString(tr("I backup sono indipendenti e cifrati. Se una destinazione non è raggiungibile, le altre partono lo stesso."));
 }
 
-QString title(DestinationID dest) { return q(Destinations::title(dest)); }
+QString title(DestinationID dest) { return toQString(Destinations::title(dest)); }
 
 Usage usage(int64_t used, int64_t total, const QLocale& locale) {
     const double fraction = total >= 1 ? double(used) / double(total) : 0;
-    return {fraction, q(tr("%@ usati di %@", bytes(used, locale).toStdString(), bytes(total, locale).toStdString()))};
+    return {fraction, toQString(tr("%@ usati di %@", bytes(used, locale).toStdString(), bytes(total, locale).toStdString()))};
 }
 
-Metrics metrics(const std::optional<AppModel::RepoInfo>& repo, const QLocale& locale) {
+Metrics metrics(const std::optional<Model::RepoInfo>& repo, const QLocale& locale) {
     if (!repo || repo->error) return {};
     return {true, QString::number(repo->snapshots.size()), repo->size ? bytes(*repo->size, locale) : QStringLiteral("-")};
 }
 
-QString versionsLabel() { return q(tr("Versioni")); }
-QString sizeLabel() { return q(tr("Occupato dai backup")); }
+QString versionsLabel() { return toQString(tr("Versioni")); }
+QString sizeLabel() { return toQString(tr("Occupato dai backup")); }
 
-Line forecastLine(const std::optional<AppModel::Forecast>& forecast) {
+Line forecastLine(const std::optional<Model::Forecast>& forecast) {
     if (!forecast) return {};
     return {true, forecast->warning,
             forecast->warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.circle"),
@@ -49,32 +48,32 @@ std::optional<double> versionsFactor(int64_t keepDays) {
     return 2.0;  // kept for ever, or longer than a year
 }
 
-QString spaceTitle() { return q(tr("Spazio necessario")); }
+QString spaceTitle() { return toQString(tr("Spazio necessario")); }
 
 SpaceNeeded spaceNeeded(const SpaceInputs& in, const QLocale& locale) {
     SpaceNeeded out;
-    out.first.label = q(tr("Primo backup"));
+    out.first.label = toQString(tr("Primo backup"));
     if (in.measuring) {
         out.first.value = bytes(in.measuredSoFar, locale);
-        out.first.note = q(tr("Misura in corso..."));
+        out.first.note = toQString(tr("Misura in corso..."));
     } else {
-        out.first.value = in.sourceTotal ? q(tr("fino a ")) + bytes(*in.sourceTotal, locale) : q(tr("Da misurare"));
-        out.first.note = q(tr("Peso delle cartelle, tolte le esclusioni. È compresso: di solito occupa meno."));
+        out.first.value = in.sourceTotal ? toQString(tr("fino a ")) + bytes(*in.sourceTotal, locale) : toQString(tr("Da misurare"));
+        out.first.note = toQString(tr("Peso delle cartelle, tolte le esclusioni. È compresso: di solito occupa meno."));
         out.first.dimmed = !in.sourceTotal;
     }
 
     const auto factor = versionsFactor(in.keepDays);
     if (in.sourceTotal && !in.measuring && factor) {
         out.versionsShown = true;
-        out.versions.label = q(tr("Con %@ di versioni", in.retentionLabel.toStdString()));
+        out.versions.label = toQString(tr("Con %@ di versioni", in.retentionLabel.toStdString()));
         if (in.projection) {
-            out.versions.value = q(tr("circa ")) + bytes(*in.projection, locale);
-            out.versions.note = q(tr("Stima dalla crescita misurata nei backup recenti."));
+            out.versions.value = toQString(tr("circa ")) + bytes(*in.projection, locale);
+            out.versions.note = toQString(tr("Stima dalla crescita misurata nei backup recenti."));
         } else {
             // Truncated toward zero, as a byte count.
             const auto estimate = static_cast<int64_t>(double(*in.sourceTotal) * *factor);
-            out.versions.value = q(tr("circa ")) + bytes(estimate, locale);
-            out.versions.note = q(tr("Regola pratica. Dopo qualche giorno di backup diventa una stima sui tuoi file."));
+            out.versions.value = toQString(tr("circa ")) + bytes(estimate, locale);
+            out.versions.note = toQString(tr("Regola pratica. Dopo qualche giorno di backup diventa una stima sui tuoi file."));
         }
     }
 
@@ -82,27 +81,27 @@ SpaceNeeded spaceNeeded(const SpaceInputs& in, const QLocale& locale) {
         out.control = MeasureControl::progress;
     } else if (in.sourceTotal) {
         out.control = MeasureControl::measureAgain;
-        out.measureTitle = q(tr("Misura di nuovo"));
+        out.measureTitle = toQString(tr("Misura di nuovo"));
     } else {
         out.control = MeasureControl::measure;
-        out.measureTitle = q(tr("Misura le cartelle"));
+        out.measureTitle = toQString(tr("Misura le cartelle"));
     }
     return out;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-QString disconnectedText() { return q(tr("Disco non collegato")); }
+QString disconnectedText() { return toQString(tr("Disco non collegato")); }
 QString systemDiskCaution() {
-    return q(tr("Questa cartella è sullo stesso disco del Mac: se il disco si rompe perdi i file e il backup insieme. "
+    return toQString(tr("Questa cartella è sullo stesso disco del Mac: se il disco si rompe perdi i file e il backup insieme. "
                 "Meglio un disco esterno."));
 }
-QString freeLabel() { return q(tr("Spazio libero")); }
+QString freeLabel() { return toQString(tr("Spazio libero")); }
 
 LocalPanel local(const LocalInputs& in, const QLocale& locale) {
     LocalPanel out;
     const bool chosen = !in.folder.empty();
-    out.subtitle = chosen ? q(in.folder) : q(tr("Nessun disco scelto"));
+    out.subtitle = chosen ? toQString(in.folder) : toQString(tr("Nessun disco scelto"));
     out.canEnable = chosen;
     if (in.volume) {
         out.usageRow = LocalUsage::bar;
@@ -113,7 +112,7 @@ LocalPanel local(const LocalInputs& in, const QLocale& locale) {
         out.usageRow = LocalUsage::disconnected;
     }
     out.cautionShown = in.onSystemDisk;
-    out.folderButton = chosen ? q(tr("Cambia")) : q(tr("Scegli disco o cartella"));
+    out.folderButton = chosen ? toQString(tr("Cambia")) : toQString(tr("Scegli disco o cartella"));
     out.folderButtonPrimary = !chosen;
     out.metrics = metrics(in.repo, locale);
     out.forecastShown = chosen;
@@ -124,7 +123,7 @@ LocalPanel local(const LocalInputs& in, const QLocale& locale) {
 
 DrivePanel drive(const DriveInputs& in, const QLocale& locale) {
     DrivePanel out;
-    out.subtitle = in.connected ? q(tr("Account collegato")) : q(tr("Account non collegato"));
+    out.subtitle = in.connected ? toQString(tr("Account collegato")) : toQString(tr("Account non collegato"));
     out.canEnable = in.connected;
     if (in.connecting) {
         out.block = AccountBlock::waiting;

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "Core/Config.h"
 
 namespace DestinationsText {
@@ -37,7 +37,7 @@ struct Metrics {
     QString size;      // the repository's size, "-" while it is not known
     bool operator==(const Metrics&) const = default;
 };
-Metrics metrics(const std::optional<AppModel::RepoInfo>& repo, const QLocale& locale);
+Metrics metrics(const std::optional<Model::RepoInfo>& repo, const QLocale& locale);
 QString versionsLabel();
 QString sizeLabel();
 
@@ -49,7 +49,7 @@ struct Line {
     QString text;
     bool operator==(const Line&) const = default;
 };
-Line forecastLine(const std::optional<AppModel::Forecast>& forecast);
+Line forecastLine(const std::optional<Model::Forecast>& forecast);
 
 // ---------------------------------------------------------------------------------------------
 // The space estimate at the top of the page.
@@ -90,9 +90,9 @@ QString spaceTitle();
 
 struct LocalInputs {
     std::string folder;  // empty while none is chosen
-    std::optional<AppModel::VolumeSpace> volume;
+    std::optional<Model::VolumeSpace> volume;
     bool onSystemDisk = false;
-    std::optional<AppModel::RepoInfo> repo;
+    std::optional<Model::RepoInfo> repo;
 };
 
 enum class LocalUsage { none, bar, disconnected };
@@ -122,8 +122,8 @@ struct DriveInputs {
     bool connected = false;
     bool connecting = false;
     std::optional<QString> error;
-    std::optional<AppModel::Quota> quota;
-    std::optional<AppModel::RepoInfo> repo;
+    std::optional<Model::Quota> quota;
+    std::optional<Model::RepoInfo> repo;
 };
 
 // What shows under the header: the row that waits for the browser, the connected account, or the

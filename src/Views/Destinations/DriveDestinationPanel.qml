@@ -39,7 +39,7 @@ Panel {
         }
         PillButton {
             objectName: "driveCancel"
-            kind: "quiet"
+            kind: PillKind.Quiet
             text: root.presenter.cancelTitle
             onClicked: root.presenter.cancelSignIn()
         }
@@ -57,7 +57,7 @@ Panel {
 
         PillButton {
             objectName: "driveDisconnect"
-            kind: "outline"
+            kind: PillKind.Outline
             text: root.presenter.disconnectTitle
             onClicked: root.presenter.askDisconnect()
         }

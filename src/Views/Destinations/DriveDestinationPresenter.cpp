@@ -1,13 +1,8 @@
 #include "Views/Destinations/DriveDestinationPresenter.h"
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 DriveDestinationPresenter::DriveDestinationPresenter(QObject* parent)
     : RemoteDestinationPresenter(DestinationID::drive, parent) {}
@@ -26,25 +21,25 @@ DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
     return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
 }
 
-QString DriveDestinationPresenter::waitingText() { return q(::tr("Completa l'accesso a Google nel browser...")); }
-QString DriveDestinationPresenter::cancelTitle() { return q(::tr("Annulla")); }
-QString DriveDestinationPresenter::disconnectTitle() const { return q(::tr("Scollega account")); }
-QString DriveDestinationPresenter::signInTitle() { return q(::tr("Accedi con Google")); }
-QString DriveDestinationPresenter::folderLabel() { return q(::tr("Cartella su Drive")); }
-QString DriveDestinationPresenter::credentialsTitle() { return q(::tr("Credenziali OAuth personali")); }
+QString DriveDestinationPresenter::waitingText() { return toQString(::tr("Completa l'accesso a Google nel browser...")); }
+QString DriveDestinationPresenter::cancelTitle() { return toQString(::tr("Annulla")); }
+QString DriveDestinationPresenter::disconnectTitle() const { return toQString(::tr("Scollega account")); }
+QString DriveDestinationPresenter::signInTitle() { return toQString(::tr("Accedi con Google")); }
+QString DriveDestinationPresenter::folderLabel() { return toQString(::tr("Cartella su Drive")); }
+QString DriveDestinationPresenter::credentialsTitle() { return toQString(::tr("Credenziali OAuth personali")); }
 QString DriveDestinationPresenter::credentialsNote() {
-    return q(::tr("Facoltative. Da inserire prima di accedere, per usare un client OAuth proprio al posto di quello "
+    return toQString(::tr("Facoltative. Da inserire prima di accedere, per usare un client OAuth proprio al posto di quello "
                 "condiviso."));
 }
-QString DriveDestinationPresenter::footnote() { return q(::tr("L'app accede solo ai file che crea su Drive, non agli altri.")); }
-QString DriveDestinationPresenter::dialogTitle() const { return q(::tr("Scollegare Google Drive?")); }
+QString DriveDestinationPresenter::footnote() { return toQString(::tr("L'app accede solo ai file che crea su Drive, non agli altri.")); }
+QString DriveDestinationPresenter::dialogTitle() const { return toQString(::tr("Scollegare Google Drive?")); }
 QString DriveDestinationPresenter::dialogMessage() const {
-    return q(::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
+    return toQString(::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
                 "stesso account."));
 }
 
 QString DriveDestinationPresenter::driveFolder() const {
-    return model() ? q(model()->config().driveFolder) : QString();
+    return model() ? toQString(model()->config().driveFolder) : QString();
 }
 
 void DriveDestinationPresenter::setDriveFolder(const QString& value) {
@@ -61,7 +56,7 @@ void DriveDestinationPresenter::setCredentialsShown(bool value) {
 void DriveDestinationPresenter::toggleCredentials() { setCredentialsShown(!credentialsShown_); }
 
 QString DriveDestinationPresenter::clientID() const {
-    return model() ? q(model()->config().driveClientID) : QString();
+    return model() ? toQString(model()->config().driveClientID) : QString();
 }
 
 void DriveDestinationPresenter::setClientID(const QString& value) {

@@ -14,7 +14,7 @@ Rectangle {
 
     visible: shown
     radius: 11
-    color: Qt.rgba(0, 0, 0, 0.22)
+    color: Theme.inset
     implicitHeight: row.implicitHeight + 20
     implicitWidth: row.implicitWidth + 28
     Layout.fillWidth: true

@@ -42,7 +42,7 @@ Panel {
         PillButton {
             objectName: "localFolderButton"
             text: root.presenter.folderButtonTitle
-            kind: root.presenter.folderButtonPrimary ? "primary" : "outline"
+            kind: root.presenter.folderButtonPrimary ? PillKind.Primary : PillKind.Outline
             onClicked: root.presenter.chooseFolder()
         }
         Metric {

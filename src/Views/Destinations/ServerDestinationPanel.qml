@@ -75,7 +75,7 @@ Panel {
 
         PillButton {
             objectName: "serverDisconnect"
-            kind: "outline"
+            kind: PillKind.Outline
             text: root.presenter.disconnectTitle
             onClicked: root.presenter.askDisconnect()
         }

@@ -3,13 +3,8 @@
 #include <QVariantMap>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 ServerDestinationPresenter::ServerDestinationPresenter(QObject* parent)
     : RemoteDestinationPresenter(DestinationID::server, parent) {}
@@ -51,23 +46,23 @@ DestinationPanelPresenter::Common ServerDestinationPresenter::compute() {
     return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
 }
 
-QString ServerDestinationPresenter::disconnectTitle() const { return q(::tr("Scollega server")); }
-QString ServerDestinationPresenter::portLabel() { return q(::tr("Porta")); }
-QString ServerDestinationPresenter::dialogTitle() const { return q(::tr("Scollegare il server?")); }
+QString ServerDestinationPresenter::disconnectTitle() const { return toQString(::tr("Scollega server")); }
+QString ServerDestinationPresenter::portLabel() { return toQString(::tr("Porta")); }
+QString ServerDestinationPresenter::dialogTitle() const { return toQString(::tr("Scollegare il server?")); }
 QString ServerDestinationPresenter::dialogMessage() const {
-    return q(::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
+    return toQString(::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
                 "server."));
 }
 
 QVariantList ServerDestinationPresenter::kinds() {
     QVariantList out;
     for (const auto& option : ServerPanelText::kinds())
-        out.append(QVariantMap{{"value", q(ServerKinds::rawValue(option.value))}, {"label", option.label}});
+        out.append(QVariantMap{{"value", toQString(ServerKinds::rawValue(option.value))}, {"label", option.label}});
     return out;
 }
 
 QString ServerDestinationPresenter::kind() const {
-    return q(ServerKinds::rawValue(model() ? model()->config().serverKind : ServerKind::sftp));
+    return toQString(ServerKinds::rawValue(model() ? model()->config().serverKind : ServerKind::sftp));
 }
 
 void ServerDestinationPresenter::setKind(const QString& value) {
@@ -76,23 +71,23 @@ void ServerDestinationPresenter::setKind(const QString& value) {
     if (kind) editConfig([&](AppConfig& c) { c.serverKind = *kind; });
 }
 
-QString ServerDestinationPresenter::host() const { return model() ? q(model()->config().serverHost) : QString(); }
+QString ServerDestinationPresenter::host() const { return model() ? toQString(model()->config().serverHost) : QString(); }
 void ServerDestinationPresenter::setHost(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverHost = value.toStdString(); });
 }
-QString ServerDestinationPresenter::port() const { return model() ? q(model()->config().serverPort) : QString(); }
+QString ServerDestinationPresenter::port() const { return model() ? toQString(model()->config().serverPort) : QString(); }
 void ServerDestinationPresenter::setPort(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverPort = value.toStdString(); });
 }
-QString ServerDestinationPresenter::user() const { return model() ? q(model()->config().serverUser) : QString(); }
+QString ServerDestinationPresenter::user() const { return model() ? toQString(model()->config().serverUser) : QString(); }
 void ServerDestinationPresenter::setUser(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverUser = value.toStdString(); });
 }
-QString ServerDestinationPresenter::keyFile() const { return model() ? q(model()->config().serverKeyFile) : QString(); }
+QString ServerDestinationPresenter::keyFile() const { return model() ? toQString(model()->config().serverKeyFile) : QString(); }
 void ServerDestinationPresenter::setKeyFile(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
 }
-QString ServerDestinationPresenter::path() const { return model() ? q(model()->config().serverPath) : QString(); }
+QString ServerDestinationPresenter::path() const { return model() ? toQString(model()->config().serverPath) : QString(); }
 void ServerDestinationPresenter::setPath(const QString& value) {
     if (!acceptTyped(value, pathLabel())) return;
     editConfig([&](AppConfig& c) { c.serverPath = value.toStdString(); });

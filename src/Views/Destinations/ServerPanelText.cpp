@@ -1,14 +1,9 @@
 #include "Views/Destinations/ServerPanelText.h"
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace ServerPanelText {
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 const std::vector<KindOption>& kinds() {
     static const std::vector<KindOption> options = [] {
         std::vector<KindOption> out;
@@ -30,11 +25,11 @@ QString kindLabel(ServerKind kind) {
 
 Form form(ServerKind kind) {
     Form out;
-    out.addressLabel = q(ServerKinds::addressLabel(kind));
+    out.addressLabel = toQString(ServerKinds::addressLabel(kind));
     switch (kind) {
         case ServerKind::sftp:
             out.addressPlaceholder = QStringLiteral("nas.example.com");
-            out.portPlaceholder = q(tr("22"));
+            out.portPlaceholder = toQString(tr("22"));
             break;
         case ServerKind::webdav:
             out.addressPlaceholder = QStringLiteral("https://cloud.example.com/remote.php/dav/files/utente");
@@ -44,14 +39,14 @@ Form form(ServerKind kind) {
             break;
         case ServerKind::smb:
             out.addressPlaceholder = QStringLiteral("nas.example.com");
-            out.portPlaceholder = q(tr("445"));
+            out.portPlaceholder = toQString(tr("445"));
             break;
     }
     out.portShown = ServerKinds::hasPort(kind);
-    out.userLabel = q(ServerKinds::userLabel(kind));
-    out.secretLabel = q(ServerKinds::secretLabel(kind));
+    out.userLabel = toQString(ServerKinds::userLabel(kind));
+    out.secretLabel = toQString(ServerKinds::secretLabel(kind));
     out.keyFileShown = kind == ServerKind::sftp;
-    out.pathLabel = q(ServerKinds::pathLabel(kind));
+    out.pathLabel = toQString(ServerKinds::pathLabel(kind));
     return out;
 }
 
@@ -66,21 +61,21 @@ bool unencrypted(ServerKind kind, const std::string& host) {
     if (kind != ServerKind::webdav && kind != ServerKind::s3) return false;
     // The connection trims the address, so " http://nas" goes out in plain text as much as
     // "http://nas" does.
-    return q(Text::trimBlanks(host)).startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
+    return toQString(Text::trimBlanks(host)).startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
 }
 
 QString subtitle(bool connected, ServerKind kind, const std::string& host) {
-    if (!connected) return q(tr("Non collegato"));
-    return kindLabel(kind) + QStringLiteral(" · ") + q(host);
+    if (!connected) return toQString(tr("Non collegato"));
+    return kindLabel(kind) + QStringLiteral(" · ") + toQString(host);
 }
 
 Versioning versioning(ServerKind kind, const std::optional<QString>& state) {
     if (kind != ServerKind::s3 || !state) return {};
     if (*state == QStringLiteral("Enabled"))
         return {true, true, QStringLiteral("checkmark.shield"),
-                q(tr("Versioning attivo sul bucket: un backup cancellato resta recuperabile dal server."))};
+                toQString(tr("Versioning attivo sul bucket: un backup cancellato resta recuperabile dal server."))};
     return {true, false, QStringLiteral("exclamationmark.shield"),
-            q(tr("Versioning non attivo sul bucket. Con versioning e Object Lock i backup non si possono eliminare "
+            toQString(tr("Versioning non attivo sul bucket. Con versioning e Object Lock i backup non si possono eliminare "
                  "nemmeno con le credenziali di questo Mac."))};
 }
 
@@ -103,16 +98,16 @@ Panel panel(const Inputs& in, const QLocale& locale) {
         return out;
     }
     out.cautionShown = unencrypted(in.kind, in.host);
-    out.connectTitle = in.connecting ? q(tr("Collegamento...")) : q(tr("Collega"));
+    out.connectTitle = in.connecting ? toQString(tr("Collegamento...")) : toQString(tr("Collega"));
     out.connectEnabled = !in.connecting && ready(in.kind, in.host, in.user, in.keyFile, in.secret);
     out.progressShown = in.connecting;
     return out;
 }
 
 QString unencryptedCaution() {
-    return q(tr("Indirizzo senza https: utente e password viaggiano in chiaro sulla rete. Va bene solo per un server in casa."));
+    return toQString(tr("Indirizzo senza https: utente e password viaggiano in chiaro sulla rete. Va bene solo per un server in casa."));
 }
-QString keyFileLabel() { return q(tr("Chiave SSH, al posto della password")); }
+QString keyFileLabel() { return toQString(tr("Chiave SSH, al posto della password")); }
 QString keyFilePlaceholder() { return QStringLiteral("~/.ssh/id_ed25519"); }
 
 }  // namespace ServerPanelText

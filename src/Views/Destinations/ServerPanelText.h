@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "Core/Config.h"
 #include "Views/Destinations/DestinationsText.h"
 
@@ -63,9 +63,9 @@ struct Inputs {
     bool connected = false;
     bool connecting = false;
     std::optional<QString> error;
-    std::optional<AppModel::Quota> quota;
+    std::optional<Model::Quota> quota;
     std::optional<QString> versioning;
-    std::optional<AppModel::RepoInfo> repo;
+    std::optional<Model::RepoInfo> repo;
 };
 
 struct Panel {

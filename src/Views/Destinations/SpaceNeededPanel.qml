@@ -35,7 +35,7 @@ Panel {
         }
         Label {
             text: figure.value
-            color: figure.dimmed ? Qt.rgba(1, 1, 1, 0.4) : "white"
+            color: figure.dimmed ? Theme.dimmedText : "white"
             font.pixelSize: 26
             font.weight: Font.DemiBold
             maximumLineCount: 1
@@ -91,7 +91,7 @@ Panel {
         objectName: "spaceMeasure"
         visible: !root.presenter.progressShown
         text: root.presenter.measureTitle
-        kind: root.presenter.measurePrimary ? "primary" : "quiet"
+        kind: root.presenter.measurePrimary ? PillKind.Primary : PillKind.Quiet
         onClicked: root.presenter.measure()
     }
 }

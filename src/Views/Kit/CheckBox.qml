@@ -10,9 +10,9 @@ Rectangle {
     implicitWidth: 17
     implicitHeight: 17
     radius: 5
-    color: Qt.rgba(0, 0, 0, 0.22)
+    color: Theme.inset
     border.width: 1.3
-    border.color: isOn ? Theme.amber : Qt.rgba(1, 1, 1, 0.4)
+    border.color: isOn ? Theme.amber : Theme.checkRing
     gradient: isOn ? fill : null
     Accessible.ignored: true
 

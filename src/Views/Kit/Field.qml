@@ -19,7 +19,7 @@ T.TextField {
     bottomPadding: 8
     color: "white"
     placeholderTextColor: Theme.secondaryText
-    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+    selectionColor: Theme.selection
     selectedTextColor: "white"
     font.family: Theme.fontFamily
     font.pixelSize: Theme.bodySize

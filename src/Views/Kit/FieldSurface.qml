@@ -8,12 +8,12 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: parent.radius
-        color: Qt.rgba(0, 0, 0, 0.22)
+        color: Theme.inset
     }
     GradientStroke {
         anchors.fill: parent
         radius: parent.radius
-        topColor: Qt.rgba(0, 0, 0, 0.25)
-        bottomColor: Qt.rgba(1, 1, 1, 0.14)
+        topColor: Theme.fieldRim.top
+        bottomColor: Theme.fieldRim.bottom
     }
 }

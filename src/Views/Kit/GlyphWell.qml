@@ -20,7 +20,7 @@ Item {
         radius: root.size / 2
         blur: 5
         offsetY: 3
-        color: Qt.rgba(0, 0, 0, 0.25)
+        color: Theme.wellShadow
     }
     Rectangle {
         anchors.fill: parent

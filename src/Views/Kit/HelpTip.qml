@@ -25,7 +25,7 @@ T.ToolTip {
     }
     background: Rectangle {
         radius: 6
-        color: Qt.rgba(0.03, 0.11, 0.12, 0.96)
-        border.color: Qt.rgba(1, 1, 1, 0.14)
+        color: Theme.tipGround
+        border.color: Theme.tipBorder
     }
 }

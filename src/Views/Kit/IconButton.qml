@@ -40,7 +40,7 @@ T.AbstractButton {
             radius: parent.width / 2
             blur: 3
             offsetY: 2
-            color: Qt.rgba(0, 0, 0, 0.2)
+            color: Theme.buttonShadow
             opacity: 1 - root.press
         }
         Rectangle {

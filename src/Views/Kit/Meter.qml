@@ -14,7 +14,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.28)
+        color: Theme.trough
     }
     Rectangle {
         objectName: "meterFill"

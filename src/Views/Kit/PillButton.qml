@@ -2,17 +2,17 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A capsule button: kind "primary" (amber), "outline" or "quiet"; `large` for the main action of a
-// view; `help`, when given, shows as its tooltip and is read as its description. Disabled it shows
-// at 0.38 and takes no clicks. Space, Enter and Return press it.
+// A capsule button of a `kind`: PillKind.Primary (amber), PillKind.Outline or PillKind.Quiet; `large`
+// for the main action of a view; `help`, when given, shows as its tooltip and is read as its
+// description. Disabled it shows at 0.38 and takes no clicks. Space, Enter and Return press it.
 T.AbstractButton {
     id: root
-    property string kind: "primary"
+    property int kind: PillKind.Primary
     property bool large: false
     property string help
 
-    readonly property bool primary: kind === "primary"
-    readonly property bool outline: kind === "outline"
+    readonly property bool primary: kind === PillKind.Primary
+    readonly property bool outline: kind === PillKind.Outline
     readonly property real labelSize: large ? 16 : 13
     // 0 to 1, eased: the pointer over the button, the button held down.
     property real hover: hovered && enabled ? 1 : 0
@@ -67,17 +67,17 @@ T.AbstractButton {
             radius: parent.height / 2
             blur: root.primary ? (root.large ? 14 : 6) : 4
             offsetY: root.primary ? (root.large ? 8 : 3) : 2
-            color: Qt.rgba(0, 0, 0, root.primary ? 0.32 : 0.2)
+            color: root.primary ? Theme.primaryShadow : Theme.buttonShadow
         }
         Rectangle {
             anchors.fill: parent
             radius: height / 2
             gradient: TwoStop {
                 top: root.primary ? Theme.brightened(Theme.amberGradient.top, 0.05 * root.hover)
-                     : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                     : root.outline ? Theme.faded(Theme.outlineHoverWash, root.hover)
                      : Theme.brightened(Theme.panelGradient.top, 0.02 + 0.06 * root.hover)
                 bottom: root.primary ? Theme.brightened(Theme.amberGradient.bottom, 0.05 * root.hover)
-                        : root.outline ? Qt.rgba(1, 1, 1, 0.08 * root.hover)
+                        : root.outline ? Theme.faded(Theme.outlineHoverWash, root.hover)
                         : Theme.brightened(Theme.panelGradient.bottom, 0.02 + 0.06 * root.hover)
             }
         }
@@ -85,10 +85,10 @@ T.AbstractButton {
             anchors.fill: parent
             radius: height / 2
             lineWidth: root.outline ? 1.2 : 1
-            topColor: root.primary ? Qt.rgba(1, 1, 1, 0.55)
-                 : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.top
-            bottomColor: root.primary ? Qt.rgba(1, 1, 1, 0)
-                    : root.outline ? Qt.rgba(1, 1, 1, 0.32 + 0.38 * root.hover) : Theme.rim.bottom
+            topColor: root.primary ? Theme.primaryRim.top
+                 : root.outline ? Theme.mixed(Theme.outlineRim, Theme.outlineRimHovered, root.hover) : Theme.rim.top
+            bottomColor: root.primary ? Theme.primaryRim.bottom
+                    : root.outline ? Theme.mixed(Theme.outlineRim, Theme.outlineRimHovered, root.hover) : Theme.rim.bottom
         }
         // Amber on amber would not show: the primary button's ring is white.
         FocusRing {

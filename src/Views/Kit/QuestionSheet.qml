@@ -73,13 +73,13 @@ Sheet {
             PillButton {
                 id: cancel
                 objectName: root.objectName + "Cancel"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.cancelText
                 onClicked: root.cancelled()
             }
             PillButton {
                 objectName: root.objectName + "Confirm"
-                kind: "primary"
+                kind: PillKind.Primary
                 text: root.confirmText
                 onClicked: root.confirmed()
             }

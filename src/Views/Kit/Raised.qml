@@ -17,7 +17,7 @@ Item {
         radius: root.radius
         blur: 12 + 6 * root.lift
         offsetY: 6 + 4 * root.lift
-        color: Qt.rgba(0, 0, 0, 0.26)
+        color: Theme.panelShadow
     }
     Rectangle {
         anchors.fill: parent

@@ -17,7 +17,8 @@ T.ScrollBar {
         implicitWidth: 6
         implicitHeight: 6
         radius: width / 2
-        color: Qt.rgba(1, 1, 1, root.pressed ? 0.5 : (root.hovered || root.active ? 0.36 : 0.22))
+        color: root.pressed ? Theme.scrollHandlePressed
+               : root.hovered || root.active ? Theme.scrollHandleHovered : Theme.scrollHandle
         Behavior on color { ColorAnimation { duration: 150 } }
     }
 }

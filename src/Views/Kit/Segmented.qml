@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
@@ -33,13 +34,13 @@ T.Control {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, 0.24)
+            color: Theme.insetDeep
         }
         GradientStroke {
             anchors.fill: parent
             radius: height / 2
-            topColor: Qt.rgba(0, 0, 0, 0.2)
-            bottomColor: Qt.rgba(1, 1, 1, 0.1)
+            topColor: Theme.segmentedRim.top
+            bottomColor: Theme.segmentedRim.bottom
         }
         FocusRing {
             anchors.fill: parent
@@ -55,8 +56,6 @@ T.Control {
         y: root.topPadding
         spacing: 2
 
-        // Qt 6.4's linter cannot see the control's id from inside a delegate; the engine can.
-        // qmllint disable unqualified
         Repeater {
             model: root.options
             delegate: T.TabButton {
@@ -96,15 +95,15 @@ T.Control {
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.calloutSize
                     font.weight: Font.DemiBold
-                    color: Qt.tint(Qt.rgba(1, 1, 1, 0.8 + 0.2 * segment.hover),
-                                   Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, segment.lit))
+                    color: Qt.tint(Theme.mixed(Theme.segmentText, "white", segment.hover),
+                                   Theme.faded(Theme.ink, segment.lit))
                     horizontalAlignment: Text.AlignHCenter
                 }
                 background: Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: height / 2
-                        color: Qt.rgba(1, 1, 1, 0.1 * segment.hover)
+                        color: Theme.faded(Theme.segmentHoverWash, segment.hover)
                     }
                     Item {
                         anchors.fill: parent
@@ -116,7 +115,7 @@ T.Control {
                             radius: parent.height / 2
                             blur: 4
                             offsetY: 2
-                            color: Qt.rgba(0, 0, 0, 0.3)
+                            color: Theme.chosenShadow
                         }
                         Rectangle {
                             anchors.fill: parent
@@ -130,6 +129,5 @@ T.Control {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }

@@ -8,7 +8,7 @@ TextEdit {
     selectByMouse: true
     textFormat: TextEdit.PlainText
     color: "white"
-    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+    selectionColor: Theme.selection
     selectedTextColor: "white"
     font.family: "monospace"
     font.pixelSize: Theme.bodySize

@@ -23,7 +23,7 @@ T.Popup {
 
     // Dark enough that the page under the sheet reads as out of play, light enough to stay recognisable.
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0.01, 0.04, 0.05, 0.7)
+        color: Theme.modalVeil
     }
 
     enter: Transition {

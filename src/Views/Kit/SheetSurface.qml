@@ -11,7 +11,7 @@ Item {
         radius: parent.radius
         blur: 30
         offsetY: 12
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: Theme.sheetShadow
         knockout: false
     }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
     GradientStroke {
         anchors.fill: parent
         radius: parent.radius
-        topColor: Qt.rgba(1, 1, 1, 0.16)
-        bottomColor: Qt.rgba(1, 1, 1, 0.04)
+        topColor: Theme.sheetRim.top
+        bottomColor: Theme.sheetRim.bottom
     }
 }

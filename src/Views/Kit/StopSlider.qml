@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmar.Kit
 
@@ -45,8 +46,6 @@ Item {
             pickIfNew(count - 1);
     }
 
-    // Qt 6.4's linter cannot see the control's id from inside a delegate; the engine can.
-    // qmllint disable unqualified
     Item {
         id: track
         objectName: "stopTrack"
@@ -60,7 +59,7 @@ Item {
             width: parent.width
             height: 6
             radius: 3
-            color: Qt.rgba(0, 0, 0, 0.3)
+            color: Theme.sliderRail
         }
         Rectangle {
             y: 9
@@ -82,7 +81,7 @@ Item {
                 width: 4
                 height: 4
                 radius: 2
-                color: index <= root.shownIndex + 0.01 ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.55) : Qt.rgba(1, 1, 1, 0.32)
+                color: index <= root.shownIndex + 0.01 ? Theme.stopMarkPassed : Theme.stopMark
             }
         }
         Item {
@@ -99,7 +98,7 @@ Item {
                 radius: 11
                 blur: 4
                 offsetY: 2
-                color: Qt.rgba(0, 0, 0, 0.4)
+                color: Theme.thumbShadow
                 knockout: false
             }
             Rectangle {
@@ -108,8 +107,8 @@ Item {
                 border.color: Theme.amber
                 border.width: 2
                 gradient: TwoStop {
-                    top: "white"
-                    bottom: Qt.rgba(0.84, 0.84, 0.84, 1)
+                    top: Theme.knobGradient.top
+                    bottom: Theme.knobGradient.bottom
                 }
             }
             FocusRing {
@@ -157,7 +156,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: 11
                     font.weight: cell.current ? Font.DemiBold : Font.Normal
-                    color: cell.current ? Theme.amber : Qt.rgba(1, 1, 1, 0.55)
+                    color: cell.current ? Theme.amber : Theme.secondaryText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     fontSizeMode: Text.HorizontalFit
@@ -170,5 +169,4 @@ Item {
             }
         }
     }
-    // qmllint enable unqualified
 }

@@ -41,7 +41,7 @@ T.AbstractButton {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: Qt.rgba(0, 0, 0, 0.28)
+            color: Theme.trough
         }
         Rectangle {
             anchors.fill: parent
@@ -55,8 +55,8 @@ T.AbstractButton {
         GradientStroke {
             anchors.fill: parent
             radius: height / 2
-            topColor: Qt.rgba(0, 0, 0, 0.25)
-            bottomColor: Qt.rgba(1, 1, 1, 0.12)
+            topColor: Theme.troughRim.top
+            bottomColor: Theme.troughRim.bottom
         }
         FocusRing {
             anchors.fill: parent
@@ -79,15 +79,15 @@ T.AbstractButton {
                 radius: parent.width / 2
                 blur: 2
                 offsetY: 1
-                color: Qt.rgba(0, 0, 0, 0.35)
+                color: Theme.knobShadow
                 knockout: false
             }
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
                 gradient: TwoStop {
-                    top: "white"
-                    bottom: Qt.rgba(0.84, 0.84, 0.84, 1)
+                    top: Theme.knobGradient.top
+                    bottom: Theme.knobGradient.bottom
                 }
             }
         }

@@ -31,7 +31,7 @@ Item {
         radius: root.size / 2
         blur: 0.09 * root.size
         offsetY: 0.055 * root.size
-        color: Qt.rgba(0, 0, 0, 0.42)
+        color: Theme.dialShadow
     }
     Rectangle {
         id: face
@@ -39,8 +39,8 @@ Item {
         height: root.size
         radius: root.size / 2
         gradient: TwoStop {
-            top: Qt.rgba(0.135, 0.375, 0.405, 1)
-            bottom: Qt.rgba(0.045, 0.165, 0.185, 1)
+            top: Theme.dialFaceGradient.top
+            bottom: Theme.dialFaceGradient.bottom
         }
     }
     GradientStroke {
@@ -78,7 +78,7 @@ Item {
                 radius: parent.width / 2
                 blur: 3
                 offsetY: 0
-                color: Qt.rgba(1, 1, 1, 0.8)
+                color: Theme.dialGlow
                 knockout: false
             }
             Rectangle {
@@ -94,16 +94,16 @@ Item {
         anchors.margins: 0.17 * root.size
         radius: width / 2
         gradient: TwoStop {
-            top: Qt.rgba(0.03, 0.125, 0.14, 1)
-            bottom: Qt.rgba(0.065, 0.225, 0.245, 1)
+            top: Theme.dialHubGradient.top
+            bottom: Theme.dialHubGradient.bottom
         }
     }
     GradientStroke {
         anchors.fill: disc
         radius: width / 2
         lineWidth: Math.max(1, 0.008 * root.size)
-        topColor: Qt.rgba(0, 0, 0, 0.5)
-        bottomColor: Qt.rgba(1, 1, 1, 0.16)
+        topColor: Theme.dialRim.top
+        bottomColor: Theme.dialRim.bottom
     }
     Column {
         anchors.centerIn: face

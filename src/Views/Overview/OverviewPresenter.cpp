@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 
@@ -52,7 +53,7 @@ void OverviewPresenter::recompute() {
         title_.clear();
         detail_.clear();
         currentFile_ = QStringLiteral(" ");
-        action_ = {QString(), OverviewText::Kind::primary, false, OverviewText::Verb::start};
+        action_ = {QString(), PillKind::Kind::Primary, false, OverviewText::Verb::start};
         notice_.clear();
         restoreNotice_.reset();
         showTiles({});

@@ -16,8 +16,8 @@ class OverviewPresenter : public ViewPresenter {
     // Never empty: a single space keeps the line's height when no file is in hand.
     Q_PROPERTY(QString currentFile READ currentFile NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
-    // The pill's kind: "primary" or "outline".
-    Q_PROPERTY(QString actionKind READ actionKind NOTIFY changed)
+    // The pill's kind: primary, or outline while a run can be stopped.
+    Q_PROPERTY(PillKind::Kind actionKind READ actionKind NOTIFY changed)
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
     // The Keychain's error, shown as it is worded, under the button; "" when there is none.
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
@@ -40,7 +40,7 @@ public:
     QString detail() const { return detail_; }
     QString currentFile() const { return currentFile_; }
     QString actionLabel() const { return action_.label; }
-    QString actionKind() const { return OverviewText::rawValue(action_.kind); }
+    PillKind::Kind actionKind() const { return action_.kind; }
     bool actionEnabled() const { return action_.enabled; }
     QString notice() const { return notice_; }
     QString restoreNotice() const { return restoreNotice_ ? restoreNotice_->text : QString(); }

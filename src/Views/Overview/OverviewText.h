@@ -10,15 +10,16 @@
 #include <optional>
 #include <string>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
 #include "Core/Status.h"
+#include "Views/Kit/PillKind.h"
 
 namespace OverviewText {
 
 // "Backup su Google Drive" while a run is live, else how things stand.
-QString title(const std::optional<RunStatus>& status, const AppConfig& config, const AppModel::History& history,
+QString title(const std::optional<RunStatus>& status, const AppConfig& config, const Model::History& history,
               const QDateTime& now);
 // A run's phase, or its figures "1.234 di 5.678 file · 1,2 GB di 3,4 GB · circa 5 min"; else what
 // happens next.
@@ -28,17 +29,14 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config, 
 QString currentFileLine(const std::optional<RunStatus>& status, const std::string& home);
 
 enum class Verb { chooseDestination, start, cancel };
-enum class Kind { primary, outline };
 struct Action {
     QString label;
-    Kind kind = Kind::primary;
+    PillKind::Kind kind = PillKind::Kind::Primary;
     bool enabled = true;
     Verb verb = Verb::start;
 };
 // A live run is always offered "Interrompi", whatever else holds.
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config);
-// "primary", "outline": the kit's pill kinds.
-QString rawValue(Kind kind);
 
 struct Tile {
     DestinationID dest = DestinationID::local;
@@ -52,7 +50,7 @@ struct Tile {
     QString versionCount;  // "3"
     QString versionLabel;  // "versione" / "versioni"
 };
-Tile tile(DestinationID dest, const AppModel::History& history, const AppModel::Repos& repos, const AppConfig& config,
+Tile tile(DestinationID dest, const Model::History& history, const Model::Repos& repos, const AppConfig& config,
           const QDateTime& now, const QTimeZone& zone);
 
 }  // namespace OverviewText

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quillmar
@@ -182,8 +183,6 @@ Item {
                 }
                 Repeater {
                     model: presenter.tiles
-                    // qmllint disable unqualified
-                    // Qt 6.4's linter does not see `presenter` from inside a delegate.
                     delegate: DestinationTile {
                         required property var modelData
                         objectName: "tile_" + modelData.dest
@@ -191,7 +190,6 @@ Item {
                         Layout.fillWidth: true
                         onClicked: presenter.showDestinations()
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

@@ -4,22 +4,22 @@
 
 #include <algorithm>
 
+#include "App/Summaries.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace ProtectionChecks {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
 Check key(const AppConfig& config) {
     if (!config.keySaved)
-        return {"key", false, q(tr("Kit di recupero da salvare")), q(tr("Senza la chiave i backup sono persi")),
+        return {"key", false, toQString(tr("Kit di recupero da salvare")), toQString(tr("Senza la chiave i backup sono persi")),
                 Fix::openRecoveryKit};
-    return {"key", true, q(tr("Chiave al sicuro")), q(tr("Kit di recupero salvato"))};
+    return {"key", true, toQString(tr("Chiave al sicuro")), toQString(tr("Kit di recupero salvato"))};
 }
 
 QString placeName(DestinationID d) {
-    return d == DestinationID::local ? q(tr("Disco")) : QString(d == DestinationID::drive ? "Drive" : "Server");
+    return d == DestinationID::local ? toQString(tr("Disco")) : QString(d == DestinationID::drive ? "Drive" : "Server");
 }
 
 QString placeNames(const std::vector<DestinationID>& places) {
@@ -30,14 +30,14 @@ QString placeNames(const std::vector<DestinationID>& places) {
 
 // A destination whose last backup failed holds no copy of the files as they are now; a cancelled or
 // skipped run left its earlier copy in place, which still counts.
-Check copies(const AppConfig& config, bool localOnSystemDisk, const AppModel::History& history) {
+Check copies(const AppConfig& config, bool localOnSystemDisk, const Model::History& history) {
     std::vector<DestinationID> on, failed;
     std::ranges::copy_if(Destinations::all, std::back_inserter(on), [&](DestinationID d) { return config.enabled(d); });
     if (on.empty())
-        return {"copies", false, q(tr("Nessuna destinazione")), q(tr("I file stanno solo su questo Mac")),
+        return {"copies", false, toQString(tr("Nessuna destinazione")), toQString(tr("I file stanno solo su questo Mac")),
                 Fix::showDestinations};
     if (config.localEnabled && localOnSystemDisk)
-        return {"copies", false, q(tr("Backup sul disco del Mac")), q(tr("Un guasto li porta via insieme ai file")),
+        return {"copies", false, toQString(tr("Backup sul disco del Mac")), toQString(tr("Un guasto li porta via insieme ai file")),
                 Fix::showDestinations};
     std::vector<DestinationID> holding;
     for (DestinationID d : on) {
@@ -45,38 +45,38 @@ Check copies(const AppConfig& config, bool localOnSystemDisk, const AppModel::Hi
         (last && last->outcome == Outcome::failed ? failed : holding).push_back(d);
     }
     if (!failed.empty()) {
-        const QString title = holding.size() >= 2 ? q(tr("Copie in %lld luoghi", holding.size()))
-                              : holding.size() == 1 ? q(tr("Una sola copia"))
-                                                    : q(tr("Nessuna copia aggiornata"));
-        return {"copies", false, title, q(tr("Ultimo backup non riuscito: %@", placeNames(failed).toStdString())),
+        const QString title = holding.size() >= 2 ? toQString(tr("Copie in %lld luoghi", holding.size()))
+                              : holding.size() == 1 ? toQString(tr("Una sola copia"))
+                                                    : toQString(tr("Nessuna copia aggiornata"));
+        return {"copies", false, title, toQString(tr("Ultimo backup non riuscito: %@", placeNames(failed).toStdString())),
                 Fix::showActivity};
     }
-    if (on.size() >= 2) return {"copies", true, q(tr("Copie in %lld luoghi", on.size())), placeNames(on)};
+    if (on.size() >= 2) return {"copies", true, toQString(tr("Copie in %lld luoghi", on.size())), placeNames(on)};
     if (on.front() == DestinationID::local)
-        return {"copies", false, q(tr("Una sola copia")), q(tr("Un furto porta via Mac e disco insieme")),
+        return {"copies", false, toQString(tr("Una sola copia")), toQString(tr("Un furto porta via Mac e disco insieme")),
                 Fix::showDestinations};
-    return {"copies", false, q(tr("Una sola copia")), q(tr("Aggiungi un disco per ripristini rapidi")),
+    return {"copies", false, toQString(tr("Una sola copia")), toQString(tr("Aggiungi un disco per ripristini rapidi")),
             Fix::showDestinations};
 }
 
 Check versions(const AppConfig& config) {
     if (config.keepDays < 0)
-        return {"versions", false, q(tr("Solo l'ultimo backup")), q(tr("Un file rovinato non si recupera più")),
+        return {"versions", false, toQString(tr("Solo l'ultimo backup")), toQString(tr("Un file rovinato non si recupera più")),
                 Fix::showSettings};
-    if (config.keepDays == 0) return {"versions", true, q(tr("Versioni precedenti")), q(tr("Conservate senza scadenza"))};
-    return {"versions", true, q(tr("Versioni precedenti")), q(tr("Conservate per %@", config.retentionLabel()))};
+    if (config.keepDays == 0) return {"versions", true, toQString(tr("Versioni precedenti")), toQString(tr("Conservate senza scadenza"))};
+    return {"versions", true, toQString(tr("Versioni precedenti")), toQString(tr("Conservate per %@", config.retentionLabel()))};
 }
 
 Check access(bool fullDiskAccess) {
     if (fullDiskAccess)
-        return {"access", true, q(tr("Accesso completo al disco")), q(tr("Salvati anche Mail, Safari e Messaggi"))};
-    return {"access", false, q(tr("Accesso al disco limitato")), q(tr("Mail, Safari e Messaggi restano fuori")),
+        return {"access", true, toQString(tr("Accesso completo al disco")), toQString(tr("Salvati anche Mail, Safari e Messaggi"))};
+    return {"access", false, toQString(tr("Accesso al disco limitato")), toQString(tr("Mail, Safari e Messaggi restano fuori")),
             Fix::openFullDiskAccessSettings};
 }
 
 // Each enabled destination stands by its own newest check: a passed check of one never hides a
 // failed check of another. A destination switched off no longer counts.
-std::optional<Check> integrity(const AppConfig& config, const AppModel::History& history, const QDateTime& now,
+std::optional<Check> integrity(const AppConfig& config, const Model::History& history, const QDateTime& now,
                                const QTimeZone& zone) {
     std::vector<const RunRecord*> newest;
     for (DestinationID d : Destinations::all) {
@@ -87,18 +87,18 @@ std::optional<Check> integrity(const AppConfig& config, const AppModel::History&
     if (newest.empty()) return std::nullopt;
     for (const RunRecord* r : newest)
         if (r->outcome != Outcome::ok)
-            return Check{"integrity", false, q(tr("Verifica non riuscita")),
-                         q(Destinations::title(r->destination) + ": " + r->message), Fix::showActivity};
+            return Check{"integrity", false, toQString(tr("Verifica non riuscita")),
+                         toQString(Destinations::title(r->destination) + ": " + r->message), Fix::showActivity};
     // Every destination has passed since the oldest of their checks.
     const RunRecord* oldest = *std::ranges::min_element(newest, {}, [](const RunRecord* r) { return r->date; });
-    return Check{"integrity", true, q(tr("Backup integro")),
-                 q(tr("Verificato %@", Fmt::relative(Fmt::qDate(oldest->date), now, zone).toStdString()))};
+    return Check{"integrity", true, toQString(tr("Backup integro")),
+                 toQString(tr("Verificato %@", Fmt::relative(Fmt::qDate(oldest->date), now, zone).toStdString()))};
 }
 
 }  // namespace
 
 std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool fullDiskAccess,
-                          const AppModel::History& history, const QDateTime& now, const QTimeZone& zone) {
+                          const Model::History& history, const QDateTime& now, const QTimeZone& zone) {
     std::vector<Check> all = {key(config), copies(config, localOnSystemDisk, history), versions(config), access(fullDiskAccess)};
     if (auto check = integrity(config, history, now, zone)) all.push_back(std::move(*check));
     return all;
@@ -106,8 +106,8 @@ std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool 
 
 Header header(const std::vector<Check>& checks) {
     const int open = static_cast<int>(std::ranges::count_if(checks, [](const Check& c) { return !c.ok; }));
-    if (open > 0) return {open, q(tr("%lld da sistemare", open)), Theme::amber};
-    return {0, q(tr("Tutto a posto")), Theme::mint};
+    if (open > 0) return {open, toQString(tr("%lld da sistemare", open)), Theme::amber};
+    return {0, toQString(tr("Tutto a posto")), Theme::mint};
 }
 
 }  // namespace ProtectionChecks

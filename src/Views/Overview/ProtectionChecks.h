@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
 
@@ -27,7 +27,7 @@ struct Check {
 // In the order key, copies, versions, access, integrity; integrity is left out until an enabled
 // destination has been checked.
 std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool fullDiskAccess,
-                          const AppModel::History& history, const QDateTime& now, const QTimeZone& zone);
+                          const Model::History& history, const QDateTime& now, const QTimeZone& zone);
 
 struct Header {
     int open = 0;  // checks that need fixing

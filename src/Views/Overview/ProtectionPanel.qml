@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quillmar
@@ -49,7 +50,7 @@ Item {
                 implicitWidth: header.implicitWidth + 18
                 implicitHeight: header.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(presenter.headerColor.r, presenter.headerColor.g, presenter.headerColor.b, 0.14)
+                color: Theme.withOpacity(presenter.headerColor, 0.14)
                 Accessible.role: Accessible.StaticText
                 Accessible.name: header.text
 
@@ -72,8 +73,6 @@ Item {
 
             Repeater {
                 model: presenter.checks
-                // qmllint disable unqualified
-                // Qt 6.4's linter does not see `presenter` from inside a delegate.
                 delegate: ProtectionRow {
                     required property var modelData
                     objectName: "check_" + modelData.id
@@ -84,7 +83,6 @@ Item {
                     Layout.fillWidth: true
                     onClicked: presenter.perform(modelData.id)
                 }
-                // qmllint enable unqualified
             }
         }
     }

@@ -74,7 +74,7 @@ T.AbstractButton {
             visible: root.actionable
             name: "chevron.right"
             size: 10
-            color: root.hovered ? Theme.amber : Qt.rgba(1, 1, 1, 0.3)
+            color: root.hovered ? Theme.amber : Theme.chevron
             Layout.leftMargin: 4
         }
     }
@@ -83,7 +83,7 @@ T.AbstractButton {
         Rectangle {
             anchors.fill: parent
             radius: 9
-            color: Qt.rgba(1, 1, 1, 0.07 * root.hover)
+            color: Theme.faded(Theme.protectionHoverWash, root.hover)
         }
         FocusRing {
             anchors.fill: parent

@@ -25,7 +25,7 @@ Sheet {
             Layout.fillWidth: true
 
             Symbol {
-                name: root.page.previewKind === "image" ? "photo" : "doc.text"
+                name: root.page.previewKind === RestorePagePresenter.PreviewKind.Image ? "photo" : "doc.text"
                 size: 16
                 color: Theme.amber
             }
@@ -50,7 +50,7 @@ Sheet {
         }
 
         Item {
-            visible: root.page.previewKind === "image"
+            visible: root.page.previewKind === RestorePagePresenter.PreviewKind.Image
             Layout.fillWidth: true
             Layout.preferredHeight: root.parent ? Math.min(480, root.parent.height - 200) : 480
 
@@ -60,7 +60,7 @@ Sheet {
                 anchors.centerIn: parent
                 width: Math.min(parent.width, implicitWidth)
                 height: Math.min(parent.height, implicitHeight)
-                source: root.page.previewKind === "image" ? root.page.previewSource : ""
+                source: root.page.previewKind === RestorePagePresenter.PreviewKind.Image ? root.page.previewSource : ""
                 fillMode: Image.PreserveAspectFit
                 autoTransform: true
                 asynchronous: true
@@ -69,7 +69,7 @@ Sheet {
         }
 
         Item {
-            visible: root.page.previewKind === "text"
+            visible: root.page.previewKind === RestorePagePresenter.PreviewKind.Text
             Layout.fillWidth: true
             Layout.preferredHeight: root.parent ? Math.min(440, root.parent.height - 220) : 440
 
@@ -92,7 +92,7 @@ Sheet {
                     objectName: "previewText"
                     width: scroller.width
                     padding: 12
-                    text: root.page.previewKind === "text" ? root.page.previewText : ""
+                    text: root.page.previewKind === RestorePagePresenter.PreviewKind.Text ? root.page.previewText : ""
                     wrapMode: TextEdit.Wrap
                     font.pixelSize: 12
                     Accessible.name: root.page.previewTitle
@@ -101,7 +101,7 @@ Sheet {
         }
 
         RowLayout {
-            visible: root.page.previewKind === "refused"
+            visible: root.page.previewKind === RestorePagePresenter.PreviewKind.Refused
             spacing: 12
             Layout.fillWidth: true
             Layout.topMargin: 6
@@ -114,7 +114,7 @@ Sheet {
                 color: Theme.coral
             }
             Text {
-                text: root.page.previewKind === "refused" ? root.page.previewNote : ""
+                text: root.page.previewKind === RestorePagePresenter.PreviewKind.Refused ? root.page.previewNote : ""
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.bodySize
@@ -127,7 +127,7 @@ Sheet {
 
         Text {
             objectName: "previewNote"
-            visible: root.page.previewKind === "text" && text !== ""
+            visible: root.page.previewKind === RestorePagePresenter.PreviewKind.Text && text !== ""
             text: root.page.previewNote
             textFormat: Text.PlainText
             color: Theme.secondaryText

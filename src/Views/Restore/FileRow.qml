@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -56,7 +57,7 @@ T.AbstractButton {
 
     background: Rectangle {
         radius: 9
-        color: Qt.rgba(1, 1, 1, row.selected ? 0.09 : row.hovered ? 0.05 : 0)
+        color: row.selected ? Theme.fileChosenWash : row.hovered ? Theme.hoverWash : "transparent"
 
         // While the box has the keyboard, its own ring shows instead.
         FocusRing {
@@ -183,21 +184,19 @@ T.AbstractButton {
 
     // Made only under the pointer (most rows never need one), beside the size column, which
     // never moves: outside the row's layout, it appears where it belongs in the very moment the
-    // pointer arrives, never over the tick box. Qt 6.4's linter cannot see the row's id from
-    // inside the component; the engine can.
-    // qmllint disable unqualified
-    Loader {
-        active: row.eyeShown
-        x: columns.x + sizeColumn.x - 40
-        anchors.verticalCenter: parent.verticalCenter
-        width: 28
-        height: 28
-        sourceComponent: IconButton {
+    // pointer arrives, never over the tick box. A repeater of one rather than a loader: Qt 6.4's
+    // loader refuses a component bound to its file.
+    Repeater {
+        model: row.eyeShown ? 1 : 0
+        IconButton {
             objectName: "preview" + row.index
+            x: columns.x + sizeColumn.x - 40
+            anchors.verticalCenter: row.verticalCenter
+            width: 28
+            height: 28
             symbol: "eye"
             help: qsTr("Anteprima")
             onClicked: row.preview()
         }
     }
-    // qmllint enable unqualified
 }

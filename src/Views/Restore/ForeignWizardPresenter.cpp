@@ -2,17 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <thread>
-
 #include "App/Dialogs.h"
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
-#include "Views/MainThread.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool holdsConfig(const QString& folder) {
     struct stat st {};
@@ -21,8 +17,7 @@ bool holdsConfig(const QString& folder) {
 
 }  // namespace
 
-ForeignWizardPresenter::ForeignWizardPresenter(QObject* parent)
-    : QObject(parent), self_(std::make_shared<ForeignWizardPresenter*>(this)) {}
+ForeignWizardPresenter::ForeignWizardPresenter(QObject* parent) : QObject(parent) {}
 
 ForeignWizardPresenter::~ForeignWizardPresenter() = default;
 
@@ -52,8 +47,8 @@ bool ForeignWizardPresenter::remoteConnected() const {
 QVariantList ForeignWizardPresenter::foundList() const {
     QVariantList out;
     for (const auto& name : found_) {
-        const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + q(name);
-        out.push_back(QVariantMap{{"name", q(name)}, {"selected", remotePath_ == path}});
+        const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + toQString(name);
+        out.push_back(QVariantMap{{"name", toQString(name)}, {"selected", remotePath_ == path}});
     }
     return out;
 }
@@ -116,7 +111,7 @@ void ForeignWizardPresenter::setKey(const QString& key) {
 void ForeignWizardPresenter::chooseFolder() {
     if (!app_ || !app_->services().dialogs) return;
     Dialogs::FolderRequest request;
-    request.prompt = q(::tr("Usa questa cartella"));
+    request.prompt = toQString(::tr("Usa questa cartella"));
     request.start = Volumes::removableMediaStart();
     const auto dialogs = app_->services().dialogs;
     const QPointer<ForeignWizardPresenter> alive(this);
@@ -189,48 +184,52 @@ void ForeignWizardPresenter::discover() {
     const uint64_t request = ++discovery_;
     found_.clear();
     if (kind_ == DestinationID::local || !remoteConnected()) return;
-    std::thread([request, kind = kind_, remote = ForeignWizardText::remoteOf(kind_), self = std::weak_ptr(self_)] {
-        auto names = Rclone::folders(ForeignWizardText::baseFolder, remote);
-        onMain(self, [request, kind, names = std::move(names)](ForeignWizardPresenter& wizard) mutable {
+    const DestinationID kind = kind_;
+    app_->background().run(
+        this,
+        [remote = ForeignWizardText::remoteOf(kind_)](ProcessHandle& handle) {
+            return Rclone::folders(handle, ForeignWizardText::baseFolder, remote);
+        },
+        [this, request, kind](std::vector<std::string> names) {
             // Only for the place still chosen: a late answer must not list another place's folders.
-            if (request == wizard.discovery_ && kind == wizard.kind_) {
-                wizard.found_ = std::move(names);
-                emit wizard.changed();
+            if (request == discovery_ && kind == kind_) {
+                found_ = std::move(names);
+                emit changed();
             }
-            emit wizard.answered();
+            emit answered();
         });
-    }).detach();
 }
 
 void ForeignWizardPresenter::openBackup() {
+    if (!app_) return;
     const uint64_t request = ++listing_;
     working_ = true;
     error_.reset();
     emit changed();
-    std::thread([request, restic = engine(), self = std::weak_ptr(self_)] {
-        auto listing = restic.snapshots();
-        onMain(self, [request, restic, listing = std::move(listing)](ForeignWizardPresenter& wizard) {
-            if (request != wizard.listing_ || !wizard.app_) return;
-            wizard.working_ = false;
+    const Restic restic = engine();
+    app_->background().run(
+        this, [restic](ProcessHandle& handle) { return restic.snapshots(handle); },
+        [this, request, restic](std::expected<std::vector<Snap>, ResticError> listing) {
+            if (request != listing_ || !app_) return;
+            working_ = false;
             // Only while the user still waits for it on the key step, with the same place and key:
             // after "Indietro" a late success must not jump ahead to the machines.
-            const Restic now = wizard.engine();
-            if (wizard.step_ == Step::key && now.dest == restic.dest && now.repository() == restic.repository() &&
+            const Restic now = engine();
+            if (step_ == Step::key && now.dest == restic.dest && now.repository() == restic.repository() &&
                 now.password == restic.password) {
                 auto result = ForeignWizardText::opened(listing);
                 if (result.error) {
-                    wizard.error_ = result.error;
+                    error_ = result.error;
                 } else {
-                    wizard.hosts_ = std::move(result.hosts);
-                    wizard.selectedHost_ = result.selectedHost;
-                    wizard.opened_ = restic;
-                    wizard.step_ = Step::host;
+                    hosts_ = std::move(result.hosts);
+                    selectedHost_ = result.selectedHost;
+                    opened_ = restic;
+                    step_ = Step::host;
                 }
             }
-            emit wizard.changed();
-            emit wizard.answered();
+            emit changed();
+            emit answered();
         });
-    }).detach();
 }
 
 void ForeignWizardPresenter::finish() {

@@ -143,5 +143,4 @@ private:
     // Only the newest discovery and listing may answer.
     uint64_t discovery_ = 0;
     uint64_t listing_ = 0;
-    std::shared_ptr<ForeignWizardPresenter*> self_;
 };

@@ -5,13 +5,12 @@
 #include <algorithm>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Rclone.h"
 #include "Core/Text.h"
 
 namespace ForeignWizardText {
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 qsizetype characters(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -24,7 +23,7 @@ qsizetype characters(const QString& text) {
 
 std::vector<KindOption> kinds() {
     std::vector<KindOption> out;
-    for (DestinationID dest : Destinations::all) out.push_back({dest, q(Destinations::title(dest))});
+    for (DestinationID dest : Destinations::all) out.push_back({dest, toQString(Destinations::title(dest))});
     return out;
 }
 
@@ -65,23 +64,23 @@ QString keyToUse(bool useOwnKey, const QString& ownKey, const QString& typedKey)
     return useOwnKey ? ownKey : typedKey.trimmed();
 }
 
-QString stepLine(Step step) { return q(tr("Passo %lld di 3", static_cast<long long>(step))); }
+QString stepLine(Step step) { return toQString(tr("Passo %lld di 3", static_cast<long long>(step))); }
 
 QString localRepositoryText(const QString& localRepository) {
     if (!localRepository.isEmpty()) return localRepository;
-    return q(tr("Il disco o la cartella scelti sul vecchio Mac"));
+    return toQString(tr("Il disco o la cartella scelti sul vecchio Mac"));
 }
 
 QString connectHint(DestinationID kind) {
-    return q(tr("Prima collega %@ nella pagina Destinazioni, con lo stesso account del vecchio Mac.",
+    return toQString(tr("Prima collega %@ nella pagina Destinazioni, con lo stesso account del vecchio Mac.",
                 Destinations::title(kind)));
 }
 
 NextButton nextButton(Step step, bool locationReady, bool working, const QString& keyToUse, bool hostChosen) {
     switch (step) {
-        case Step::location: return {q(tr("Avanti")), locationReady};
-        case Step::key: return {q(tr("Apri il backup")), !working && !keyToUse.isEmpty()};
-        case Step::host: return {q(tr("Sfoglia i file")), hostChosen};
+        case Step::location: return {toQString(tr("Avanti")), locationReady};
+        case Step::key: return {toQString(tr("Apri il backup")), !working && !keyToUse.isEmpty()};
+        case Step::host: return {toQString(tr("Sfoglia i file")), hostChosen};
     }
     return {};
 }
@@ -89,7 +88,7 @@ NextButton nextButton(Step step, bool locationReady, bool working, const QString
 std::vector<HostEntry> hostEntries(const std::vector<Snap>& snapshots) {
     std::vector<HostEntry> out;
     for (const Snap& snap : snapshots) {
-        const QString host = q(snap.host);
+        const QString host = toQString(snap.host);
         auto entry = std::find_if(out.begin(), out.end(), [&](const HostEntry& e) { return e.host == host; });
         if (entry == out.end()) out.push_back({host, {snap}});
         else entry->snapshots.push_back(snap);
@@ -102,8 +101,8 @@ std::vector<HostEntry> hostEntries(const std::vector<Snap>& snapshots) {
 }
 
 QString hostsHeading(size_t count) {
-    if (count == 1) return q(tr("In questo backup c'è un Mac."));
-    return q(tr("In questo backup ci sono %lld Mac.", static_cast<long long>(count)));
+    if (count == 1) return toQString(tr("In questo backup c'è un Mac."));
+    return toQString(tr("In questo backup ci sono %lld Mac.", static_cast<long long>(count)));
 }
 
 QString hostDetail(const HostEntry& entry, const QTimeZone& zone, const QLocale& locale) {
@@ -111,12 +110,12 @@ QString hostDetail(const HostEntry& entry, const QTimeZone& zone, const QLocale&
     const std::string word = n == 1 ? tr("versione") : tr("versioni");
     const std::string newest =
         entry.snapshots.empty() ? std::string() : Fmt::dateTime(Fmt::qDate(entry.snapshots.front().date), zone, locale).toStdString();
-    return q(tr("%lld %@ · ultima %@", static_cast<long long>(n), word, newest));
+    return toQString(tr("%lld %@ · ultima %@", static_cast<long long>(n), word, newest));
 }
 
 Opened opened(const std::expected<std::vector<Snap>, ResticError>& listing) {
-    if (!listing) return {{}, std::nullopt, q(listing.error().message)};
-    if (listing->empty()) return {{}, std::nullopt, q(tr("Nessun backup trovato in questa posizione."))};
+    if (!listing) return {{}, std::nullopt, toQString(listing.error().message)};
+    if (listing->empty()) return {{}, std::nullopt, toQString(tr("Nessun backup trovato in questa posizione."))};
     Opened out;
     out.hosts = hostEntries(*listing);
     if (out.hosts.size() == 1) out.selectedHost = out.hosts.front().host;

@@ -1,15 +1,10 @@
 #include "Views/Restore/NodeListModel.h"
 
 #include "App/Theme.h"
-#include "Core/Config.h"
+#include "App/ToQString.h"
 #include "Views/Restore/FileRow.h"
 #include "Views/Restore/PathText.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "Core/Paths.h"
 
 int NodeListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(nodes_.size());
@@ -21,7 +16,7 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case PathRole: return PathText::toQml(node.path);
     case Qt::DisplayRole:
-    case NameRole: return q(node.name);
+    case NameRole: return toQString(node.name);
     case IsDirRole: return node.isDir;
     case SizeRole: return static_cast<qint64>(node.size);
     case ModifiedRole: return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();

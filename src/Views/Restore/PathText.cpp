@@ -1,20 +1,20 @@
 #include "Views/Restore/PathText.h"
 
-#include "Core/ResticBrowse.h"
+#include "Core/Utf8.h"
 
 namespace PathText {
 
 QString toQml(std::string_view path) {
     QString out;
     for (size_t i = 0; i < path.size();) {
-        const size_t length = ResticBrowse::utf8Length(path, i);
+        const size_t length = Utf8::sequenceLength(path, i);
         if (length == 0) {
             out += QChar(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(path[i])));
             ++i;
             continue;
         }
         size_t end = i + length;
-        while (end < path.size() && ResticBrowse::utf8Length(path, end) > 0) end += ResticBrowse::utf8Length(path, end);
+        while (end < path.size() && Utf8::sequenceLength(path, end) > 0) end += Utf8::sequenceLength(path, end);
         out += QString::fromUtf8(path.data() + i, static_cast<qsizetype>(end - i));
         i = end;
     }

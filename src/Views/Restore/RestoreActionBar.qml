@@ -18,7 +18,7 @@ Item {
         radius: 0
         blur: 14
         offsetY: -6
-        color: Qt.rgba(0, 0, 0, 0.3)
+        color: Theme.edgeShadow
     }
     Rectangle {
         anchors.fill: parent
@@ -30,7 +30,7 @@ Item {
     Rectangle {
         width: parent.width
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.08)
+        color: Theme.barLine
     }
 
     RowLayout {
@@ -46,7 +46,7 @@ Item {
             objectName: "tickedCount"
             text: root.page.countText
             textFormat: Text.PlainText
-            color: root.page.countHighlighted ? Theme.amber : Qt.rgba(1, 1, 1, 0.35)
+            color: root.page.countHighlighted ? Theme.amber : Theme.quietText
             font.pixelSize: 34
             font.weight: Font.DemiBold
             Accessible.role: Accessible.StaticText
@@ -98,14 +98,14 @@ Item {
         }
         PillButton {
             objectName: "restoreInPlace"
-            kind: "outline"
+            kind: PillKind.Outline
             text: qsTr("Posizione originale")
             enabled: root.page.inPlaceEnabled
             onClicked: root.page.askRestoreInPlace()
         }
         PillButton {
             objectName: "restoreElsewhere"
-            kind: "primary"
+            kind: PillKind.Primary
             text: qsTr("Ripristina in...")
             enabled: root.page.elsewhereEnabled
             onClicked: root.page.restoreElsewhere()

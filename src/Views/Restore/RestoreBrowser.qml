@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -69,7 +70,7 @@ Item {
                         text: "\u2026"
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.calloutSize
-                        color: Qt.rgba(1, 1, 1, hiddenFolders.hovered ? 0.85 : 0.6)
+                        color: hiddenFolders.hovered ? Theme.crumbTextHovered : Theme.crumbText
                     }
                     background: FocusRing {
                         radius: 4
@@ -82,7 +83,6 @@ Item {
                     }
                 }
 
-                // qmllint disable unqualified
                 Repeater {
                     model: root.page.crumbs
                     delegate: Item {
@@ -130,7 +130,7 @@ Item {
                                 font.pixelSize: Theme.calloutSize
                                 font.weight: crumb.modelData.last ? Font.DemiBold : Font.Normal
                                 color: crumb.modelData.last ? Theme.amber
-                                     : Qt.rgba(1, 1, 1, crumbButton.hovered ? 0.85 : 0.6)
+                                     : crumbButton.hovered ? Theme.crumbTextHovered : Theme.crumbText
                             }
                             background: FocusRing {
                                 radius: 4
@@ -139,7 +139,6 @@ Item {
                         }
                     }
                 }
-                // qmllint enable unqualified
             }
 
             Text {
@@ -192,13 +191,11 @@ Item {
                     objectName: "nodeScrollBar"
                 }
 
-                // qmllint disable unqualified
                 delegate: FileRow {
                     page: root.page
                     width: ListView.view.width - 16
                     current: list.activeFocus && ListView.isCurrentItem
                 }
-                // qmllint enable unqualified
             }
 
             ProgressRing {
@@ -219,7 +216,7 @@ Item {
                 width: overlayText.width + 28
                 height: overlayText.implicitHeight + 20
                 radius: 10
-                color: list.count > 0 ? Qt.rgba(Theme.ground.r, Theme.ground.g, Theme.ground.b, 0.94) : "transparent"
+                color: list.count > 0 ? Theme.noteGround : "transparent"
                 border.width: list.count > 0 ? 1 : 0
                 border.color: Theme.line
 

@@ -4,12 +4,13 @@
 
 RestoreEngine RestoreEngine::of(const Restic& restic) {
     RestoreEngine engine;
-    engine.run = [restic](const std::vector<std::string>& args, ProcessHandle* handle) { return restic.run(args, handle); };
-    engine.runLines = [restic](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-        return restic.run(args, nullptr, onLine);
+    engine.run = [restic](ProcessHandle& handle, const std::vector<std::string>& args) {
+        return restic.run(handle, args);
     };
-    engine.runToFile = [restic](const std::vector<std::string>& args, int output, ProcessHandle* handle) {
-        return restic.run(args, handle, nullptr, output);
+    engine.runLines = [restic](ProcessHandle& handle, const std::vector<std::string>& args,
+                               const ResticBrowse::LineSink& onLine) { return restic.run(handle, args, onLine); };
+    engine.runToFile = [restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
+        return restic.run(handle, args, nullptr, output);
     };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;

@@ -15,7 +15,7 @@ struct RestoreEngine {
     ResticBrowse::RunLines runLines;
     ResticBrowse::Describe describe;
     // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
-    std::function<ProcessResult(const std::vector<std::string>& args, int output, ProcessHandle* handle)> runToFile;
+    ResticBrowse::RunToFile runToFile;
 
     // The engine of one restic driver (copied: a `Restic` is a plain value, safe on any thread).
     static RestoreEngine of(const Restic& restic);

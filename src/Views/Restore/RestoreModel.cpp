@@ -1,28 +1,23 @@
 #include "Views/Restore/RestoreModel.h"
 
-#include "App/AppModel.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <malloc.h>
 #include <thread>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaObject>
+#include <QPointer>
 #include <QTimeZone>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Preview.h"
 #include "Core/StagedRestore.h"
 #include "Core/Text.h"
-#include "Views/MainThread.h"
 #include "Views/Restore/RestoreProgress.h"
 
 namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Entries from which a listing's memory is worth handing back to the system when it goes.
 constexpr size_t bigListing = 10000;
@@ -36,7 +31,7 @@ using RestoreProgress::joinPath;
 
 RestoreModel::RestoreModel(EngineFor engineFor, QObject* parent)
     // The list is a child too, so QML never takes it for an orphan of its own.
-    : QObject(parent), engineFor_(std::move(engineFor)), nodes_(this), self_(std::make_shared<RestoreModel*>(this)) {
+    : QObject(parent), engineFor_(std::move(engineFor)), nodes_(this) {
     nodes_.setNodes({}, &selection_);
 }
 
@@ -58,7 +53,7 @@ void RestoreModel::setSnapshot(std::optional<std::string> snapshot) {
     emit snapshotChanged();
 }
 
-QString RestoreModel::snapshotText() const { return snapshot_ ? q(*snapshot_) : QString(); }
+QString RestoreModel::snapshotText() const { return snapshot_ ? toQString(*snapshot_) : QString(); }
 
 void RestoreModel::setSnapshotText(const QString& id) {
     setSnapshot(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
@@ -82,7 +77,7 @@ void RestoreModel::setError(std::optional<std::string> error) {
     emit errorChanged();
 }
 
-QString RestoreModel::errorText() const { return error_ ? q(*error_) : QString(); }
+QString RestoreModel::errorText() const { return error_ ? toQString(*error_) : QString(); }
 
 void RestoreModel::setPreviewURL(const QUrl& url) {
     if (url == previewURL_) return;
@@ -138,7 +133,7 @@ std::vector<Node> RestoreModel::selectedNodes() const {
 }
 
 std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
-    std::vector<Crumb> out{{q(::tr("Mac")), "/"}};
+    std::vector<Crumb> out{{toQString(::tr("Mac")), "/"}};
     std::string soFar;
     for (size_t start = 0; start < path.size();) {
         size_t end = path.find('/', start);
@@ -146,7 +141,7 @@ std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
         if (end > start) {
             const std::string piece = path.substr(start, end - start);
             soFar += "/" + piece;
-            out.push_back({q(piece), PathText::toQml(soFar)});
+            out.push_back({toQString(piece), PathText::toQml(soFar)});
         }
         start = end + 1;
     }
@@ -159,17 +154,23 @@ QVariantList RestoreModel::crumbList() const {
     return out;
 }
 
+Background& RestoreModel::background() {
+    if (background_) return *background_;
+    if (!own_) own_ = std::make_unique<Background>();
+    return *own_;
+}
+
 RestoreEngine RestoreModel::engine() const {
     if (engineFor_) return engineFor_(dest_);
     // No application behind the model: every run fails the way a missing restic does.
     RestoreEngine none;
-    none.run = [](const std::vector<std::string>&, ProcessHandle*) {
+    none.run = [](ProcessHandle&, const std::vector<std::string>&) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runLines = [](const std::vector<std::string>&, const ResticBrowse::LineSink&) {
+    none.runLines = [](ProcessHandle&, const std::vector<std::string>&, const ResticBrowse::LineSink&) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runToFile = [](const std::vector<std::string>&, int, ProcessHandle*) {
+    none.runToFile = [](ProcessHandle&, const std::vector<std::string>&, int) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
@@ -203,29 +204,30 @@ void RestoreModel::load() {
     }
     setLoading(true);
     setError(std::nullopt);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = path_, query = activeQuery_.toStdString(), token,
-                 self = std::weak_ptr(self_)] {
-        const ResticBrowse::RunToFile raw = [&engine](const std::vector<std::string>& args, int output) {
-            return engine.runToFile(args, output, nullptr);
-        };
-        auto answer = query.empty() ? ResticBrowse::list(engine.runLines, engine.describe, snapshot, path, raw)
-                                    : ResticBrowse::find(engine.run, engine.describe, snapshot, query, raw);
-        onMain(self, [token, answer = std::move(answer), searched = !query.empty()](RestoreModel& model) mutable {
-            if (token != model.loadToken_) return;
-            model.setLoading(false);
-            const size_t dropped = model.nodes_.nodes().size();
+    const bool searched = !activeQuery_.isEmpty();
+    background().run(
+        this,
+        [engine = engine(), snapshot = *snapshot_, path = path_,
+         query = activeQuery_.toStdString()](ProcessHandle& handle) {
+            if (query.empty())
+                return ResticBrowse::list(handle, engine.runLines, engine.describe, snapshot, path, engine.runToFile);
+            return ResticBrowse::find(handle, engine.run, engine.describe, snapshot, query, engine.runToFile);
+        },
+        [this, token, searched](std::expected<std::vector<Node>, std::string> answer) {
+            if (token != loadToken_) return;
+            setLoading(false);
+            const size_t dropped = nodes_.nodes().size();
             if (answer) {
-                model.nodes_.setNodes(std::move(*answer), &model.selection_, searched);
+                nodes_.setNodes(std::move(*answer), &selection_, searched);
             } else {
-                model.nodes_.setNodes({}, &model.selection_);
-                model.setError(answer.error());
+                nodes_.setNodes({}, &selection_);
+                setError(answer.error());
             }
-            // A listing is built on a thread of its own, whose heap keeps what is freed there for
-            // a thread that never comes back: what a big listing left, and its nodes once dropped,
+            // A listing is built on a background thread, whose heap keeps what is freed there
+            // rather than handing it back: what a big listing left, and its nodes once dropped,
             // would otherwise stay resident beside the next one.
-            if (std::max(dropped, model.nodes_.nodes().size()) >= bigListing) ::malloc_trim(0);
+            if (std::max(dropped, nodes_.nodes().size()) >= bigListing) ::malloc_trim(0);
         });
-    }).detach();
 }
 
 void RestoreModel::navigate(const QString& path) {
@@ -237,7 +239,7 @@ void RestoreModel::navigate(const QString& path) {
 
 void RestoreModel::search() {
     // Spaces and tabs only: a line break typed into the field is part of the text.
-    setActiveQuery(q(Text::trimBlanks(searchText_.toStdString())));
+    setActiveQuery(toQString(Text::trimBlanks(searchText_.toStdString())));
     load();
 }
 
@@ -246,13 +248,13 @@ void RestoreModel::search() {
 
 void RestoreModel::restore(const std::vector<Node>& items, const std::optional<std::string>& target) {
     if (!snapshot_ || items.empty()) return;
-    handle_ = AppModel::childHandle();
+    handle_ = std::make_shared<ProcessHandle>();
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
-    job.title = items.size() == 1 ? q(::tr("Ripristino di %@", items.front().name))
-                                  : q(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
-    job.detail = q(::tr("Preparazione..."));
+    job.title = items.size() == 1 ? toQString(::tr("Ripristino di %@", items.front().name))
+                                  : toQString(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
+    job.detail = toQString(::tr("Preparazione..."));
     Pending work{items, target, *snapshot_, engine()};
     if (target) job.conflicts = RestoreProgress::conflicts(items, *target);
     const bool wait = !job.conflicts.isEmpty();
@@ -287,7 +289,8 @@ void RestoreModel::closeJob() {
 }
 
 void RestoreModel::startRestore(Pending work) {
-    std::thread([work = std::move(work), handle = handle_, id = job_->id, self = std::weak_ptr(self_)] {
+    const QUuid id = job_->id;
+    auto each = [work = std::move(work), id, self = QPointer<RestoreModel>(this)](ProcessHandle& handle) {
         const size_t n = work.items.size();
         std::optional<std::string> stopped, failure;
         std::vector<std::string> restored;
@@ -297,20 +300,20 @@ void RestoreModel::startRestore(Pending work) {
         for (size_t i = 0; i < n && !stopped && !failure; ++i) {
             // A stop between two items skips the rest; one that comes after the last item is done
             // changes nothing on disk, and so nothing that the sheet says.
-            if (handle->isCancelled()) {
+            if (handle.isCancelled()) {
                 stopped = ::tr("Ripristino interrotto");
                 break;
             }
             auto progress = [&self, id, i, n](const ResticBrowse::RestoreStep& step) {
                 const double percent = RestoreProgress::percent(RestoreProgress::fraction(step), i, n);
                 QString detail = RestoreProgress::detail(i, n, step, Fmt::locale());
-                onMain(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
+                Background::post(self, [id, percent, detail = std::move(detail)](RestoreModel& model) {
                     model.applyProgress(id, percent, detail);
                 });
             };
             StagedRestore::Cleanup later;
-            auto done = StagedRestore::restore(work.engine.run, work.engine.describe, work.snapshot, work.items[i],
-                                              work.target, handle.get(), progress, &later);
+            auto done = StagedRestore::restore(handle, work.engine.run, work.engine.describe, work.snapshot,
+                                               work.items[i], work.target, progress, &later);
             sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
             if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
             else if (done.error().interrupted) stopped = done.error().message;
@@ -319,10 +322,12 @@ void RestoreModel::startRestore(Pending work) {
         const Node& first = work.items.front();
         std::string reveal = work.target ? joinPath(*work.target, first.name) : first.path;
         auto error = RestoreProgress::endingError(restored, n, stopped, failure);
-        onMain(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
+        // Told from here, before the last sweep ends with this task.
+        Background::post(self, [id, error = std::move(error), reveal = std::move(reveal)](RestoreModel& model) {
             model.finishRestore(id, error, error ? std::string() : reveal);
         });
-    }).detach();
+    };
+    background().run(handle_, this, std::move(each), [] {});
 }
 
 void RestoreModel::applyProgress(const QUuid& id, double percent, const QString& detail) {
@@ -338,10 +343,10 @@ void RestoreModel::finishRestore(const QUuid& id, std::optional<std::string> fai
     job_->finished = true;
     job_->percent = 1.0;
     if (failure) {
-        job_->error = q(*failure);
+        job_->error = toQString(*failure);
     } else {
-        job_->detail = q(::tr("Ripristino completato"));
-        job_->revealPath = q(reveal);
+        job_->detail = toQString(::tr("Ripristino completato"));
+        job_->revealPath = toQString(reveal);
     }
     emit jobChanged();
 }
@@ -350,14 +355,17 @@ void RestoreModel::preview(const Node& node) {
     const auto name = Preview::fileName(node);
     if (!snapshot_ || node.isDir || !name) return;
     setLoading(true);
-    std::thread([engine = engine(), snapshot = *snapshot_, path = node.path, name = *name, self = std::weak_ptr(self_),
-                 handle = AppModel::childHandle()] {
+    struct Previewed {
+        std::optional<std::string> failure;
+        std::string file;
+    };
+    auto dump = [engine = engine(), snapshot = *snapshot_, path = node.path, name = *name](ProcessHandle& handle) {
         std::optional<std::string> failure;
         std::string file;
         if (auto target = Preview::create(snapshot, name)) {
             file = target->path;
             // -q: restic 0.14 prints its password note on standard output, which is the file here.
-            const ProcessResult result = engine.runToFile({"dump", "-q", snapshot, path}, target->fd, handle.get());
+            const ProcessResult result = engine.runToFile(handle, {"dump", "-q", snapshot, path}, target->fd);
             ::close(target->fd);
             if (result.status != 0) {
                 failure = engine.describe(result);
@@ -366,12 +374,13 @@ void RestoreModel::preview(const Node& node) {
         } else {
             failure = target.error();
         }
-        onMain(self, [failure = std::move(failure), file = std::move(file)](RestoreModel& model) {
-            model.setLoading(false);
-            if (failure) model.setError(failure);
-            else model.setPreviewURL(QUrl::fromLocalFile(q(file)));
-        });
-    }).detach();
+        return Previewed{std::move(failure), std::move(file)};
+    };
+    background().run(this, std::move(dump), [this](Previewed previewed) {
+        setLoading(false);
+        if (previewed.failure) setError(previewed.failure);
+        else setPreviewURL(QUrl::fromLocalFile(toQString(previewed.file)));
+    });
 }
 
 void RestoreModel::previewRow(int row) {

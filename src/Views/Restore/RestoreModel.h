@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "App/Background.h"
 #include "Core/Config.h"
 #include "Core/Restic.h"
 #include "Core/ResticBrowse.h"
@@ -50,6 +51,9 @@ public:
     explicit RestoreModel(EngineFor engineFor = nullptr, QObject* parent = nullptr);
     ~RestoreModel() override;
     void setEngineFor(EngineFor engineFor) { engineFor_ = std::move(engineFor); }
+    // The application's background work, which must outlive the model. Until it is given, the
+    // model runs its work on a pool of its own, stopped with the model.
+    void setBackground(Background& background) { background_ = &background; }
 
     DestinationID dest() const { return dest_; }
     void setDest(DestinationID dest);
@@ -118,6 +122,7 @@ private:
     void clearSelection();
     void setJob(std::optional<RestoreJob> job);
     RestoreEngine engine() const;
+    Background& background();
     // One restore as asked: the items, the target and the version and engine of that moment.
     struct Pending {
         std::vector<Node> items;
@@ -145,7 +150,7 @@ private:
     std::shared_ptr<ProcessHandle> handle_;
     // The restore that waits for the page to confirm replacing its conflicts.
     std::optional<Pending> pending_;
-    // Lets background tasks see whether the model is still there when their answer arrives.
-    std::shared_ptr<RestoreModel*> self_;
+    Background* background_ = nullptr;
+    std::unique_ptr<Background> own_;
 };
 

@@ -5,16 +5,12 @@
 #include "App/Dialogs.h"
 #include "App/FileOpener.h"
 #include "App/Theme.h"
+#include "App/ToQString.h"
+#include "Core/Paths.h"
 #include "Core/Preview.h"
 #include "Core/Text.h"
 #include "Views/Restore/FilePreview.h"
 #include "Views/Restore/FileRow.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 RestorePagePresenter::RestorePagePresenter(QObject* parent)
     : QObject(parent), restore_(new RestoreModel(nullptr, this)), timeline_(new VersionTimelineModel(this)) {
@@ -40,6 +36,7 @@ void RestorePagePresenter::setModel(AppModel* app) {
     if (app_ || !app) return;
     app_ = app;
     restore_->setEngineFor(enginesOf(*app));
+    restore_->setBackground(app->background());
     connect(app, &AppModel::configChanged, this, &RestorePagePresenter::changed);
     connect(app, &AppModel::configChanged, this, &RestorePagePresenter::destinationsChanged);
     connect(app, &AppModel::reposChanged, this, &RestorePagePresenter::versionsMaybeChanged);
@@ -193,21 +190,21 @@ void RestorePagePresenter::previewArrived() {
     shown.title = QFileInfo(path).fileName();
     switch (FilePreview::route(path, previewModes_.value(path, 0))) {
         case FilePreview::Route::image:
-            shown.kind = QStringLiteral("image");
+            shown.kind = PreviewKind::Image;
             shown.source = url;
             break;
         case FilePreview::Route::text: {
             const auto excerpt = FilePreview::excerpt(path);
-            shown.kind = QStringLiteral("text");
+            shown.kind = PreviewKind::Text;
             shown.text = excerpt.text;
             if (excerpt.truncated)
-                shown.note = q(::tr("Mostrati solo i primi %@ del file.",
+                shown.note = toQString(::tr("Mostrati solo i primi %@ del file.",
                                   Fmt::bytes(FilePreview::textLimit, Fmt::locale()).toStdString()));
             break;
         }
         case FilePreview::Route::refused:
-            shown.kind = QStringLiteral("refused");
-            shown.note = q(::tr("Questo file è un programma o uno script: per sicurezza non viene aperto."));
+            shown.kind = PreviewKind::Refused;
+            shown.note = toQString(::tr("Questo file è un programma o uno script: per sicurezza non viene aperto."));
             break;
         case FilePreview::Route::opener:
             // The desktop's application shows it; there is no window of ours to close, unless the
@@ -216,7 +213,7 @@ void RestorePagePresenter::previewArrived() {
                 restore_->setPreviewURL({});
                 return;
             }
-            shown.kind = QStringLiteral("refused");
+            shown.kind = PreviewKind::Refused;
             shown.note = RestoreViewText::unopened();
             break;
     }
@@ -245,7 +242,7 @@ void RestorePagePresenter::chooseVersion(const QString& id) {
 
 void RestorePagePresenter::chooseVersionAt(int row) {
     const auto& rows = timeline_->rows();
-    if (row >= 0 && static_cast<size_t>(row) < rows.size()) chooseVersion(q(rows[static_cast<size_t>(row)].id));
+    if (row >= 0 && static_cast<size_t>(row) < rows.size()) chooseVersion(toQString(rows[static_cast<size_t>(row)].id));
 }
 
 void RestorePagePresenter::openCrumb(const QString& path) { restore_->navigate(path); }
@@ -279,7 +276,7 @@ void RestorePagePresenter::previewRow(int row) {
     const Node* node = nodeAt(row);
     if (!node || !FileRow::previewable(*node) || !restore_->snapshot()) return;
     if (const auto name = Preview::fileName(*node))
-        previewModes_.insert(q(Preview::root() + "/" + restore_->snapshot()->substr(0, 8) + "/" + *name), node->mode);
+        previewModes_.insert(toQString(Preview::root() + "/" + restore_->snapshot()->substr(0, 8) + "/" + *name), node->mode);
     restore_->previewRow(row);
 }
 
@@ -314,8 +311,8 @@ void RestorePagePresenter::restoreElsewhere() {
     const std::vector<Node> items = restore_->selectedNodes();
     if (items.empty()) return;
     Dialogs::FolderRequest request;
-    request.prompt = q(::tr("Ripristina qui"));
-    if (foreignOpen()) request.start = q(Paths::home());
+    request.prompt = toQString(::tr("Ripristina qui"));
+    if (foreignOpen()) request.start = toQString(Paths::home());
     const auto dialogs = app_->services().dialogs;
     const QPointer<RestorePagePresenter> alive(this);
     const QStringList chosen = dialogs->pickFolders(request);

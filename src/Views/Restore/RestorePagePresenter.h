@@ -25,12 +25,18 @@
 class RestorePagePresenter : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // Its enums share value names ("empty"): QML reaches them by their scope only.
+    Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
 public:
     enum class PageState { inactive, unavailable, empty, listing };
     Q_ENUM(PageState)
     enum class Overlay { none, spinner, error, empty };
     Q_ENUM(Overlay)
+    // What the preview window shows: nothing, an image, the start of a text, or why it shows
+    // neither.
+    enum class PreviewKind { None, Image, Text, Refused };
+    Q_ENUM(PreviewKind)
 
 private:
     Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
@@ -90,10 +96,10 @@ private:
     Q_PROPERTY(bool sheetRevealShown READ sheetRevealShown NOTIFY changed)
     Q_PROPERTY(bool sheetCloseShown READ sheetCloseShown NOTIFY changed)
 
-    // The preview window: "image" (previewSource), "text" (previewText) or "refused"; previewNote
+    // The preview window: an image (previewSource), a text (previewText) or refused; previewNote
     // says why the text is cut or the file is not shown.
     Q_PROPERTY(bool previewShown READ previewShown NOTIFY changed)
-    Q_PROPERTY(QString previewKind READ previewKind NOTIFY changed)
+    Q_PROPERTY(PreviewKind previewKind READ previewKind NOTIFY changed)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY changed)
     Q_PROPERTY(QUrl previewSource READ previewSource NOTIFY changed)
     Q_PROPERTY(QString previewText READ previewText NOTIFY changed)
@@ -156,7 +162,7 @@ public:
     bool sheetCloseShown() const { return sheet_.closeShown; }
 
     bool previewShown() const { return preview_.shown; }
-    QString previewKind() const { return preview_.kind; }
+    PreviewKind previewKind() const { return preview_.kind; }
     QString previewTitle() const { return preview_.title; }
     QUrl previewSource() const { return preview_.source; }
     QString previewText() const { return preview_.text; }
@@ -218,7 +224,8 @@ private:
 
     struct PreviewState {
         bool shown = false;
-        QString kind, title, text, note;
+        PreviewKind kind = PreviewKind::None;
+        QString title, text, note;
         QUrl source;
     };
 

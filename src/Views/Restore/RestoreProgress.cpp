@@ -5,13 +5,8 @@
 #include <sys/stat.h>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 namespace RestoreProgress {
 
@@ -37,8 +32,8 @@ QString detail(size_t i, size_t n, const ResticBrowse::RestoreStep& step, const 
     const std::string item = locale.toString(static_cast<qlonglong>(i + 1)).toStdString();
     const std::string count = locale.toString(static_cast<qlonglong>(n)).toStdString();
     const std::string moved = locale.toString(static_cast<qlonglong>(step.done)).toStdString();
-    if (step.total <= 0) return q(::tr("Elemento %@ di %@ · %@ file spostati", item, count, moved));
-    return q(::tr("Elemento %@ di %@ · %@ di %@ file spostati", item, count, moved,
+    if (step.total <= 0) return toQString(::tr("Elemento %@ di %@ · %@ file spostati", item, count, moved));
+    return toQString(::tr("Elemento %@ di %@ · %@ di %@ file spostati", item, count, moved,
                   locale.toString(static_cast<qlonglong>(step.total)).toStdString()));
 }
 
@@ -60,8 +55,8 @@ QString detail(size_t i, size_t n, int64_t done, int64_t total, const QLocale& l
     const std::string item = locale.toString(static_cast<qlonglong>(i + 1)).toStdString();
     const std::string count = locale.toString(static_cast<qlonglong>(n)).toStdString();
     const std::string bytes = Fmt::bytes(done, locale).toStdString();
-    if (total <= 0) return q(::tr("Elemento %@ di %@ · %@", item, count, bytes));
-    return q(::tr("Elemento %@ di %@ · %@ di %@", item, count, bytes, Fmt::bytes(total, locale).toStdString()));
+    if (total <= 0) return toQString(::tr("Elemento %@ di %@ · %@", item, count, bytes));
+    return toQString(::tr("Elemento %@ di %@ · %@ di %@", item, count, bytes, Fmt::bytes(total, locale).toStdString()));
 }
 
 QStringList conflicts(const std::vector<Node>& items, const std::string& target) {
@@ -71,7 +66,7 @@ QStringList conflicts(const std::vector<Node>& items, const std::string& target)
         struct stat st {};
         const bool twice = !seen.insert(item.name).second;
         const bool exists = ::lstat(joinPath(target, item.name).c_str(), &st) == 0;
-        if ((twice || exists) && !out.contains(q(item.name))) out.push_back(q(item.name));
+        if ((twice || exists) && !out.contains(toQString(item.name))) out.push_back(toQString(item.name));
     }
     return out;
 }

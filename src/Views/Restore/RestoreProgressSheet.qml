@@ -50,7 +50,7 @@ Sheet {
             objectName: "sheetMessage"
             text: root.page.sheetMessage
             textFormat: Text.PlainText
-            color: root.page.sheetMessageIsError ? Theme.coral : Qt.rgba(1, 1, 1, 0.62)
+            color: root.page.sheetMessageIsError ? Theme.coral : Theme.messageText
             font.pixelSize: Theme.calloutSize
             wrapMode: Text.Wrap
             maximumLineCount: 3
@@ -70,21 +70,21 @@ Sheet {
             PillButton {
                 objectName: "interruptRestore"
                 visible: root.page.sheetInterruptShown
-                kind: "outline"
+                kind: PillKind.Outline
                 text: qsTr("Interrompi")
                 onClicked: root.page.interrupt()
             }
             PillButton {
                 objectName: "revealRestored"
                 visible: root.page.sheetRevealShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: qsTr("Mostra nel Finder")
                 onClicked: root.page.reveal()
             }
             PillButton {
                 objectName: "closeSheet"
                 visible: root.page.sheetCloseShown
-                kind: "primary"
+                kind: PillKind.Primary
                 text: qsTr("Chiudi")
                 onClicked: root.page.closeSheet()
             }

@@ -17,9 +17,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.22)
+        color: Theme.inset
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.color: Theme.fieldBorder
     }
     FocusRing {
         anchors.fill: parent

@@ -40,7 +40,7 @@ Item {
             PillButton {
                 objectName: "backToThisMac"
                 visible: page.foreignOpen
-                kind: "outline"
+                kind: PillKind.Outline
                 text: qsTr("Torna a questo Mac")
                 Layout.alignment: Qt.AlignTop
                 onClicked: page.closeForeign()
@@ -48,7 +48,7 @@ Item {
             PillButton {
                 objectName: "fromAnotherMac"
                 visible: !page.foreignOpen
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: qsTr("Da un altro Mac")
                 Layout.alignment: Qt.AlignTop
                 onClicked: page.openForeignWizard()

@@ -4,20 +4,16 @@
 
 #include "App/RecoveryKit.h"
 #include "App/Theme.h"
+#include "App/ToQString.h"
+#include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 
 namespace RestoreViewText {
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 std::vector<DestinationOption> destinations(const AppConfig& config) {
     auto label = [](DestinationID dest) {
         switch (dest) {
-            case DestinationID::local: return q(tr("Disco"));
+            case DestinationID::local: return toQString(tr("Disco"));
             case DestinationID::drive: return QStringLiteral("Drive");
             case DestinationID::server: return QStringLiteral("Server");
         }
@@ -38,7 +34,7 @@ DestinationID openingDestination(const AppConfig& config, DestinationID current)
     return current;
 }
 
-std::vector<Snap> versions(const AppModel::OptionalForeign& foreign, const AppModel::Repos& repos, DestinationID dest) {
+std::vector<Snap> versions(const Model::OptionalForeign& foreign, const Model::Repos& repos, DestinationID dest) {
     if (foreign) return foreign->snapshots;
     const auto entry = repos.find(dest);
     return entry == repos.end() ? std::vector<Snap>{} : entry->second.snapshots;
@@ -51,38 +47,38 @@ std::optional<Snap> current(const std::vector<Snap>& versions, const std::option
     return *found;
 }
 
-Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const AppModel::Repos& repos,
+Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos,
           bool noVersions) {
     const auto entry = repos.find(dest);
-    const AppModel::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
+    const Model::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
     if (!foreignOpen && !config.enabled(dest))
-        return {PageState::inactive, ViewSymbols::destination(dest), q(tr("Destinazione non attiva")),
-                q(tr("Si attiva dalla pagina Destinazioni."))};
+        return {PageState::inactive, ViewSymbols::destination(dest), toQString(tr("Destinazione non attiva")),
+                toQString(tr("Si attiva dalla pagina Destinazioni."))};
     if (!foreignOpen && info && info->error)
-        return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"), q(tr("Versioni non disponibili")),
+        return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"), toQString(tr("Versioni non disponibili")),
                 *info->error};
     // This machine's loading flag counts here also while another machine's backup is open.
     if (noVersions)
         return {PageState::empty, QStringLiteral("clock.arrow.circlepath"),
-                q(info && info->loading ? tr("Caricamento delle versioni...") : tr("Nessuna versione")),
-                q(tr("Esegui un backup per crearne una."))};
+                toQString(info && info->loading ? tr("Caricamento delle versioni...") : tr("Nessuna versione")),
+                toQString(tr("Esegui un backup per crearne una."))};
     return {};
 }
 
 QString subtitle(const std::optional<QString>& foreignHost) {
-    if (foreignHost) return q(tr("Stai sfogliando il backup di %@", foreignHost->toStdString()));
-    return q(tr("Scegli una versione e recupera file o cartelle"));
+    if (foreignHost) return toQString(tr("Stai sfogliando il backup di %@", foreignHost->toStdString()));
+    return toQString(tr("Scegli una versione e recupera file o cartelle"));
 }
 
 QString searchHeading(const QString& activeQuery) {
-    return q(tr("Risultati per \"%@\" in questa versione", activeQuery.toStdString()));
+    return toQString(tr("Risultati per \"%@\" in questa versione", activeQuery.toStdString()));
 }
 
 BrowserOverlay overlay(bool loading, const std::optional<std::string>& error, bool noRows, bool searching) {
     if (loading) return {Overlay::spinner, {}};
-    if (error) return {Overlay::error, q(*error)};
+    if (error) return {Overlay::error, toQString(*error)};
     if (noRows)
-        return {Overlay::empty, q(searching ? tr("Nessun elemento con questo nome in questa versione")
+        return {Overlay::empty, toQString(searching ? tr("Nessun elemento con questo nome in questa versione")
                                             : tr("Cartella vuota o non presente in questa versione"))};
     return {};
 }
@@ -90,10 +86,10 @@ BrowserOverlay overlay(bool loading, const std::optional<std::string>& error, bo
 ActionBar actionBar(int ticked, const std::optional<Snap>& current, bool foreignOpen, const QTimeZone& zone,
                     const QLocale& locale) {
     ActionBar bar;
-    bar.count = q(tr("%lld", static_cast<long long>(ticked)));
+    bar.count = toQString(tr("%lld", static_cast<long long>(ticked)));
     const bool one = ticked == 1;
-    bar.first = q(one ? tr("elemento") : tr("elementi"));
-    bar.second = q(one ? tr("selezionato") : tr("selezionati"));
+    bar.first = toQString(one ? tr("elemento") : tr("elementi"));
+    bar.second = toQString(one ? tr("selezionato") : tr("selezionati"));
     bar.highlighted = ticked > 0;
     if (current) {
         bar.versionShown = true;
@@ -106,8 +102,8 @@ ActionBar actionBar(int ticked, const std::optional<Snap>& current, bool foreign
 
 ReplaceQuestion replaceQuestion(const QStringList& names) {
     // Both cases end the same way: the chosen folder would hold two items of one name.
-    return {q(tr("Sostituire gli elementi con lo stesso nome?")),
-            q(tr("Con lo stesso nome nella cartella scelta: %@.", names.join(QStringLiteral(", ")).toStdString()) + " " +
+    return {toQString(tr("Sostituire gli elementi con lo stesso nome?")),
+            toQString(tr("Con lo stesso nome nella cartella scelta: %@.", names.join(QStringLiteral(", ")).toStdString()) + " " +
               tr("I file con lo stesso nome vengono sostituiti."))};
 }
 
@@ -124,12 +120,12 @@ Sheet sheet(const RestoreJob& job) {
 }
 
 Sheet unrevealed(Sheet shown, const std::string& path) {
-    shown.message = q(tr("Nessun gestore di file può mostrarlo: si trova in %@.",
+    shown.message = toQString(tr("Nessun gestore di file può mostrarlo: si trova in %@.",
                          RecoveryKit::abbreviatingHome(path, Paths::home())));
     shown.messageIsError = true;
     return shown;
 }
 
-QString unopened() { return q(tr("Nessuna applicazione di questo computer può aprire questo file.")); }
+QString unopened() { return toQString(tr("Nessuna applicazione di questo computer può aprire questo file.")); }
 
 }  // namespace RestoreViewText

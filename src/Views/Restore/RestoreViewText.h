@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "Core/Config.h"
 #include "Core/Restic.h"
 #include "Views/Restore/RestoreModel.h"
@@ -31,7 +31,7 @@ DestinationID openingDestination(const AppConfig& config, DestinationID current)
 
 // The versions the page shows: the other machine's while its backup is open, else the
 // destination's (none when it has no entry).
-std::vector<Snap> versions(const AppModel::OptionalForeign& foreign, const AppModel::Repos& repos, DestinationID dest);
+std::vector<Snap> versions(const Model::OptionalForeign& foreign, const Model::Repos& repos, DestinationID dest);
 // The listed version with id `snapshot`, or none.
 std::optional<Snap> current(const std::vector<Snap>& versions, const std::optional<std::string>& snapshot);
 
@@ -44,7 +44,7 @@ struct Page {
 // The first rule that holds: destination not enabled, its versions unreadable, no versions (still
 // loading or none), else the listing. The two destination rules do not apply while another
 // machine's backup is open.
-Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const AppModel::Repos& repos,
+Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos,
           bool noVersions);
 // "Scegli una versione e recupera file o cartelle", or "Stai sfogliando il backup di <host>".
 QString subtitle(const std::optional<QString>& foreignHost);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Quillmar
@@ -33,8 +34,6 @@ Item {
         Keys.onEnterPressed: root.page.chooseVersionAt(currentIndex)
         Keys.onSpacePressed: root.page.chooseVersionAt(currentIndex)
 
-        // Qt 6.4's linter cannot see the outer ids from inside a delegate; the engine can.
-        // qmllint disable unqualified
         delegate: Column {
             id: entry
             required property int index
@@ -75,7 +74,7 @@ Item {
 
                 background: Rectangle {
                     radius: 9
-                    color: Qt.rgba(1, 1, 1, entry.selected ? 0.10 : row.hovered ? 0.05 : 0)
+                    color: entry.selected ? Theme.chosenWash : row.hovered ? Theme.hoverWash : "transparent"
 
                     FocusRing {
                         anchors.fill: parent
@@ -99,7 +98,7 @@ Item {
                             x: 5.5
                             width: 1
                             height: parent.height
-                            color: Qt.rgba(1, 1, 1, 0.16)
+                            color: Theme.railLine
                         }
                         Rectangle {
                             anchors.centerIn: parent
@@ -108,7 +107,7 @@ Item {
                             radius: 5
                             color: entry.selected ? Theme.amber : Theme.ground
                             border.width: 1.3
-                            border.color: entry.selected ? Theme.amber : Qt.rgba(1, 1, 1, 0.45)
+                            border.color: entry.selected ? Theme.amber : Theme.markRing
                         }
                     }
                     Text {
@@ -126,6 +125,5 @@ Item {
                 }
             }
         }
-        // qmllint enable unqualified
     }
 }

@@ -7,7 +7,7 @@ KeyImportPresenter::KeyImportPresenter(QObject* parent) : ViewPresenter({&AppMod
     connect(this, &KeyImportPresenter::importedKeyChanged, this, &KeyImportPresenter::replaceChanged);
 }
 
-QVariantMap KeyImportPresenter::texts() const { return SettingsText::labels(); }
+SettingsLabels KeyImportPresenter::texts() const { return SettingsText::labels(); }
 
 void KeyImportPresenter::setImportedKey(const QString& text) {
     if (importedKey_ == text) return;

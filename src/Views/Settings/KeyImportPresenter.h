@@ -3,17 +3,17 @@
 // error line. While a key is being tried the sheet cannot be cancelled: the trial installs a key
 // that no destination refuses, and that must not happen after the user has pressed "Annulla".
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+#include "Views/Settings/SettingsText.h"
 #include "Views/ViewPresenter.h"
 
 class KeyImportPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(SettingsLabels texts READ texts CONSTANT)
     // The sheet is presented while this holds.
     Q_PROPERTY(bool importing READ importing NOTIFY importingChanged)
     Q_PROPERTY(QString importedKey READ importedKey WRITE setImportedKey NOTIFY importedKeyChanged)
@@ -29,7 +29,7 @@ class KeyImportPresenter : public ViewPresenter {
 public:
     explicit KeyImportPresenter(QObject* parent = nullptr);
 
-    QVariantMap texts() const;
+    SettingsLabels texts() const;
     bool importing() const { return importing_; }
     QString importedKey() const { return importedKey_; }
     void setImportedKey(const QString& text);

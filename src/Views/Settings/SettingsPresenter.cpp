@@ -41,7 +41,7 @@ void SettingsPresenter::recompute() {
     box_ = model() ? SettingsText::retentionBox(model()->config()) : SettingsText::RetentionBox{};
 }
 
-QVariantMap SettingsPresenter::texts() const { return SettingsText::labels(); }
+SettingsLabels SettingsPresenter::texts() const { return SettingsText::labels(); }
 QVariantList SettingsPresenter::intervalOptions() const { return optionList(SettingsText::intervals()); }
 QVariantList SettingsPresenter::alertOptions() const { return optionList(SettingsText::alerts()); }
 QVariantList SettingsPresenter::retentionStops() const { return optionList(SettingsText::retentionStops()); }

@@ -15,7 +15,7 @@
 class SettingsPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(SettingsLabels texts READ texts CONSTANT)
     // {value, label} lists for the interval and alert choices and the retention slider.
     Q_PROPERTY(QVariantList intervalOptions READ intervalOptions CONSTANT)
     Q_PROPERTY(QVariantList alertOptions READ alertOptions CONSTANT)
@@ -62,7 +62,7 @@ class SettingsPresenter : public ViewPresenter {
 public:
     explicit SettingsPresenter(QObject* parent = nullptr);
 
-    QVariantMap texts() const;
+    SettingsLabels texts() const;
     QVariantList intervalOptions() const;
     QVariantList alertOptions() const;
     QVariantList retentionStops() const;

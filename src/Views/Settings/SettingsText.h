@@ -2,8 +2,9 @@
 // What the settings page shows: its option lists, the retention rules and the estimate of the
 // versions kept, the footnotes, the key panel's and import sheet's texts and rules, and the
 // permissions row. Pure functions of the settings and the page's own state.
+#include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <optional>
@@ -11,10 +12,54 @@
 
 #include "Core/Config.h"
 
+// The fixed texts of the page, its panels and the import sheet, by the name the page uses.
+struct SettingsLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsLabels)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString planTitle MEMBER planTitle CONSTANT)
+    Q_PROPERTY(QString alertsTitle MEMBER alertsTitle CONSTANT)
+    Q_PROPERTY(QString keyTitle MEMBER keyTitle CONSTANT)
+    Q_PROPERTY(QString permissionsTitle MEMBER permissionsTitle CONSTANT)
+    Q_PROPERTY(QString autoBackup MEMBER autoBackup CONSTANT)
+    Q_PROPERTY(QString autoBackupSubtitle MEMBER autoBackupSubtitle CONSTANT)
+    Q_PROPERTY(QString interval MEMBER interval CONSTANT)
+    Q_PROPERTY(QString battery MEMBER battery CONSTANT)
+    Q_PROPERTY(QString batterySubtitle MEMBER batterySubtitle CONSTANT)
+    Q_PROPERTY(QString keepFor MEMBER keepFor CONSTANT)
+    Q_PROPERTY(QString retentionEyebrow MEMBER retentionEyebrow CONSTANT)
+    Q_PROPERTY(QString lastOnlyWarning MEMBER lastOnlyWarning CONSTANT)
+    Q_PROPERTY(QString inTotal MEMBER inTotal CONSTANT)
+    Q_PROPERTY(QString alert MEMBER alert CONSTANT)
+    Q_PROPERTY(QString alertSubtitle MEMBER alertSubtitle CONSTANT)
+    Q_PROPERTY(QString keyHint MEMBER keyHint CONSTANT)
+    Q_PROPERTY(QString recoveryKit MEMBER recoveryKit CONSTANT)
+    Q_PROPERTY(QString useExistingKey MEMBER useExistingKey CONSTANT)
+    Q_PROPERTY(QString restorePrevious MEMBER restorePrevious CONSTANT)
+    Q_PROPERTY(QString restorePreviousHelp MEMBER restorePreviousHelp CONSTANT)
+    Q_PROPERTY(QString importTitle MEMBER importTitle CONSTANT)
+    Q_PROPERTY(QString importText MEMBER importText CONSTANT)
+    Q_PROPERTY(QString importRestoreHint MEMBER importRestoreHint CONSTANT)
+    Q_PROPERTY(QString importPlaceholder MEMBER importPlaceholder CONSTANT)
+    Q_PROPERTY(QString cancel MEMBER cancel CONSTANT)
+    Q_PROPERTY(QString fullDiskAccess MEMBER fullDiskAccess CONSTANT)
+    Q_PROPERTY(QString openAccessSettings MEMBER openAccessSettings CONSTANT)
+    Q_PROPERTY(QString verify MEMBER verify CONSTANT)
+    Q_PROPERTY(QString notYetActive MEMBER notYetActive CONSTANT)
+    Q_PROPERTY(QString relaunch MEMBER relaunch CONSTANT)
+public:
+    QString title, subtitle, planTitle, alertsTitle, keyTitle, permissionsTitle, autoBackup, autoBackupSubtitle,
+        interval, battery, batterySubtitle, keepFor, retentionEyebrow, lastOnlyWarning, inTotal, alert,
+        alertSubtitle, keyHint, recoveryKit, useExistingKey, restorePrevious, restorePreviousHelp,
+        importTitle, importText, importRestoreHint, importPlaceholder, cancel, fullDiskAccess,
+        openAccessSettings, verify, notYetActive, relaunch;
+    bool operator==(const SettingsLabels&) const = default;
+};
+
 namespace SettingsText {
 
-// The fixed texts of the page, its panels and the import sheet, by the name the page uses.
-QVariantMap labels();
+SettingsLabels labels();
 
 struct Option {
     int64_t value;

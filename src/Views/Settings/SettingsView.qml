@@ -10,8 +10,8 @@ import Quillmar.Kit
 Page {
     id: root
     required property AppModel app
-    // The fixed texts by name (a map, which the linter cannot see into).
-    readonly property var texts: settings.texts
+    // The fixed texts by name.
+    readonly property settingsLabels texts: settings.texts
 
     title: root.texts.title
     subtitle: root.texts.subtitle
@@ -94,7 +94,7 @@ Page {
         Rectangle {
             objectName: "retentionBox"
             radius: 11
-            color: Qt.rgba(0, 0, 0, 0.22)
+            color: Theme.inset
             implicitHeight: box.implicitHeight + 28
             Layout.fillWidth: true
 
@@ -219,13 +219,13 @@ Page {
             Rectangle {
                 anchors.fill: parent
                 radius: 11
-                color: Qt.rgba(0, 0, 0, 0.24)
+                color: Theme.insetDeep
             }
             GradientStroke {
                 anchors.fill: parent
                 radius: 11
-                topColor: Qt.rgba(0, 0, 0, 0.25)
-                bottomColor: Qt.rgba(1, 1, 1, 0.12)
+                topColor: Theme.troughRim.top
+                bottomColor: Theme.troughRim.bottom
             }
             RowLayout {
                 id: keyRow
@@ -248,13 +248,13 @@ Page {
                 }
                 PillButton {
                     objectName: "showKeyButton"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: settings.showLabel
                     onClicked: settings.toggleShowKey()
                 }
                 PillButton {
                     objectName: "copyKeyButton"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: settings.copyLabel
                     onClicked: settings.copyKey()
                 }
@@ -267,20 +267,20 @@ Page {
 
             PillButton {
                 objectName: "recoveryKitButton"
-                kind: "outline"
+                kind: PillKind.Outline
                 text: root.texts.recoveryKit
                 onClicked: settings.openRecoveryKit()
             }
             PillButton {
                 objectName: "useExistingKeyButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.useExistingKey
                 onClicked: settings.useExistingKey()
             }
             PillButton {
                 objectName: "restorePreviousButton"
                 visible: settings.restorePreviousShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.restorePrevious
                 help: root.texts.restorePreviousHelp
                 onClicked: settings.restorePreviousKey()
@@ -307,13 +307,13 @@ Page {
             PillButton {
                 objectName: "openAccessSettingsButton"
                 visible: settings.openAccessSettingsShown
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.openAccessSettings
                 onClicked: settings.openAccessSettings()
             }
             PillButton {
                 objectName: "verifyAccessButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.verify
                 onClicked: settings.verifyAccess()
             }
@@ -333,7 +333,7 @@ Page {
             }
             PillButton {
                 objectName: "relaunchButton"
-                kind: "outline"
+                kind: PillKind.Outline
                 text: root.texts.relaunch
                 onClicked: settings.relaunch()
             }
@@ -415,7 +415,7 @@ Page {
                 }
                 PillButton {
                     objectName: "importCancel"
-                    kind: "quiet"
+                    kind: PillKind.Quiet
                     text: root.texts.cancel
                     enabled: importSheet.keyImport.canCancel
                     onClicked: importSheet.keyImport.cancel()

@@ -4,27 +4,24 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
-namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
 namespace AboutText {
-QString windowTitle() { return q(::tr("Informazioni su Quillmar")); }
+QString windowTitle() { return toQString(::tr("Informazioni su Quillmar")); }
 QString name() { return QStringLiteral("Quillmar"); }
-QString versionLine(const QString& version) { return q(::tr("Versione %@", version.toStdString())); }
-QString credits() { return q(::tr("Backup cifrati con restic e rclone.")); }
+QString versionLine(const QString& version) { return toQString(::tr("Versione %@", version.toStdString())); }
+QString credits() { return toQString(::tr("Backup cifrati con restic e rclone.")); }
 }  // namespace AboutText
 
 namespace LicensesText {
 
-QString windowTitle() { return q(::tr("Licenze open source")); }
+QString windowTitle() { return toQString(::tr("Licenze open source")); }
 
 QStringList names() { return {QStringLiteral("restic"), QStringLiteral("rclone")}; }
 
 QString read(const QString& path) {
-    const QString missing = q(::tr("Licenza non trovata."));
+    const QString missing = toQString(::tr("Licenza non trovata."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return missing;
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -34,7 +31,7 @@ QString read(const QString& path) {
 
 QString text(const QString& name) {
     // Only the bundled names: the name never picks an arbitrary file.
-    if (!names().contains(name)) return q(::tr("Licenza non trovata."));
+    if (!names().contains(name)) return toQString(::tr("Licenza non trovata."));
     static QHash<QString, QString> cache;
     auto it = cache.find(name);
     if (it == cache.end()) it = cache.insert(name, read(QStringLiteral(":/quillmar/licenses/%1.txt").arg(name)));

@@ -10,8 +10,8 @@ ColumnLayout {
     required property AppModel app
     // "backup" or "measure".
     required property string action
-    // The fixed texts by name (a map, which the linter cannot see into).
-    readonly property var texts: sheet.texts
+    // The fixed texts by name.
+    readonly property accessSheetLabels texts: sheet.texts
 
     spacing: 18
 
@@ -72,7 +72,7 @@ ColumnLayout {
             model: sheet.steps
             delegate: RowLayout {
                 id: step
-                required property var modelData
+                required property accessStep modelData
                 required property int index
 
                 objectName: "accessStep" + index
@@ -111,7 +111,7 @@ ColumnLayout {
 
         PillButton {
             objectName: "accessContinueWithout"
-            kind: "quiet"
+            kind: PillKind.Quiet
             text: root.texts.continueWithout
             onClicked: sheet.continueWithout()
         }

@@ -5,12 +5,12 @@
 AccessSheetPresenter::AccessSheetPresenter(QObject* parent)
     : ViewPresenter({}, parent) {}
 
-QVariantMap AccessSheetPresenter::texts() const { return AccessSheetText::labels(); }
+AccessSheetLabels AccessSheetPresenter::texts() const { return AccessSheetText::labels(); }
 
 QVariantList AccessSheetPresenter::steps() const {
     QVariantList list;
     for (const auto& step : AccessSheetText::steps())
-        list.append(QVariantMap{{"number", step.number}, {"badge", step.badge}, {"text", step.text}});
+        list.append(QVariant::fromValue(step));
     return list;
 }
 

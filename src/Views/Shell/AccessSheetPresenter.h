@@ -4,16 +4,16 @@
 // dismisses the sheet.
 #include <QString>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "Views/Shell/AccessSheetText.h"
 #include "Views/ViewPresenter.h"
 
 class AccessSheetPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
-    // {number, badge, text} per instruction.
+    Q_PROPERTY(AccessSheetLabels texts READ texts CONSTANT)
+    // An AccessSheetText::Step per instruction.
     Q_PROPERTY(QVariantList steps READ steps CONSTANT)
     // The waiting action's raw value, fixed for the life of the sheet.
     Q_PROPERTY(QString action READ action WRITE setAction NOTIFY actionChanged)
@@ -21,7 +21,7 @@ class AccessSheetPresenter : public ViewPresenter {
 public:
     explicit AccessSheetPresenter(QObject* parent = nullptr);
 
-    QVariantMap texts() const;
+    AccessSheetLabels texts() const;
     QVariantList steps() const;
     QString action() const { return action_; }
     void setAction(const QString& action);

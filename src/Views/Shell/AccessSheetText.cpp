@@ -1,22 +1,19 @@
 #include "Views/Shell/AccessSheetText.h"
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace AccessSheetText {
 
-namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
-
-QVariantMap labels() {
+AccessSheetLabels labels() {
     return {
-        {"title", q(tr("Serve l'accesso completo al disco"))},
-        {"subtitle", q(tr("Si concede una volta sola"))},
-        {"close", q(tr("Chiudi"))},
-        {"explanation",
-         q(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta Mail, Safari e Messaggi."))},
-        {"continueWithout", q(tr("Continua senza"))},
-        {"openSettings", q(tr("Apri Impostazioni"))},
+        .title = toQString(tr("Serve l'accesso completo al disco")),
+        .subtitle = toQString(tr("Si concede una volta sola")),
+        .close = toQString(tr("Chiudi")),
+        .explanation =
+            toQString(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta Mail, Safari e Messaggi.")),
+        .continueWithout = toQString(tr("Continua senza")),
+        .openSettings = toQString(tr("Apri Impostazioni")),
     };
 }
 
@@ -26,7 +23,7 @@ std::vector<Step> steps() {
     std::vector<Step> out;
     int number = 1;
     for (const char* text : texts) {
-        out.push_back({number, q(tr("%lld", number)), q(tr(text))});
+        out.push_back({number, toQString(tr("%lld", number)), toQString(tr(text))});
         ++number;
     }
     return out;

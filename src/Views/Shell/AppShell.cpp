@@ -131,6 +131,6 @@ void AppShell::answerAlert(bool chosen) {
 
 void AppShell::presentSheet() {
     if (cleanedUp_) return;
-    if (RootSheets::presented(model_.showingRecoveryKit(), model_.accessRequest()) != RootSheets::Sheet::none)
+    if (RootSheets::presented(model_.showingRecoveryKit(), model_.accessRequest()) != RootSheets::Sheet::None)
         openMain();
 }

@@ -38,7 +38,7 @@ Rectangle {
             Rectangle {
                 anchors.fill: parent
                 radius: 11
-                color: Qt.rgba(0, 0, 0, 0.22)
+                color: Theme.inset
             }
             Flickable {
                 anchors.fill: parent
@@ -57,7 +57,7 @@ Rectangle {
                     wrapMode: TextEdit.Wrap
                     padding: 14
                     color: "white"
-                    selectionColor: Qt.rgba(Theme.amber.r, Theme.amber.g, Theme.amber.b, 0.45)
+                    selectionColor: Theme.selection
                     selectedTextColor: "white"
                     font.family: "monospace"
                     font.pixelSize: 11

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQml.Models
 import Quillmar
@@ -31,7 +32,6 @@ Window {
         shell: root.shell
     }
 
-    // qmllint disable unqualified
     Instantiator {
         model: root.shell.menuItems
         delegate: Shortcut {
@@ -42,5 +42,4 @@ Window {
             onActivated: root.shell.trigger(modelData.id)
         }
     }
-    // qmllint enable unqualified
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quillmar
@@ -82,8 +83,6 @@ Rectangle {
             }
         }
 
-        // Qt 6.4's linter cannot see the outer ids from inside a delegate; the engine can.
-        // qmllint disable unqualified
         Repeater {
             model: panel.rows
             delegate: Item {
@@ -138,7 +137,6 @@ Rectangle {
                 }
             }
         }
-        // qmllint enable unqualified
 
         RowLayout {
             Layout.fillWidth: true
@@ -154,7 +152,7 @@ Rectangle {
             }
             PillButton {
                 objectName: "openButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: panel.openLabel
                 onClicked: root.shell.openMain()
             }

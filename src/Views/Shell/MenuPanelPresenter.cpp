@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "App/AppModel.h"
+#include "App/Summaries.h"
 #include "Core/Text.h"
 #include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewSymbols.h"
@@ -58,10 +59,10 @@ QVariantList MenuPanelPresenter::rows() const {
     return out;
 }
 
-QString MenuPanelPresenter::actionKind() const {
-    if (!model_) return QStringLiteral("primary");
+PillKind::Kind MenuPanelPresenter::actionKind() const {
+    if (!model_) return PillKind::Kind::Primary;
     const auto action = MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config());
-    return action.kind == MenuPanelText::Action::Kind::stop ? QStringLiteral("outline") : QStringLiteral("primary");
+    return action.kind == MenuPanelText::Action::Kind::stop ? PillKind::Kind::Outline : PillKind::Kind::Primary;
 }
 
 QString MenuPanelPresenter::actionLabel() const {

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
+#include "Views/Kit/PillKind.h"
 
 class MenuPanelPresenter : public QObject {
     Q_OBJECT
@@ -21,8 +22,8 @@ class MenuPanelPresenter : public QObject {
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     // One row per shown destination: {id, symbol, title, stateText, stateColor}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
-    // The run / stop button: "primary" with "Esegui backup", or "outline" with "Interrompi".
-    Q_PROPERTY(QString actionKind READ actionKind NOTIFY changed)
+    // The run / stop button: primary with "Esegui backup", or outline with "Interrompi".
+    Q_PROPERTY(PillKind::Kind actionKind READ actionKind NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY changed)
     Q_PROPERTY(QString quitHelp READ quitHelp CONSTANT)
@@ -40,7 +41,7 @@ public:
     QString headline() const;
     QString detail() const;
     QVariantList rows() const;
-    QString actionKind() const;
+    PillKind::Kind actionKind() const;
     QString actionLabel() const;
     bool actionEnabled() const;
     QString quitHelp() const;

@@ -4,39 +4,34 @@
 #include <cmath>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace MenuPanelText {
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 int wholePercent(double fraction) {
     if (std::isnan(fraction)) return 0;
     return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
 }
 
 QString eyebrow(const std::optional<RunStatus>& status) {
-    return q(status ? ::tr("Backup in corso") : ::tr("Ultimo backup"));
+    return toQString(status ? ::tr("Backup in corso") : ::tr("Ultimo backup"));
 }
 
 QString headline(const std::optional<RunStatus>& status, const std::optional<RunRecord>& lastSuccess,
                  const QDateTime& now, const QTimeZone& zone) {
     if (status)
-        return q(::tr("%lld%% su %@", wholePercent(status->percent), Destinations::title(status->destination)));
-    if (!lastSuccess) return q(::tr("Nessuno"));
+        return toQString(::tr("%lld%% su %@", wholePercent(status->percent), Destinations::title(status->destination)));
+    if (!lastSuccess) return toQString(::tr("Nessuno"));
     return Fmt::relative(Fmt::qDate(lastSuccess->date), now, zone);
 }
 
 QString detail(const std::optional<RunStatus>& status, const AppConfig& config) {
-    if (status) return q(status->phase);  // as the backup process wrote it
-    if (!config.anyEnabled()) return q(::tr("Nessuna destinazione configurata."));
-    if (!config.keySaved) return q(::tr("Salva il kit di recupero per avviare i backup."));
-    if (!config.autoBackup) return q(::tr("Backup automatico disattivato."));
-    if (config.intervalHours == 1) return q(::tr("Backup automatico ogni ora."));
-    return q(::tr("Backup automatico ogni %lld ore.", config.intervalHours));
+    if (status) return toQString(status->phase);  // as the backup process wrote it
+    if (!config.anyEnabled()) return toQString(::tr("Nessuna destinazione configurata."));
+    if (!config.keySaved) return toQString(::tr("Salva il kit di recupero per avviare i backup."));
+    if (!config.autoBackup) return toQString(::tr("Backup automatico disattivato."));
+    if (config.intervalHours == 1) return toQString(::tr("Backup automatico ogni ora."));
+    return toQString(::tr("Backup automatico ogni %lld ore.", config.intervalHours));
 }
 
 std::vector<DestinationID> shownDestinations(const AppConfig& config) {
@@ -49,8 +44,8 @@ std::vector<DestinationID> shownDestinations(const AppConfig& config) {
 }
 
 Action primaryAction(const std::optional<RunStatus>& status, bool busy, const AppConfig& config) {
-    if (status) return {Action::Kind::stop, q(::tr("Interrompi")), true};
-    return {Action::Kind::run, q(::tr("Esegui backup")), config.anyEnabled() && !busy};
+    if (status) return {Action::Kind::stop, toQString(::tr("Interrompi")), true};
+    return {Action::Kind::run, toQString(::tr("Esegui backup")), config.anyEnabled() && !busy};
 }
 
 QPoint placement(const std::optional<QRect>& icon, QPoint cursor, QSize size, const QRect& screen) {

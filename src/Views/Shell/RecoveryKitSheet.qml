@@ -71,7 +71,7 @@ ColumnLayout {
     Rectangle {
         objectName: "kitKeyBox"
         radius: 11
-        color: Qt.rgba(0, 0, 0, 0.24)
+        color: Theme.insetDeep
         implicitHeight: key.implicitHeight + 24
         Layout.fillWidth: true
 
@@ -93,21 +93,21 @@ ColumnLayout {
 
         PillButton {
             objectName: "kitSave"
-            kind: "outline"
+            kind: PillKind.Outline
             text: kit.saveTitle
             enabled: kit.actionsEnabled
             onClicked: kit.save()
         }
         PillButton {
             objectName: "kitPrint"
-            kind: "outline"
+            kind: PillKind.Outline
             text: kit.printTitle
             enabled: kit.actionsEnabled
             onClicked: kit.printKit()
         }
         PillButton {
             objectName: "kitCopy"
-            kind: "quiet"
+            kind: PillKind.Quiet
             text: kit.copyTitle
             enabled: kit.actionsEnabled
             onClicked: kit.copy()

@@ -1,29 +1,24 @@
 #include "Views/Shell/RecoveryKitSheetText.h"
 
+#include "App/ToQString.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
 
 namespace RecoveryKitSheetText {
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 Sheet sheet(const Inputs& in) {
     Sheet out;
     out.key = in.key;
     out.actionsEnabled = !in.key.isEmpty();
-    out.copyTitle = in.keyCopied ? q(tr("Copiata per un minuto")) : q(tr("Copia la chiave"));
+    out.copyTitle = in.keyCopied ? toQString(tr("Copiata per un minuto")) : toQString(tr("Copia la chiave"));
     if (in.key.isEmpty()) {
         // Without the key the sheet can do nothing: it says why, and that the key is read again when
         // Quillmar starts.
         out.noticeShown = true;
         out.noticeWarning = true;
         out.noticeSymbol = ViewSymbols::notice(true);
-        out.noticeText = in.keyError ? q(tr("La chiave non si può mostrare: %@. Sblocca il Portachiavi e riapri Quillmar.",
+        out.noticeText = in.keyError ? toQString(tr("La chiave non si può mostrare: %@. Sblocca il Portachiavi e riapri Quillmar.",
                                             in.keyError->toStdString()))
-                                     : q(tr("La chiave non si può mostrare. Sblocca il Portachiavi e riapri Quillmar."));
+                                     : toQString(tr("La chiave non si può mostrare. Sblocca il Portachiavi e riapri Quillmar."));
     } else if (in.notice) {
         out.noticeShown = true;
         out.noticeWarning = in.notice->warning;
@@ -32,27 +27,27 @@ Sheet sheet(const Inputs& in) {
     }
     if (in.keySaved) {
         out.closing = Closing::close;
-        out.closingTitle = q(tr("Chiudi"));
+        out.closingTitle = toQString(tr("Chiudi"));
         out.closingEnabled = true;
     } else {
         out.confirmationShown = true;
         out.closing = Closing::confirm;
-        out.closingTitle = q(tr("Continua"));
+        out.closingTitle = toQString(tr("Continua"));
         // A key that could not be read is never confirmed as kept.
         out.closingEnabled = in.confirmed && !in.key.isEmpty();
     }
     return out;
 }
 
-QString title() { return q(tr("Kit di recupero")); }
-QString subtitle() { return q(tr("Da conservare fuori da questo Mac")); }
+QString title() { return toQString(tr("Kit di recupero")); }
+QString subtitle() { return toQString(tr("Da conservare fuori da questo Mac")); }
 QString explanation() {
-    return q(tr("I backup sono cifrati con questa chiave. Se il Mac si rompe o viene rubato, senza la chiave non si "
+    return toQString(tr("I backup sono cifrati con questa chiave. Se il Mac si rompe o viene rubato, senza la chiave non si "
                 "recupera nulla."));
 }
-QString closeHelp() { return q(tr("Chiudi")); }
-QString saveTitle() { return q(tr("Salva il kit")); }
-QString printTitle() { return q(tr("Stampa")); }
-QString confirmationText() { return q(tr("Ho messo la chiave in un posto sicuro, fuori da questo Mac")); }
+QString closeHelp() { return toQString(tr("Chiudi")); }
+QString saveTitle() { return toQString(tr("Salva il kit")); }
+QString printTitle() { return toQString(tr("Stampa")); }
+QString confirmationText() { return toQString(tr("Ho messo la chiave in un posto sicuro, fuori da questo Mac")); }
 
 }  // namespace RecoveryKitSheetText

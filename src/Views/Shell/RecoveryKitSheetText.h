@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 
 namespace RecoveryKitSheetText {
 
@@ -13,7 +13,7 @@ struct Inputs {
     QString key;  // empty when the Keychain could not give it
     bool keySaved = false;
     bool keyCopied = false;
-    std::optional<AppModel::Notice> notice;
+    std::optional<Model::Notice> notice;
     bool confirmed = false;  // the user ticked that the key is kept outside this computer
     std::optional<QString> keyError;  // why the Keychain could not give the key, when it said
 };

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmar
 import Quillmar.Kit
@@ -28,7 +29,7 @@ Item {
         if (source !== "")
             loader.setSource(source, {app: slot.app})
         else
-            loader.sourceComponent = pending
+            showPending()
         slot.z = 2
         slot.visible = true
         if (animated) {
@@ -53,21 +54,15 @@ Item {
         id: loader
         anchors.fill: parent
         // A page file that fails to load is reported by the loader; the stand-in shows instead.
-        onStatusChanged: if (status === Loader.Error) sourceComponent = pending
+        onStatusChanged: if (status === Loader.Error) slot.showPending()
         // The keyboard starts on the new page, not on the one fading out.
         onLoaded: KeyboardFocus.enterFirst(item)
     }
-    // Until the section's page is built, its header alone stands in for it.
-    // qmllint disable unqualified
-    // Qt 6.4's linter does not see `slot` from inside a Component.
-    Component {
-        id: pending
-        Page {
-            objectName: "pendingPage"
-            title: slot.title
-        }
+    // Until the section's page is built, its header alone stands in for it: the kit's page made
+    // from its file, since Qt 6.4's loader refuses a component bound to this one.
+    function showPending() {
+        loader.setSource("qrc:/qt/qml/Quillmar/Kit/Page.qml", {objectName: "pendingPage", title: slot.title})
     }
-    // qmllint enable unqualified
 
     ParallelAnimation {
         id: entering

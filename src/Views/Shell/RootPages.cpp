@@ -4,8 +4,8 @@
 
 namespace RootPages {
 
-QString page(AppModel::Section section) {
-    using S = AppModel::Section;
+QString page(Model::Section section) {
+    using S = Model::Section;
     switch (section) {
         case S::overview: return QStringLiteral("OverviewView");
         case S::restore: return QStringLiteral("RestoreView");

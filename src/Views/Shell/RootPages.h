@@ -4,12 +4,12 @@
 // a plain stand-in in its place.
 #include <QString>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 
 namespace RootPages {
 
 // The type name of the section's page: "OverviewView", "RestoreView", ...
-QString page(AppModel::Section section);
+QString page(Model::Section section);
 // The address of the view's file in the module ("qrc:/qt/qml/Quillmar/SourcesView.qml"); empty
 // when the module holds no view of that name.
 QString source(const QString& view);

@@ -21,10 +21,10 @@ QString RootPresenter::windowMenuButtonSource() const {
 }
 QString RootPresenter::closeLabel() const { return QString::fromStdString(::tr("Chiudi")); }
 
-void RootPresenter::dismiss(const QString& sheet) {
-    if (!model() || sheet != RootSheets::rawValue(sheet_)) return;
-    if (sheet_ == RootSheets::Sheet::recoveryKit) model()->setShowingRecoveryKit(false);
-    else if (sheet_ == RootSheets::Sheet::access) model()->setAccessRequest(std::nullopt);
+void RootPresenter::dismiss(RootSheets::Sheet sheet) {
+    if (!model() || sheet != sheet_) return;
+    if (sheet_ == RootSheets::Sheet::RecoveryKit) model()->setShowingRecoveryKit(false);
+    else if (sheet_ == RootSheets::Sheet::Access) model()->setAccessRequest(std::nullopt);
 }
 
 void RootPresenter::recompute() {
@@ -37,8 +37,8 @@ void RootPresenter::recompute() {
         pageTitle_ = AppModel::title(section);
         pageSource_ = RootPages::source(page_);
     }
-    sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::none;
-    accessAction_ = sheet_ == RootSheets::Sheet::access ? AppModel::rawValue(*m->accessRequest()) : QString();
+    sheet_ = m ? RootSheets::presented(m->showingRecoveryKit(), m->accessRequest()) : RootSheets::Sheet::None;
+    accessAction_ = sheet_ == RootSheets::Sheet::Access ? AppModel::rawValue(*m->accessRequest()) : QString();
 }
 
 void RootPresenter::pageGone() {

@@ -17,8 +17,8 @@ class RootPresenter : public ViewPresenter {
     Q_PROPERTY(QString page READ page NOTIFY changed)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(QString pageSource READ pageSource NOTIFY changed)
-    // "recoveryKit", "access" or "" (no sheet).
-    Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
+    // The one sheet that is up, if any.
+    Q_PROPERTY(RootSheets::Sheet sheet READ sheet NOTIFY changed)
     // The action the access sheet is for, "backup" or "measure"; "" while that sheet is not up.
     Q_PROPERTY(QString accessAction READ accessAction NOTIFY changed)
     // The files of the sheets and of the button that opens the window menu; empty while the module
@@ -37,7 +37,7 @@ public:
     QString page() const { return page_; }
     QString pageTitle() const { return pageTitle_; }
     QString pageSource() const { return pageSource_; }
-    QString sheet() const { return RootSheets::rawValue(sheet_); }
+    RootSheets::Sheet sheet() const { return sheet_; }
     QString accessAction() const { return accessAction_; }
     QString recoveryKitSource() const;
     QString accessSource() const;
@@ -47,7 +47,7 @@ public:
     // The sheet `sheet` was dismissed (its close button, Escape): clears the member behind it. A
     // sheet that is no longer the one up is left alone, so the kit sheet taking the access sheet's
     // place never drops the waiting access request.
-    Q_INVOKABLE void dismiss(const QString& sheet);
+    Q_INVOKABLE void dismiss(RootSheets::Sheet sheet);
     // A page has been torn down: once its items are deleted, the memory they held goes back to the
     // system instead of waiting in the allocator for the next page.
     Q_INVOKABLE void pageGone();
@@ -60,6 +60,6 @@ private:
     QString page_;
     QString pageTitle_;
     QString pageSource_;
-    RootSheets::Sheet sheet_ = RootSheets::Sheet::none;
+    RootSheets::Sheet sheet_ = RootSheets::Sheet::None;
     QString accessAction_;
 };

@@ -21,7 +21,7 @@ Sheet {
         if (source !== "")
             loading()
         else
-            contentLoader.sourceComponent = standIn
+            showStandIn()
     }
     function load(properties: var) {
         contentLoader.setSource(source, properties)
@@ -35,24 +35,10 @@ Sheet {
         id: contentLoader
         objectName: host.objectName + "Content"
         width: parent.width
-        onStatusChanged: if (status === Loader.Error) sourceComponent = standIn
+        onStatusChanged: if (status === Loader.Error) host.showStandIn()
     }
-    // qmllint disable unqualified
-    // Qt 6.4's linter does not see `host` from inside a Component.
-    Component {
-        id: standIn
-        Item {
-            objectName: "pendingSheet"
-            implicitHeight: close.implicitHeight
-            PillButton {
-                id: close
-                objectName: "pendingSheetClose"
-                anchors.right: parent.right
-                kind: "outline"
-                text: host.closeLabel
-                onClicked: host.close()
-            }
-        }
+    // The stand-in comes from its own file: Qt 6.4's loader refuses a component bound to this one.
+    function showStandIn() {
+        contentLoader.setSource("SheetStandIn.qml", {closeLabel: host.closeLabel, sheet: host})
     }
-    // qmllint enable unqualified
 }

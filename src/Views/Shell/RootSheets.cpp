@@ -2,19 +2,10 @@
 
 namespace RootSheets {
 
-Sheet presented(bool showingRecoveryKit, const std::optional<AppModel::GatedAction>& accessRequest) {
-    if (showingRecoveryKit) return Sheet::recoveryKit;
-    if (accessRequest) return Sheet::access;
-    return Sheet::none;
-}
-
-QString rawValue(Sheet sheet) {
-    switch (sheet) {
-        case Sheet::none: return {};
-        case Sheet::recoveryKit: return QStringLiteral("recoveryKit");
-        case Sheet::access: return QStringLiteral("access");
-    }
-    return {};
+Sheet presented(bool showingRecoveryKit, const std::optional<Model::GatedAction>& accessRequest) {
+    if (showingRecoveryKit) return Sheet::RecoveryKit;
+    if (accessRequest) return Sheet::Access;
+    return Sheet::None;
 }
 
 }  // namespace RootSheets

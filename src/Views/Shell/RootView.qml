@@ -108,20 +108,20 @@ Item {
         id: recoveryKitSheet
         objectName: "recoveryKitSheet"
         sheetWidth: 520
-        wanted: presenter.sheet === "recoveryKit"
+        wanted: presenter.sheet === RootSheets.RecoveryKit
         source: presenter.recoveryKitSource
         onLoading: load({app: root.app})
         closeLabel: presenter.closeLabel
-        onClosed: presenter.dismiss("recoveryKit")
+        onClosed: presenter.dismiss(RootSheets.RecoveryKit)
     }
     RootSheetHost {
         id: accessSheet
         objectName: "accessSheet"
         sheetWidth: 500
-        wanted: presenter.sheet === "access"
+        wanted: presenter.sheet === RootSheets.Access
         source: presenter.accessSource
         onLoading: load({app: root.app, action: presenter.accessAction})
         closeLabel: presenter.closeLabel
-        onClosed: presenter.dismiss("access")
+        onClosed: presenter.dismiss(RootSheets.Access)
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Quillmar
@@ -29,7 +30,7 @@ Item {
         blur: 16
         offsetX: 6
         offsetY: 0
-        color: Qt.rgba(0, 0, 0, 0.3)
+        color: Theme.edgeShadow
     }
     Rectangle {
         anchors.fill: parent
@@ -42,7 +43,7 @@ Item {
         anchors.right: parent.right
         width: 1
         height: parent.height
-        color: Qt.rgba(0, 0, 0, 0.28)
+        color: Theme.sidebarEdge
     }
 
     ColumnLayout {
@@ -89,8 +90,6 @@ Item {
         // anew and take the keyboard away from the one that has it.
         Repeater {
             model: presenter.items.length
-            // qmllint disable unqualified
-            // Qt 6.4's linter does not see `presenter` from inside a delegate.
             delegate: SidebarItem {
                 required property int index
                 readonly property var entry: presenter.items[index]
@@ -101,7 +100,6 @@ Item {
                 Layout.fillWidth: true
                 onClicked: presenter.select(entry.section)
             }
-            // qmllint enable unqualified
         }
 
         Item {

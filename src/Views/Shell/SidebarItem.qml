@@ -40,7 +40,7 @@ T.AbstractButton {
                 anchors.centerIn: parent
                 name: root.symbol
                 size: 15
-                color: root.selected ? Theme.amber : Qt.rgba(1, 1, 1, 0.85)
+                color: root.selected ? Theme.amber : Theme.sidebarSymbol
             }
         }
         Text {
@@ -63,7 +63,7 @@ T.AbstractButton {
             radius: 10
             blur: 8
             offsetY: 4
-            color: Qt.rgba(0, 0, 0, 0.3)
+            color: Theme.chosenShadow
         }
         Rectangle {
             anchors.fill: parent
@@ -85,7 +85,7 @@ T.AbstractButton {
             anchors.fill: parent
             radius: 10
             visible: !root.selected
-            color: Qt.rgba(1, 1, 1, 0.05 * root.hover)
+            color: Theme.faded(Theme.hoverWash, root.hover)
         }
         FocusRing {
             anchors.fill: parent

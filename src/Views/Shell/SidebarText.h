@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "App/AppModel.h"
+#include "App/AppModelTypes.h"
 #include "App/Theme.h"
 #include "Core/Config.h"
 #include "Core/Status.h"
@@ -19,6 +19,6 @@ struct Footer {
 
 // A run live or starting first, then no destination, overdue, never succeeded, up to date.
 Footer footer(const std::optional<RunStatus>& status, bool launching, const AppConfig& config,
-              const AppModel::History& history, const QDateTime& now);
+              const Model::History& history, const QDateTime& now);
 
 }  // namespace SidebarText

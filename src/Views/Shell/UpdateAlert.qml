@@ -46,7 +46,7 @@ Sheet {
             }
             PillButton {
                 objectName: "alertDismiss"
-                kind: root.shell.alertAction === "" ? "primary" : "quiet"
+                kind: root.shell.alertAction === "" ? PillKind.Primary : PillKind.Quiet
                 text: root.shell.alertDismiss
                 focus: root.shell.alertAction === ""
                 onClicked: root.shell.answerAlert(false)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQml.Models
 import QtQuick.Layouts
@@ -41,7 +42,7 @@ T.Menu {
             radius: 10
             blur: 16
             offsetY: 8
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: Theme.menuShadow
             knockout: false
         }
         Rectangle {
@@ -55,13 +56,11 @@ T.Menu {
         GradientStroke {
             anchors.fill: parent
             radius: 10
-            topColor: Qt.rgba(1, 1, 1, 0.18)
-            bottomColor: Qt.rgba(1, 1, 1, 0.06)
+            topColor: Theme.menuRim.top
+            bottomColor: Theme.menuRim.bottom
         }
     }
 
-    // Qt 6.4's linter cannot see the menu's id from inside a delegate; the engine can.
-    // qmllint disable unqualified
     Instantiator {
         model: root.shell.menuItems
         onObjectAdded: (index, object) => root.insertItem(index, object)
@@ -94,7 +93,7 @@ T.Menu {
                     visible: item.separator
                     Layout.fillWidth: true
                     implicitHeight: 1
-                    color: Qt.rgba(1, 1, 1, 0.1)
+                    color: Theme.menuSeparator
                 }
                 Text {
                     visible: !item.separator
@@ -108,7 +107,7 @@ T.Menu {
                     visible: !item.separator && text !== ""
                     text: item.modelData.shortcutText
                     textFormat: Text.PlainText
-                    color: item.highlighted ? Qt.rgba(Theme.ink.r, Theme.ink.g, Theme.ink.b, 0.7) : Theme.secondaryText
+                    color: item.highlighted ? Theme.menuShortcutHighlighted : Theme.secondaryText
                     font.pixelSize: Theme.calloutSize
                 }
             }
@@ -119,5 +118,4 @@ T.Menu {
             }
         }
     }
-    // qmllint enable unqualified
 }

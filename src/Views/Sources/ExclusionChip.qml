@@ -26,8 +26,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.22)
-        border.color: Qt.rgba(1, 1, 1, 0.1)
+        color: Theme.inset
+        border.color: Theme.chipBorder
         border.width: 1
     }
     Text {

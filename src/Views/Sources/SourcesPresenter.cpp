@@ -2,13 +2,14 @@
 
 #include "App/Theme.h"
 #include "Views/Sources/SourcesText.h"
+#include "Core/Paths.h"
 
 SourcesPresenter::SourcesPresenter(QObject* parent)
     : ViewPresenter({&AppModel::configChanged, &AppModel::sourceSizesChanged, &AppModel::measuringChanged,
                      &AppModel::measuredSoFarChanged},
                     parent) {}
 
-QVariantMap SourcesPresenter::texts() const { return SourcesText::labels(); }
+SourcesLabels SourcesPresenter::texts() const { return SourcesText::labels(); }
 
 // The rows are made once per change of what they show, not at every read of the list.
 void SourcesPresenter::recompute() {

@@ -4,17 +4,17 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+#include "Views/Sources/SourcesText.h"
 #include "Views/ViewPresenter.h"
 
 class SourcesPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(SourcesLabels texts READ texts CONSTANT)
     // One row per folder, in the user's order: {path, name, symbol, size, sized}.
     Q_PROPERTY(QVariantList folders READ folders NOTIFY changed)
     Q_PROPERTY(QString measureTitle READ measureTitle NOTIFY changed)
@@ -34,7 +34,7 @@ class SourcesPresenter : public ViewPresenter {
 public:
     explicit SourcesPresenter(QObject* parent = nullptr);
 
-    QVariantMap texts() const;
+    SourcesLabels texts() const;
     QVariantList folders() const { return folders_; }
     QString measureTitle() const;
     bool measureEnabled() const;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace SourcesText {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The last component, as a file manager names the folder; a trailing "/" does not make it empty.
 std::string lastComponent(std::string path) {
@@ -30,40 +30,40 @@ std::vector<std::string> typedPatterns(const QString& typed) {
 }
 }  // namespace
 
-QVariantMap labels() {
+SourcesLabels labels() {
     return {
-        {"title", q(tr("Cartelle"))},
-        {"subtitle", q(tr("Cartelle incluse nel backup"))},
-        {"foldersTitle", q(tr("Cartelle salvate"))},
-        {"remove", q(tr("Rimuovi"))},
-        {"addFolder", q(tr("Aggiungi cartella"))},
-        {"excludesTitle", q(tr("Esclusioni"))},
-        {"excludesHint",
-         q(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella."))},
-        {"excludePlaceholder", q(tr("Percorso o nome da escludere"))},
-        {"addExclude", q(tr("Aggiungi"))},
-        {"defaults", q(tr("Predefinite"))},
-        {"caches", q(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG"))},
+        .title = toQString(tr("Cartelle")),
+        .subtitle = toQString(tr("Cartelle incluse nel backup")),
+        .foldersTitle = toQString(tr("Cartelle salvate")),
+        .remove = toQString(tr("Rimuovi")),
+        .addFolder = toQString(tr("Aggiungi cartella")),
+        .excludesTitle = toQString(tr("Esclusioni")),
+        .excludesHint =
+            toQString(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella.")),
+        .excludePlaceholder = toQString(tr("Percorso o nome da escludere")),
+        .addExclude = toQString(tr("Aggiungi")),
+        .defaults = toQString(tr("Predefinite")),
+        .caches = toQString(tr("Escludi le cartelle di cache marcate con CACHEDIR.TAG")),
     };
 }
 
 FolderRow folderRow(const std::string& path, const std::string& home, const std::map<QString, qint64>& sizes,
                     const QLocale& locale) {
     const bool isHome = path == home;
-    FolderRow row{q(path), isHome ? q(tr("Cartella Inizio")) : q(lastComponent(path)),
+    FolderRow row{toQString(path), isHome ? toQString(tr("Cartella Inizio")) : toQString(lastComponent(path)),
                   isHome ? QStringLiteral("house") : QStringLiteral("folder"), std::nullopt};
     if (const auto it = sizes.find(row.path); it != sizes.end()) row.size = Fmt::bytes(it->second, locale);
     return row;
 }
 
 QString measureTitle(bool measuring, qint64 measuredSoFar, const QLocale& locale) {
-    if (!measuring) return q(tr("Misura le cartelle"));
-    return q(tr("Misura in corso: %@", Fmt::bytes(measuredSoFar, locale).toStdString()));
+    if (!measuring) return toQString(tr("Misura le cartelle"));
+    return toQString(tr("Misura in corso: %@", Fmt::bytes(measuredSoFar, locale).toStdString()));
 }
 
 std::optional<QString> totalText(std::optional<int64_t> total, const QLocale& locale) {
     if (!total) return std::nullopt;
-    return q(tr("Da salvare %@, esclusioni già tolte", Fmt::bytes(*total, locale).toStdString()));
+    return toQString(tr("Da salvare %@, esclusioni già tolte", Fmt::bytes(*total, locale).toStdString()));
 }
 
 std::vector<std::string> without(const std::vector<std::string>& list, const std::string& entry) {
@@ -77,7 +77,7 @@ bool canAddExclude(const QString& typed) { return !typedPatterns(typed).empty();
 ExcludeEntry addingExclude(const std::vector<std::string>& excludes, const QString& typed) {
     const std::vector<std::string> patterns = typedPatterns(typed);
     if (std::any_of(patterns.begin(), patterns.end(), [](const std::string& p) { return Text::hasControl(p); }))
-        return {std::nullopt, q(tr("Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: "
+        return {std::nullopt, toQString(tr("Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: "
                                    "toglili e riprova."))};
     std::vector<std::string> next = excludes;
     for (const std::string& pattern : patterns)

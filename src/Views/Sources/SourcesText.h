@@ -2,8 +2,9 @@
 // What the folders page shows and how its edits change the lists: pure functions of the settings,
 // the measured sizes and the home folder.
 #include <QLocale>
+#include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <map>
@@ -11,10 +12,30 @@
 #include <string>
 #include <vector>
 
+// The page's fixed texts, by the name the page uses for each.
+struct SourcesLabels {
+    Q_GADGET
+    QML_VALUE_TYPE(sourcesLabels)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
+    Q_PROPERTY(QString foldersTitle MEMBER foldersTitle CONSTANT)
+    Q_PROPERTY(QString remove MEMBER remove CONSTANT)
+    Q_PROPERTY(QString addFolder MEMBER addFolder CONSTANT)
+    Q_PROPERTY(QString excludesTitle MEMBER excludesTitle CONSTANT)
+    Q_PROPERTY(QString excludesHint MEMBER excludesHint CONSTANT)
+    Q_PROPERTY(QString excludePlaceholder MEMBER excludePlaceholder CONSTANT)
+    Q_PROPERTY(QString addExclude MEMBER addExclude CONSTANT)
+    Q_PROPERTY(QString defaults MEMBER defaults CONSTANT)
+    Q_PROPERTY(QString caches MEMBER caches CONSTANT)
+public:
+    QString title, subtitle, foldersTitle, remove, addFolder, excludesTitle, excludesHint, excludePlaceholder,
+        addExclude, defaults, caches;
+    bool operator==(const SourcesLabels&) const = default;
+};
+
 namespace SourcesText {
 
-// The page's fixed texts, by the name the page uses for each.
-QVariantMap labels();
+SourcesLabels labels();
 
 struct FolderRow {
     QString path;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -9,8 +10,8 @@ import Quillmar.Kit
 Page {
     id: root
     required property AppModel app
-    // The fixed texts by name (a map, which the linter cannot see into).
-    readonly property var texts: page.texts
+    // The fixed texts by name.
+    readonly property sourcesLabels texts: page.texts
 
     title: root.texts.title
     subtitle: root.texts.subtitle
@@ -73,8 +74,6 @@ Page {
             visible: page.folders.length > 0
             Layout.fillWidth: true
 
-            // qmllint disable unqualified
-            // Qt 6.4's linter does not see `page` from inside a delegate; the engine does.
             delegate: RowLayout {
                 id: folder
                 required property var modelData
@@ -127,7 +126,6 @@ Page {
                     onClicked: page.removeFolder(folder.modelData.path)
                 }
             }
-            // qmllint enable unqualified
         }
 
         RowLayout {
@@ -142,7 +140,7 @@ Page {
             }
             PillButton {
                 objectName: "measureButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: page.measureTitle
                 enabled: page.measureEnabled
                 onClicked: page.measure()
@@ -186,8 +184,6 @@ Page {
             visible: page.excludes.length > 0
             Layout.fillWidth: true
 
-            // qmllint disable unqualified
-            // Qt 6.4's linter does not see `page` from inside a delegate; the engine does.
             delegate: Row {
                 id: chipLine
                 required property var modelData
@@ -201,9 +197,7 @@ Page {
                     delegate: chipMaker
                 }
             }
-            // qmllint enable unqualified
         }
-        // qmllint disable unqualified
         Component {
             id: chipMaker
             ExclusionChip {
@@ -220,7 +214,6 @@ Page {
                 onRemoveAsked: page.removeExclude(chip.pattern)
             }
         }
-        // qmllint enable unqualified
 
         RowLayout {
             spacing: 8
@@ -236,14 +229,14 @@ Page {
             }
             PillButton {
                 objectName: "addExcludeButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.addExclude
                 enabled: page.addExcludeEnabled
                 onClicked: page.addExclude()
             }
             PillButton {
                 objectName: "defaultExcludesButton"
-                kind: "quiet"
+                kind: PillKind.Quiet
                 text: root.texts.defaults
                 onClicked: page.restoreDefaultExcludes()
             }

@@ -5,6 +5,7 @@
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/Activity/ActivityPresenter.h"
+#include "Core/Paths.h"
 
 using Harness::Desktop;
 

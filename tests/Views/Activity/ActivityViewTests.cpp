@@ -118,7 +118,7 @@ TEST_F(ActivityView, AFullHistoryMakesOnlyTheRowsInViewAndScrollsEvenly) {
     // To the end: the estimate of the rows below settles as they are made.
     for (int i = 0; i < 6; ++i) {
         flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
-        Quick::settle(20);
+        scene.layOut();
     }
     QQuickItem* oldest = scene.shown("historyRow" + QString::number(count - 1));
     ASSERT_TRUE(oldest);
@@ -139,7 +139,7 @@ TEST_F(ActivityView, AFullHistoryMakesOnlyTheRowsInViewAndScrollsEvenly) {
         if (contentY <= 0) break;
         const double by = std::min(45.0, contentY);
         flick->setProperty("contentY", contentY - by);
-        Quick::settle(5);
+        scene.layOut();
         ASSERT_TRUE(row(watched)) << "step " << step;
         ASSERT_NEAR(sceneY(row(watched)) - before, by, 0.01) << "step " << step;
         // Keep watching a row that is still on screen.
@@ -152,7 +152,7 @@ TEST_F(ActivityView, AFullHistoryMakesOnlyTheRowsInViewAndScrollsEvenly) {
     }
     // At the top again, the newest row just under the panel's edge.
     flick->setProperty("contentY", 0);
-    Quick::settle(20);
+    scene.layOut();
     QQuickItem* newest = scene.shown("historyRow0");
     ASSERT_TRUE(newest);
     EXPECT_DOUBLE_EQ(sceneY(newest) - sceneY(panel), 18 + 10);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "App/Dialogs.h"
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "Servers.h"
@@ -47,7 +48,7 @@ TEST_F(DestinationsPresenterTest, PageAsksForQuotasEachTimeAndASwitchRefreshesIt
     AppServices s = services();
     int readings = 0;
     s.driveConfigured = [] { return true; };
-    s.readQuotas = [&](bool drive, bool, const AppConfig&) {
+    s.readQuotas = [&](ProcessHandle&, bool drive, bool, const AppConfig&) {
         ++readings;
         Connections::QuotaReading r;
         if (drive) r.drive = Rclone::Quota{3'000'000'000, 15'000'000'000};

@@ -12,8 +12,8 @@ namespace {
 
 const QLocale italian(QLocale::Italian, QLocale::Italy);
 
-AppModel::RepoInfo repoWith(size_t snapshots, std::optional<int64_t> size, std::optional<QString> error = std::nullopt) {
-    AppModel::RepoInfo info;
+Model::RepoInfo repoWith(size_t snapshots, std::optional<int64_t> size, std::optional<QString> error = std::nullopt) {
+    Model::RepoInfo info;
     info.snapshots.resize(snapshots);
     info.size = size;
     info.error = error;
@@ -43,7 +43,7 @@ TEST(DestinationsText, UsageNeverDividesByNothingAndLetsTheMeterClamp) {
 
 TEST(DestinationsText, MetricsShowOnlyForARepositoryThatCouldBeRead) {
     const struct {
-        std::optional<AppModel::RepoInfo> repo;
+        std::optional<Model::RepoInfo> repo;
         Metrics expected;
     } cases[] = {
         {std::nullopt, {}},
@@ -57,9 +57,9 @@ TEST(DestinationsText, MetricsShowOnlyForARepositoryThatCouldBeRead) {
 
 TEST(DestinationsText, ForecastLineTakesItsSymbolFromTheWarning) {
     EXPECT_EQ(forecastLine(std::nullopt), Line{});
-    EXPECT_EQ(forecastLine(AppModel::Forecast{"Spazio insufficiente: mancano 2 GB.", true}),
+    EXPECT_EQ(forecastLine(Model::Forecast{"Spazio insufficiente: mancano 2 GB.", true}),
               (Line{true, true, "exclamationmark.triangle", "Spazio insufficiente: mancano 2 GB."}));
-    EXPECT_EQ(forecastLine(AppModel::Forecast{"Crescita trascurabile negli ultimi giorni.", false}),
+    EXPECT_EQ(forecastLine(Model::Forecast{"Crescita trascurabile negli ultimi giorni.", false}),
               (Line{true, false, "checkmark.circle", "Crescita trascurabile negli ultimi giorni."}));
 }
 
@@ -143,11 +143,11 @@ TEST(DestinationsText, LocalPanelInEachStateOfItsDisk) {
          true, LocalUsage::disconnected, "", false, "Cambia", false, "", {}, true},
         {"not connected, versions still known", {path.toStdString(), std::nullopt, false, repoWith(4, 2'000'000)}, path,
          true, LocalUsage::disconnected, "", false, "Cambia", false, "", {true, "4", "2 MB"}, true},
-        {"on the computer's own disk", {"/home/al/Backup", AppModel::VolumeSpace{40'000'000'000, 100'000'000'000}, true,
+        {"on the computer's own disk", {"/home/al/Backup", Model::VolumeSpace{40'000'000'000, 100'000'000'000}, true,
                                         repoWith(0, std::nullopt)},
          "/home/al/Backup", true, LocalUsage::bar, "60 GB usati di 100 GB", true, "Cambia", false, "40 GB",
          {true, "0", "-"}, true},
-        {"external disk with versions", {path.toStdString(), AppModel::VolumeSpace{1'500'000'000, 2'000'000'000}, false,
+        {"external disk with versions", {path.toStdString(), Model::VolumeSpace{1'500'000'000, 2'000'000'000}, false,
                                          repoWith(12, 3'500'000'000)},
          path, true, LocalUsage::bar, "500 MB usati di 2 GB", false, "Cambia", false, "1,5 GB", {true, "12", "3,5 GB"},
          true},
@@ -171,7 +171,7 @@ TEST(DestinationsText, LocalPanelInEachStateOfItsDisk) {
 }
 
 TEST(DestinationsText, DrivePanelInEachStateOfTheSignIn) {
-    const AppModel::Quota quota{3'000'000'000, 15'000'000'000};
+    const Model::Quota quota{3'000'000'000, 15'000'000'000};
     const struct {
         const char* name;
         DriveInputs in;

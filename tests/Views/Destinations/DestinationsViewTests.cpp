@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QClipboard>
 
+#include "Core/Paths.h"
 #include "Core/RcloneRemotes.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
@@ -36,6 +37,8 @@ protected:
     }
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     bool shown(const QString& name) { return item(name)->isVisible(); }
+    // Open, or still on its way out.
+    bool sheetShown(const QString& name) { return scene.root()->findChild<QObject*>(name)->property("visible").toBool(); }
     // Focuses a field with the pointer and types into it, after emptying it as a user would.
     void type(const QString& field, const QString& value) {
         scene.click(item(field));
@@ -46,7 +49,7 @@ protected:
     bool waitUntil(AppModel& model, const std::function<bool()>& done) {
         const bool ok = QTest::qWaitFor(done, 30000);
         model.waitForBackgroundWork();
-        Quick::settle(30);
+        Quick::flush();
         return ok;
     }
     static std::string settingsFiles() {
@@ -121,14 +124,13 @@ TEST_F(DestinationsView, AnSftpServerIsConnectedThroughThePanelsFieldsAndItsPass
 
     // Disconnecting asks first; "Annulla" leaves the server as it is.
     scene.click(item("serverDisconnect"));
-    Quick::settle(250);
-    ASSERT_TRUE(opened("serverQuestion"));
+    ASSERT_TRUE(Quick::until([&] { return opened("serverQuestion"); }));
     scene.click(item("serverQuestionCancel"));
-    Quick::settle(200);
+    Quick::until([&] { return !sheetShown("serverQuestion"); });
     EXPECT_FALSE(opened("serverQuestion"));
     EXPECT_TRUE(model.config().serverEnabled);
     scene.click(item("serverDisconnect"));
-    Quick::settle(250);
+    ASSERT_TRUE(Quick::until([&] { return opened("serverQuestion"); }));
     scene.click(item("serverQuestionConfirm"));
     EXPECT_FALSE(item("serverSwitch")->property("isOn").toBool());
     ASSERT_TRUE(waitUntil(model, [&] { return !model.serverConnected(); }));
@@ -145,8 +147,9 @@ TEST_F(DestinationsView, GoogleDriveSignsInWithAPersonalClientWhoseSecretLeavesT
     EXPECT_FALSE(shown("driveCredentials"));
 
     scene.click(item("driveCredentialsToggle"));
-    Quick::settle(300);
-    ASSERT_TRUE(shown("driveCredentials"));
+    // Fully open, so that the fields stand where they are clicked.
+    ASSERT_TRUE(Quick::until([&] { return Quick::fullyShown(item("driveCredentials")); }));
+    scene.layOut();
     type("driveClientIDField", "1234-stand.apps.googleusercontent.com");
     const QString secret = "typed-client-secret-42";
     type("driveClientSecretField", secret);
@@ -221,11 +224,12 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     AppModel model(services());
     scene.window().resize(1060, 720);
     scene.loadView("RootView", &model);
-    Quick::settle(100);
+    ASSERT_TRUE(Quick::until([&] { return scene.shown("actionButton"); }));
     const auto kit = [&](const char* name) { return item(name); };
+    const auto kitSheet = [&] { return scene.root()->findChild<QObject*>("recoveryKitSheet"); };
     const auto openKit = [&] {
         scene.click(item("actionButton"));
-        Quick::settle(300);
+        Quick::until([&] { return kitSheet()->property("opened").toBool(); });
         return model.showingRecoveryKit();
     };
 
@@ -242,7 +246,7 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
 
     // Closed with the cross: nothing starts, and the backup keeps waiting for the kit.
     scene.click(kit("kitClose"));
-    Quick::settle(300);
+    Quick::until([&] { return !kitSheet()->property("visible").toBool(); });
     EXPECT_FALSE(model.showingRecoveryKit());
     EXPECT_TRUE(desktop.launches.empty());
     ASSERT_TRUE(openKit());
@@ -265,7 +269,7 @@ TEST_F(DestinationsView, TheKitsTickAndContinueStartTheBackupThatWaitedForIt) {
     EXPECT_TRUE(a11y->state().checked);
     EXPECT_EQ(kit("kitProceed")->property("text").toString(), "Continua");
     scene.click(kit("kitProceed"));
-    Quick::settle(300);
+    Quick::until([&] { return !kitSheet()->property("visible").toBool(); });
 
     EXPECT_FALSE(model.showingRecoveryKit());
     EXPECT_TRUE(ConfigStore::load().keySaved);
@@ -301,7 +305,7 @@ TEST_F(DestinationsView, AFolderPastedWithALineBreakIsRefusedAndTheFieldShowsWha
         for (int i = 0; i < 2; ++i) {
             QGuiApplication::clipboard()->setText("Backup/mac\nrm -rf");
             QTest::keyClick(&scene.window(), Qt::Key_V, Qt::ControlModifier);
-            Quick::settle(10);
+            Quick::until([&] { return shown(c.error); });
             EXPECT_EQ(c.stored(), c.before);
             EXPECT_EQ(text(c.field).toStdString(), c.before) << "the field shows what is stored";
             ASSERT_TRUE(shown(c.error));

@@ -119,10 +119,10 @@ TEST(ServerPanelText, PanelFormConnectingFailedConnectedAndPinnedHost) {
     const QString hostKey =
         "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, non collegarti da "
         "questa rete; altrimenti scollega e ricollega il server.";
-    AppModel::RepoInfo versions;
+    Model::RepoInfo versions;
     versions.snapshots.resize(5);
     versions.size = 2'500'000'000;
-    AppModel::RepoInfo refused;
+    Model::RepoInfo refused;
     refused.error = "Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato";
 
     const struct {
@@ -146,7 +146,7 @@ TEST(ServerPanelText, PanelFormConnectingFailedConnectedAndPinnedHost) {
                            QString("Accesso rifiutato: controlla utente e password.")},
          false, "Collega", true, false, false, QString("Accesso rifiutato: controlla utente e password."), false},
         {"connected", {ServerKind::s3, "http://s3", "AK", "", "", true, false, std::nullopt,
-                       AppModel::Quota{1'000'000'000, 4'000'000'000}, QString("Enabled"), versions},
+                       Model::Quota{1'000'000'000, 4'000'000'000}, QString("Enabled"), versions},
          true, "", false, false, false, std::nullopt, true},
         // A pinned host that now shows another key: the test's error and the unreadable versions.
         {"pinned host changed", {ServerKind::sftp, "nas", "al", "", "", true, false, hostKey, std::nullopt,

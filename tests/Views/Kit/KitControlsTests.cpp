@@ -2,6 +2,8 @@
 // each writes only through its owner, a disabled one refuses, and the choice rules hold.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QImage>
 
@@ -70,12 +72,13 @@ TEST_F(KitControls, PillButtonRunsOncePerClickOrKeyAndRefusesWhileDisabled) {
     EXPECT_DOUBLE_EQ(pill->opacity(), 1);
 
     state->setProperty("enabled", false);
-    Quick::settle(20);
+    ASSERT_TRUE(Quick::until([&] { return !pill->isEnabled(); }));
     scene.click(pill);
     scene.key(Qt::Key_Space);
     EXPECT_EQ(value("clicks").toInt(), 3);
     EXPECT_DOUBLE_EQ(pill->opacity(), 0.38);
     scene.hover(pill);
+    // Nothing to wait for: it must stay dark for as long as brightening takes.
     Quick::settle(200);
     EXPECT_DOUBLE_EQ(pill->property("hover").toDouble(), 0) << "a disabled pill does not brighten under the pointer";
 }
@@ -83,14 +86,14 @@ TEST_F(KitControls, PillButtonRunsOncePerClickOrKeyAndRefusesWhileDisabled) {
 TEST_F(KitControls, PressedPillShrinksAndALargeOneGrowsUnderThePointer) {
     QQuickItem* pill = item("pill");
     scene.hover(pill);
-    Quick::settle(250);
+    ASSERT_TRUE(Quick::until([&] { return pill->property("hover").toDouble() == 1; })) << "it brightens";
     EXPECT_DOUBLE_EQ(pill->scale(), 1) << "a regular pill only brightens";
 
     pill->setProperty("large", true);
-    Quick::settle(250);
+    Quick::until([&] { return std::abs(pill->scale() - 1.025) < 1e-6; });
     EXPECT_NEAR(pill->scale(), 1.025, 1e-6);
     scene.press(pill);
-    Quick::settle(200);
+    Quick::until([&] { return std::abs(pill->scale() - 0.97) < 1e-6; });
     EXPECT_NEAR(pill->scale(), 0.97, 1e-6) << "pressed wins over hovered";
     scene.release(pill);
     EXPECT_EQ(value("clicks").toInt(), 1);
@@ -99,13 +102,13 @@ TEST_F(KitControls, PressedPillShrinksAndALargeOneGrowsUnderThePointer) {
 TEST_F(KitControls, AHeldIconButtonSinksAndComesBackOnRelease) {
     QQuickItem* icon = item("icon");
     scene.hover(icon);
-    Quick::settle(200);
+    ASSERT_TRUE(Quick::until([&] { return icon->property("hovered").toBool(); }));
     EXPECT_DOUBLE_EQ(icon->scale(), 1);
     scene.press(icon);
-    Quick::settle(200);
+    Quick::until([&] { return icon->scale() < 0.95; });
     EXPECT_LT(icon->scale(), 0.95) << "held down it must look held";
     scene.release(icon);
-    Quick::settle(200);
+    Quick::until([&] { return icon->scale() == 1; });
     EXPECT_DOUBLE_EQ(icon->scale(), 1);
     EXPECT_EQ(value("iconClicks").toInt(), 1);
 }
@@ -125,7 +128,7 @@ TEST_F(KitControls, SwitchWritesTheOppositeThroughItsOwnerAndIgnoresClicksWhileD
     EXPECT_FALSE(sw->property("isOn").toBool());
 
     state->setProperty("enabled", false);
-    Quick::settle(20);
+    ASSERT_TRUE(Quick::until([&] { return !sw->isEnabled(); }));
     scene.click(sw);
     EXPECT_FALSE(value("on").toBool());
     EXPECT_DOUBLE_EQ(sw->opacity(), 0.38);
@@ -224,12 +227,12 @@ TEST_F(KitControls, ControlsTellAccessibilityTheirTextRoleAndTrueState) {
 
     // Disabled, each says so, the segments inside the row included.
     state->setProperty("enabled", false);
-    Quick::settle(20);
+    Quick::until([&] { return state_of("pill").disabled; });
     for (const char* name : {"pill", "switch", "segmented", "segment0", "slider"})
         EXPECT_TRUE(state_of(name).disabled) << name;
     EXPECT_FALSE(state_of("icon").disabled);
     state->setProperty("enabled", true);
-    Quick::settle(20);
+    Quick::until([&] { return !state_of("pill").disabled; });
     EXPECT_FALSE(state_of("pill").disabled);
 }
 
@@ -280,7 +283,8 @@ TimeDial { size: 236; value: "96%" }
     for (const char* text : {"Pulizia delle versioni vecchie", "Verifica dell'integrità", "Scansione dei file",
                              "dall'ultimo backup", "nessun backup"}) {
         dial->setProperty("caption", QString::fromUtf8(text));
-        Quick::settle(20);
+        ASSERT_TRUE(Quick::until([&] { return caption->property("text").toString() == QString::fromUtf8(text); }));
+        Quick::flush();
         EXPECT_FALSE(caption->property("truncated").toBool()) << text;
         const QRectF box = caption->mapRectToItem(dial, QRectF(0, 0, caption->property("contentWidth").toDouble(),
                                                                caption->property("contentHeight").toDouble()));

@@ -139,10 +139,10 @@ Rectangle {
                        .arg(at.x()).arg(at.y())
                        .arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.knockout ? "true" : "false")
                        .toUtf8());
-        Quick::settle(30);
+        scene.layOut();
         scene.root()->setProperty("w", c.size.width());
         scene.root()->setProperty("h", c.size.height());
-        Quick::settle(30);
+        scene.layOut();
         const QImage shown = scene.grab();
         QImage expected(shown.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(ground);

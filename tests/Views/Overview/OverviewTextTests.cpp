@@ -5,7 +5,7 @@
 #include "Views/Overview/OverviewText.h"
 
 using namespace ViewFixtures;
-using OverviewText::Kind;
+using PillKind::Kind;
 using OverviewText::Verb;
 
 namespace {
@@ -38,33 +38,33 @@ TEST(OverviewText, HeadlineDetailAndButtonFollowTheState) {
     const Case cases[] = {
         {"fresh installation", std::nullopt, false, config(false, false, false, false), none,
          "Nessuna destinazione configurata", "Collega un disco esterno, Google Drive o un server privato.",
-         "Scegli una destinazione", Kind::primary, true, Verb::chooseDestination},
+         "Scegli una destinazione", Kind::Primary, true, Verb::chooseDestination},
         {"busy, files not counted yet", phase, false, plan(true, true, 1), fresh, "Backup su Google Drive",
-         "Scansione dei file", "Interrompi", Kind::outline, true, Verb::cancel},
+         "Scansione dei file", "Interrompi", Kind::Outline, true, Verb::cancel},
         // A run goes on after every destination is switched off: it can still be stopped.
         {"busy with nothing enabled", phase, false, config(false, false, false), none, "Backup su Google Drive",
-         "Scansione dei file", "Interrompi", Kind::outline, true, Verb::cancel},
+         "Scansione dei file", "Interrompi", Kind::Outline, true, Verb::cancel},
         {"busy and launching", phase, true, plan(true, true, 1), fresh, "Backup su Google Drive", "Scansione dei file",
-         "Interrompi", Kind::outline, true, Verb::cancel},
+         "Interrompi", Kind::Outline, true, Verb::cancel},
         {"launching without status", std::nullopt, true, plan(true, true, 1), fresh, "Backup aggiornato",
-         "Prossimo backup automatico entro un'ora.", "Avvio in corso...", Kind::primary, false, Verb::start},
+         "Prossimo backup automatico entro un'ora.", "Avvio in corso...", Kind::Primary, false, Verb::start},
         {"launching with nothing enabled", std::nullopt, true, config(false, false, false), fresh,
          "Nessuna destinazione configurata", "Collega un disco esterno, Google Drive o un server privato.",
-         "Scegli una destinazione", Kind::primary, true, Verb::chooseDestination},
+         "Scegli una destinazione", Kind::Primary, true, Verb::chooseDestination},
         {"stale", std::nullopt, false, plan(true, true, 6), stale, "Nessun backup da 2 giorni",
-         "Prossimo backup automatico entro 6 ore.", "Esegui backup ora", Kind::primary, true, Verb::start},
+         "Prossimo backup automatico entro 6 ore.", "Esegui backup ora", Kind::Primary, true, Verb::start},
         {"never succeeded, kit not saved", std::nullopt, false, plan(false, true, 1), none, "Nessun backup eseguito",
-         "I backup automatici partono dopo aver salvato il kit di recupero.", "Esegui backup ora", Kind::primary, true,
+         "I backup automatici partono dopo aver salvato il kit di recupero.", "Esegui backup ora", Kind::Primary, true,
          Verb::start},
         {"kit not saved comes before automatic off", std::nullopt, false, plan(false, false, 6), fresh,
          "Backup aggiornato", "I backup automatici partono dopo aver salvato il kit di recupero.", "Esegui backup ora",
-         Kind::primary, true, Verb::start},
+         Kind::Primary, true, Verb::start},
         {"automatic off", std::nullopt, false, plan(true, false, 1), fresh, "Backup aggiornato",
-         "Backup automatico disattivato.", "Esegui backup ora", Kind::primary, true, Verb::start},
+         "Backup automatico disattivato.", "Esegui backup ora", Kind::Primary, true, Verb::start},
         {"ok, every hour", std::nullopt, false, plan(true, true, 1), fresh, "Backup aggiornato",
-         "Prossimo backup automatico entro un'ora.", "Esegui backup ora", Kind::primary, true, Verb::start},
+         "Prossimo backup automatico entro un'ora.", "Esegui backup ora", Kind::Primary, true, Verb::start},
         {"ok, every 12 hours", std::nullopt, false, plan(true, true, 12), fresh, "Backup aggiornato",
-         "Prossimo backup automatico entro 12 ore.", "Esegui backup ora", Kind::primary, true, Verb::start},
+         "Prossimo backup automatico entro 12 ore.", "Esegui backup ora", Kind::Primary, true, Verb::start},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OverviewText::title(c.status, c.config, c.history, qnow), c.title) << c.what;

@@ -11,6 +11,7 @@
 #include <linux/capability.h>
 #include <sys/prctl.h>
 
+#include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Servers.h"
@@ -55,11 +56,8 @@ protected:
 
     // A repository at `repo` with one backup of the source per host name.
     void writeRepository(const std::string& repo, const std::string& key, const std::vector<std::string>& hosts) {
-        ASSERT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-        for (const auto& host : hosts) {
-            const auto r = TestSupport::restic(repo, key, {"backup", "-q", source, "--host", host, "--tag", "quillmar"});
-            ASSERT_EQ(r.status, 0) << r.errorOutput;
-        }
+        TestSupport::Repository made{repo, key};
+        for (const auto& host : hosts) ASSERT_FALSE(made.backup(source, {.host = host}).empty()) << host;
     }
 
     // Presses the step's button and waits for the listing it starts; the time it took.
@@ -215,7 +213,7 @@ TEST_F(ForeignWizardTest, OpensABackupOnTheServerThroughTheServerRemote) {
     config.serverPort = std::to_string(server.port);
     config.serverUser = server.user;
     ConfigStore::save(config);
-    ASSERT_EQ(Rclone::connectServer(config, server.pass), std::nullopt);
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
 
     AppModel app(services());
     ASSERT_TRUE(app.serverConnected());

@@ -32,12 +32,8 @@ protected:
         TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}, {"Foto/mare.txt", "onde"}});
         // The old machine's disk, its backups under two host names.
         disk = TestSupport::makeTempDir("old-disk");
-        const std::string repo = disk + "/Quillmar.backup";
-        ASSERT_EQ(TestSupport::restic(repo, oldKey, {"init"}).status, 0);
-        for (const char* host : {"mac-di-anna", "Alpha"}) {
-            const auto r = TestSupport::restic(repo, oldKey, {"backup", "-q", source, "--host", host, "--tag", "quillmar"});
-            ASSERT_EQ(r.status, 0) << r.errorOutput;
-        }
+        TestSupport::Repository repo{disk + "/Quillmar.backup", oldKey};
+        for (const char* host : {"mac-di-anna", "Alpha"}) ASSERT_FALSE(repo.backup(source, {.host = host}).empty());
         panel->folders = {QString::fromStdString(disk)};
     }
 
@@ -51,7 +47,11 @@ protected:
     static QQuickItem* present(Quick::Scene& scene, AppModel& app) {
         app.setShowingForeignWizard(true);
         QQuickItem* root = scene.loadView("ForeignWizard", &app);
-        Quick::settle(250);  // the sheet fades in
+        // The sheet fades in.
+        EXPECT_TRUE(Quick::until([&] {
+            QObject* sheet = root->findChild<QObject*>("foreignWizard");
+            return sheet && sheet->property("opened").toBool();
+        }));
         return root;
     }
 
@@ -190,7 +190,7 @@ TEST_F(ForeignWizardView, WorksByKeyboardAloneAndEscapeHandsNothingOver) {
 
     // Escape closes the sheet; nothing is opened.
     scene.key(Qt::Key_Escape);
-    Quick::settle(200);
+    Quick::until([&] { return !app.showingForeignWizard(); });
     EXPECT_FALSE(app.showingForeignWizard());
     EXPECT_FALSE(app.foreign());
     EXPECT_EQ(app.section(), AppModel::Section::overview);

@@ -1,6 +1,6 @@
 #pragma once
-// A real repository on a local disk for the restore page's tests and pictures: a folder of the
-// home backed up by restic itself, as this computer's backups are (its host name, the
+// A real repository (TestSupport::Repository) on a local disk for the restore page's tests and
+// pictures: a folder of the home backed up as this computer's backups are (its host name, the
 // application's tag), at the moments asked for, and the settings and key that point the
 // application model at it. Header-only over the core, so the screenshot tool (which has a main
 // of its own) can use it too.
@@ -17,8 +17,10 @@
 #include "AppModelHarness.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"
+#include "TestSupport.h"
 
 class RestoreDisk {
 public:
@@ -55,21 +57,12 @@ public:
         }
     }
 
-    ProcessResult restic(const std::vector<std::string>& args) const {
-        return runProcess(Tools::find("restic").value_or("/usr/bin/restic"), args,
-                          {{"RESTIC_REPOSITORY", repository()}, {"RESTIC_PASSWORD", key}});
-    }
+    TestSupport::Repository repo() const { return {repository(), key}; }
+    ProcessResult restic(const std::vector<std::string>& args) const { return repo().restic(args); }
 
     // One more version of the folder; `when` ("2025-03-01 21:15:00", local time) sets its date.
     void backup(const std::string& when = {}) {
-        if (!std::filesystem::exists(repository())) {
-            const auto made = restic({"init"});
-            ASSERT_EQ(made.status, 0) << made.errorOutput;
-        }
-        std::vector<std::string> args{"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"};
-        if (!when.empty()) args.insert(args.end(), {"--time", when});
-        const auto r = restic(args);
-        ASSERT_EQ(r.status, 0) << r.errorOutput;
+        ASSERT_FALSE(repo().backup(source, {.host = Paths::hostname(), .time = when}).empty());
         const auto listed = parseSnapshots(restic({"snapshots", "--json", "-q"}).output);
         ASSERT_TRUE(listed);
         versions.clear();

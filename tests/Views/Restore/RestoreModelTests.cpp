@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <QThread>
 
+#include "AppModelHarness.h"
 #include "Core/Preview.h"
+#include "ModelChecks.h"
 #include "TestSupport.h"
 #include "Views/Restore/RestoreModel.h"
 #include "Views/Restore/RestoreProgress.h"
@@ -24,14 +26,6 @@ using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "restore_model_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 // Runs the event loop until `condition` holds; the limit only keeps a broken test from hanging.
 bool settle(const std::function<bool()>& condition) {
@@ -79,30 +73,31 @@ protected:
     std::atomic<int> runs = 0, ended = 0;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
-    void SetUp() override { app(); }
+    void SetUp() override { Harness::ensureApplication(); }
 
     Environment env() const { return TestSupport::resticEnvironment(repo, "fixture key"); }
 
     EngineFor engines() {
         return [this](DestinationID) {
             RestoreEngine e;
-            e.run = [this, gate = gate](const std::vector<std::string>& args, ProcessHandle* handle) {
+            e.run = [this, gate = gate](ProcessHandle& handle, const std::vector<std::string>& args) {
                 ++runs;
                 gate->pass(args);
-                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, handle);
+                ProcessResult result = runProcess(handle, TestSupport::restic(), args, env());
                 ++ended;
                 return result;
             };
-            e.runLines = [this, gate = gate](const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+            e.runLines = [this, gate = gate](ProcessHandle& handle, const std::vector<std::string>& args,
+                                             const ResticBrowse::LineSink& onLine) {
                 ++runs;
                 gate->pass(args);
-                ProcessResult result = runProcess(TestSupport::restic(), args, env(), std::nullopt, nullptr, onLine);
+                ProcessResult result = runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, onLine);
                 ++ended;
                 return result;
             };
-            e.runToFile = [this](const std::vector<std::string>& args, int fd, ProcessHandle* handle) {
+            e.runToFile = [this](ProcessHandle& handle, const std::vector<std::string>& args, int fd) {
                 ++runs;
-                return runProcess(TestSupport::restic(), args, env(), std::nullopt, handle, nullptr, fd);
+                return runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, nullptr, fd);
             };
             e.describe = [](const ProcessResult& r) {
                 std::string text = r.errorOutput;
@@ -137,6 +132,7 @@ protected:
     // A model showing the fixture's folder, its listing arrived.
     std::unique_ptr<RestoreModel> opened() {
         auto model = std::make_unique<RestoreModel>(engines());
+        ModelChecks::watch(model->nodeList());
         model->syncSelection(versions({{snapshot, {src}}}));
         EXPECT_TRUE(settle([&] { return !model->loading(); }));
         return model;
@@ -200,6 +196,7 @@ TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
 TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
     backup();
     RestoreModel model(engines());
+    ModelChecks::watch(model.nodeList());
     model.syncSelection(versions({}));
     EXPECT_FALSE(model.snapshot());
     EXPECT_EQ(model.path(), "/");
@@ -234,6 +231,7 @@ TEST_F(RestoreModelTest, ChoosesVersionsListsAndNavigates) {
 
     // A version without paths opens at the root.
     RestoreModel rootModel(engines());
+    ModelChecks::watch(rootModel.nodeList());
     rootModel.syncSelection(versions({{snapshot, {}}}));
     EXPECT_EQ(rootModel.path(), "/");
     ASSERT_TRUE(settle([&] { return !rootModel.loading(); }));
@@ -418,6 +416,7 @@ TEST_F(RestoreModelTest, PreviewsARegularFileIntoThePrivateFolder) {
     // Through the application's own driver: the key on standard input, restic's note kept out of the file.
     const Restic driver{DestinationID::local, AppConfig{}, "fixture key", repo};
     auto model = std::make_unique<RestoreModel>([&](DestinationID) { return RestoreEngine::of(driver); });
+    ModelChecks::watch(model->nodeList());
     model->syncSelection(versions({{snapshot, {src}}}));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
     ASSERT_EQ(model->nodes().size(), 8u);
@@ -535,9 +534,8 @@ TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTh
 TEST_F(RestoreModelTest, TheBarMovesWhileTheItemIsMovedIntoPlace) {
     backup();
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "snapshot");
-    ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
-    const auto listed = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
-    snapshot = listed.back().at("id").get<std::string>();
+    snapshot = TestSupport::Repository{repo, "fixture key"}.backup(src, {.tag = ""});
+    ASSERT_FALSE(snapshot.empty());
     for (int i = 0; i < 3000; ++i) writeFile(src + "/Many/f" + std::to_string(i), "edited");
     auto model = opened();
 

@@ -9,6 +9,7 @@
 #include "App/FileOpener.h"
 #include "PluggableDisk.h"
 #include "Views/Restore/RestorePagePresenter.h"
+#include "Core/Paths.h"
 
 using namespace std::chrono_literals;
 using PageTest::rowNamed;
@@ -51,13 +52,9 @@ protected:
     }
 
     void backup() {
-        const std::string repo = disk + "/Quillmar.backup";
-        if (!fs::exists(repo)) {
-            ASSERT_EQ(TestSupport::restic(repo, key, {"init"}).status, 0);
-        }
-        const auto r = TestSupport::restic(repo, key, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"});
-        ASSERT_EQ(r.status, 0) << r.errorOutput;
-        const auto listed = parseSnapshots(TestSupport::restic(repo, key, {"snapshots", "--json", "-q"}).output);
+        TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+        ASSERT_FALSE(repo.backup(source, {.host = Paths::hostname()}).empty());
+        const auto listed = parseSnapshots(repo.restic({"snapshots", "--json", "-q"}).output);
         ASSERT_TRUE(listed);
         versionIds.clear();
         for (auto it = listed->rbegin(); it != listed->rend(); ++it) versionIds.push_back(it->id);
@@ -197,7 +194,7 @@ TEST_F(RestorePageTest, WhenNothingCanShowOrOpenAFileThePageSaysWhereItIs) {
 
     page.previewRow(rowNamed(page, "relazione.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.previewShown(); }, 60000));
-    EXPECT_EQ(page.previewKind(), "refused");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Refused);
     EXPECT_EQ(page.previewNote(), "Nessuna applicazione di questo computer può aprire questo file.");
     page.closePreview();
 
@@ -225,14 +222,14 @@ TEST_F(RestorePageTest, PreviewShowsScriptsAsTextAndNeverHandsAProgramToTheOpene
 
     ASSERT_TRUE(preview("avvia.sh"));  // a script is shown as text, never run
     EXPECT_TRUE(page.previewShown());
-    EXPECT_EQ(page.previewKind(), "text");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Text);
     EXPECT_EQ(page.previewTitle(), "avvia.sh");
     EXPECT_EQ(page.previewText(), "#!/bin/sh\necho ciao\n");
     page.closePreview();
     EXPECT_FALSE(page.previewShown());
 
     ASSERT_TRUE(preview("strumento"));
-    EXPECT_EQ(page.previewKind(), "refused");
+    EXPECT_EQ(page.previewKind(), RestorePagePresenter::PreviewKind::Refused);
     EXPECT_EQ(page.previewNote(), "Questo file è un programma o uno script: per sicurezza non viene aperto.");
     page.closePreview();
     EXPECT_TRUE(opener->opened.isEmpty());

@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         // A restore still running ends before its folders go.
-        AppModel::cancelChildren();
+        if (app) app->background().cancelAll();
         scene.reset();
         if (app) app->waitForBackgroundWork();
     }
@@ -89,7 +89,7 @@ protected:
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     // As a user would: on what is drawn, once the layouts have placed what just appeared.
     void click(const QString& name) {
-        Quick::settle(30);
+        scene->layOut();
         scene->click(item(name));
     }
 };
@@ -302,7 +302,8 @@ TEST_F(RestoreViewTest, ADeepPathShowsTheCurrentFolderWholeAndTheFoldersBeforeIt
     int shownBefore = last + 1;
     for (int width : {1400, 1000, 760}) {
         scene->window().resize(width, 700);
-        Quick::settle(50);
+        Quick::until([&] { return scene->root()->width() == width; });
+        scene->layOut();
         ASSERT_TRUE(scene->shown("crumb" + QString::number(last))) << width;
         EXPECT_TRUE(whole(last)) << width;
         double right = 0;

@@ -59,15 +59,15 @@ TEST(RestoreViewText, DestinationPickerAndOpeningDestination) {
 
 TEST(RestoreViewText, PageStateIsTheFirstRuleThatHolds) {
     using S = PageState;
-    AppModel::Repos broken{{DestinationID::local, {{}, std::nullopt, QString("Disco non collegato"), false}}};
-    AppModel::Repos loading{{DestinationID::local, {{}, std::nullopt, std::nullopt, true}}};
-    AppModel::Repos loaded{{DestinationID::local, {{version("a1b2c3d4e5", 1740817800)}, 100, std::nullopt, false}}};
+    Model::Repos broken{{DestinationID::local, {{}, std::nullopt, QString("Disco non collegato"), false}}};
+    Model::Repos loading{{DestinationID::local, {{}, std::nullopt, std::nullopt, true}}};
+    Model::Repos loaded{{DestinationID::local, {{version("a1b2c3d4e5", 1740817800)}, 100, std::nullopt, false}}};
     struct Case {
         const char* what;
         bool foreign;
         AppConfig config;
         DestinationID dest;
-        AppModel::Repos repos;
+        Model::Repos repos;
         bool noVersions;
         Page expected;
     };
@@ -100,8 +100,8 @@ TEST(RestoreViewText, PageStateIsTheFirstRuleThatHolds) {
 
 TEST(RestoreViewText, VersionsComeFromTheOpenBackupOrTheDestination) {
     const Snap mine = version("1111111111", 1740817800), theirs = version("2222222222", 1740817800, "old-mac");
-    AppModel::Repos repos{{DestinationID::local, {{mine}, std::nullopt, std::nullopt, false}}};
-    AppModel::ForeignBackup foreign{Restic{}, "old-mac", {theirs}};
+    Model::Repos repos{{DestinationID::local, {{mine}, std::nullopt, std::nullopt, false}}};
+    Model::ForeignBackup foreign{Restic{}, "old-mac", {theirs}};
     EXPECT_EQ(versions(std::nullopt, repos, DestinationID::local), std::vector<Snap>{mine});
     EXPECT_EQ(versions(std::nullopt, repos, DestinationID::drive), std::vector<Snap>{});
     EXPECT_EQ(versions(foreign, repos, DestinationID::drive), std::vector<Snap>{theirs});

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 
+#include "ModelChecks.h"
 #include "Views/Restore/VersionTimeline.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST(VersionTimeline, GroupsByLocalDayNewestDayFirst) {
 
 TEST(VersionTimeline, ModelResetsOnlyForANewList) {
     VersionTimelineModel model;
+    ModelChecks::watch(&model);
     const QDateTime now = local(2025, 3, 5, 10, 0);
     const std::vector<Snap> list{at("b", local(2025, 3, 5, 9, 30)), at("a", local(2025, 3, 4, 9, 0))};
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "Core/Keychain.h"
+#include "Core/Paths.h"
 #include "ViewFixtures.h"
 #include "Views/Overview/OverviewPresenter.h"
 #include "Views/Overview/ProtectionPresenter.h"
@@ -107,12 +108,12 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     EXPECT_EQ(overview.title(), "Nessun backup eseguito");
     EXPECT_EQ(overview.detail(), "I backup automatici partono dopo aver salvato il kit di recupero.");
     EXPECT_EQ(overview.actionLabel(), "Esegui backup ora");
-    EXPECT_EQ(overview.actionKind(), "primary");
+    EXPECT_EQ(overview.actionKind(), PillKind::Kind::Primary);
     // The kit is not confirmed: the model opens its sheet instead of starting anything.
     overview.act();
     EXPECT_TRUE(desktop.launches.empty());
     EXPECT_TRUE(model.showingRecoveryKit());
-    EXPECT_EQ(root.sheet(), "recoveryKit");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::RecoveryKit);
 
     AppModel::Repos repos;
     repos[DestinationID::local].snapshots.resize(1);
@@ -143,7 +144,7 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     EXPECT_EQ(tilesChanged.count(), 0) << "the run's progress leaves the tiles as they are";
     EXPECT_EQ(overview.currentFile(), "~/Documenti/tesi.pdf");
     EXPECT_EQ(overview.actionLabel(), "Interrompi");
-    EXPECT_EQ(overview.actionKind(), "outline");
+    EXPECT_EQ(overview.actionKind(), PillKind::Kind::Outline);
     overview.act();
     int wstatus = 0;
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
@@ -214,7 +215,7 @@ TEST_F(MainWindowPresenters, OneSheetAtATimeTheKitFirst) {
     AppModel model(desktop.services());
     RootPresenter root;
     root.setModel(&model);
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
     EXPECT_EQ(root.watermarkSymbol(), "gauge.with.needle");
     model.setSection(AppModel::Section::sources);
     EXPECT_EQ(root.section(), "sources");
@@ -222,26 +223,26 @@ TEST_F(MainWindowPresenters, OneSheetAtATimeTheKitFirst) {
 
     enableLocal(model, false);
     model.startBackup();
-    EXPECT_EQ(root.sheet(), "recoveryKit");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::RecoveryKit);
 
     // A measurement asks for access meanwhile: it waits behind the kit and survives a stray dismissal.
     model.setAccessRequest(AppModel::GatedAction::measure);
-    EXPECT_EQ(root.sheet(), "recoveryKit");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::RecoveryKit);
     EXPECT_EQ(root.accessAction(), "");
-    root.dismiss("access");
+    root.dismiss(RootSheets::Sheet::Access);
     EXPECT_TRUE(model.accessRequest().has_value());
-    root.dismiss("recoveryKit");
+    root.dismiss(RootSheets::Sheet::RecoveryKit);
     EXPECT_FALSE(model.showingRecoveryKit());
-    EXPECT_EQ(root.sheet(), "access");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::Access);
     EXPECT_EQ(root.accessAction(), "measure");
-    root.dismiss("access");
+    root.dismiss(RootSheets::Sheet::Access);
     EXPECT_FALSE(model.accessRequest().has_value());
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
 
     // Confirming the kit runs the waiting backup into the access gate.
     model.startBackup();
     model.confirmKeySaved();
-    EXPECT_EQ(root.sheet(), "access");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::Access);
     EXPECT_EQ(root.accessAction(), "backup");
     EXPECT_TRUE(desktop.launches.empty());
 }

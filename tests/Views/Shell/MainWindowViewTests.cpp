@@ -24,6 +24,27 @@ protected:
     QObject* sheet(const char* name) const { return scene.root()->findChild<QObject*>(name); }
     bool opened(const char* name) const { return sheet(name)->property("opened").toBool(); }
     QQuickItem* content(const char* name) const { return sheet(name)->property("content").value<QQuickItem*>(); }
+    // Each sheet open or closed, none in its transition: whatever the model asked of them is done.
+    bool sheetsAtRest() const {
+        return Quick::until([&] {
+            for (const char* name : {"recoveryKitSheet", "accessSheet"})
+                if (sheet(name)->property("visible").toBool() != opened(name)) return false;
+            return true;
+        });
+    }
+    // The page's slot: it rises into place, and the one going out fades beside it.
+    static QQuickItem* slotOf(QQuickItem* page) { return page->parentItem()->parentItem(); }
+    // One page on screen, in its place: the one going out has gone.
+    bool pagesAtRest() const {
+        return Quick::until([&] {
+            QQuickItem* shown = page();
+            if (!shown || slotOf(shown)->y() != 0 || slotOf(shown)->opacity() != 1) return false;
+            int shownSlots = 0;
+            for (QQuickItem* item : slotOf(shown)->parentItem()->childItems())
+                if (item->property("section").isValid() && item->isVisible()) ++shownSlots;
+            return shownSlots == 1;
+        });
+    }
 
     Quick::Scene scene{{1060, 720}};
     Harness::Desktop desktop;
@@ -56,14 +77,13 @@ TEST_F(MainWindowView, TheSidebarShowsEachSectionsPageBuiltAnewWithItsWatermark)
         EXPECT_EQ(model.section(), section) << raw.toStdString();
         EXPECT_TRUE(scene.find("sidebarItem_" + raw)->property("selected").toBool());
         // Midway the new page is still rising from below while the old one fades.
-        Quick::settle(120);
-        ASSERT_TRUE(page());
-        EXPECT_GT(page()->parentItem()->parentItem()->y(), 0) << raw.toStdString();
+        ASSERT_TRUE(Quick::until([&] { return page() && page() != before.data() && slotOf(page())->y() > 0; }))
+            << raw.toStdString();
         EXPECT_TRUE(before) << "the page going out stays until it has faded";
-        Quick::settle(700);
+        ASSERT_TRUE(Quick::until([&] { return !before && slotOf(page())->y() == 0; })) << raw.toStdString();
         EXPECT_FALSE(before) << "the page that went out is destroyed";
         expectPageOf(page(), section);
-        EXPECT_EQ(page()->parentItem()->parentItem()->y(), 0);
+        EXPECT_EQ(slotOf(page())->y(), 0);
         EXPECT_EQ(watermark->property("name").toString(), ViewSymbols::section(section));
     }
     // Back on the overview: a page of its own, not the first one kept, which looked at the access
@@ -74,7 +94,7 @@ TEST_F(MainWindowView, TheSidebarShowsEachSectionsPageBuiltAnewWithItsWatermark)
     // Choosing the section already shown keeps its page.
     const QPointer<QQuickItem> overview = page();
     scene.click(scene.find("sidebarItem_overview"));
-    Quick::settle(700);
+    ASSERT_TRUE(pagesAtRest());
     EXPECT_EQ(page(), overview.data());
 
     // By keyboard, with the item's name and role for assistive tools.
@@ -108,14 +128,14 @@ TEST_F(MainWindowView, ANewPageGivesItsFirstControlTheKeyboard) {
         const QString raw = AppModel::rawValue(c.section);
         scene.find("sidebarItem_" + raw)->forceActiveFocus(Qt::TabFocusReason);
         scene.key(Qt::Key_Space);
-        Quick::settle(100);
+        Quick::until([&] { return window.activeFocusItem() && window.activeFocusItem()->objectName() == c.first; });
         QQuickItem* focused = window.activeFocusItem();
         ASSERT_TRUE(focused) << raw.toStdString();
         EXPECT_EQ(focused->objectName(), c.first) << raw.toStdString();
         EXPECT_TRUE(page()->isAncestorOf(focused)) << "on the page coming in, not the one fading out";
         EXPECT_TRUE(focused->property("visualFocus").toBool()) << raw.toStdString();
         // Once the old page has gone, Shift+Tab goes back to the sidebar.
-        Quick::settle(700);
+        ASSERT_TRUE(pagesAtRest()) << raw.toStdString();
         scene.key(Qt::Key_Backtab);
         EXPECT_TRUE(window.activeFocusItem()->objectName().startsWith("sidebarItem_")) << raw.toStdString();
     }
@@ -126,19 +146,20 @@ TEST_F(MainWindowView, ANewPageGivesItsFirstControlTheKeyboard) {
     AppConfig c = model.config();
     c.localEnabled = !c.localEnabled;
     model.setConfig(c);
-    Quick::settle(50);
+    Quick::flush();
     EXPECT_EQ(window.activeFocusItem(), activity);
 
     // By the pointer the first control takes the keyboard too, without a ring: on a page whose first
     // control is in a long list too, where the list hands the keyboard on to its first row.
     for (const char* raw : {"overview", "sources"}) {
+        const QString first = std::string(raw) == "overview" ? "actionButton" : "removeFolder0";
         scene.click(scene.find(QString("sidebarItem_") + raw));
-        Quick::settle(100);
+        Quick::until([&] { return window.activeFocusItem() && window.activeFocusItem()->objectName() == first; });
         QQuickItem* focused = window.activeFocusItem();
         ASSERT_TRUE(focused) << raw;
-        EXPECT_EQ(focused->objectName(), std::string(raw) == "overview" ? "actionButton" : "removeFolder0") << raw;
+        EXPECT_EQ(focused->objectName(), first) << raw;
         EXPECT_FALSE(focused->property("visualFocus").toBool()) << raw;
-        Quick::settle(700);
+        ASSERT_TRUE(pagesAtRest()) << raw;
     }
 }
 
@@ -149,18 +170,18 @@ TEST_F(MainWindowView, TheSheetsFollowTheModelOneAtATimeTheKitFirst) {
     EXPECT_FALSE(opened("accessSheet"));
 
     model.setShowingRecoveryKit(true);
-    Quick::settle(300);
-    EXPECT_TRUE(opened("recoveryKitSheet"));
+    EXPECT_TRUE(Quick::until([&] { return opened("recoveryKitSheet"); }));
     const QPointer<QQuickItem> firstKit = content("recoveryKitSheet");
     EXPECT_TRUE(firstKit);
     // Access asked for meanwhile waits behind the kit.
     model.setAccessRequest(AppModel::GatedAction::measure);
-    Quick::settle(300);
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(opened("accessSheet"));
 
     // The model closes the kit: the access sheet comes up, made for the waiting action.
     model.setShowingRecoveryKit(false);
-    Quick::settle(400);
+    Quick::until([&] { return !firstKit && opened("accessSheet"); });
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(opened("recoveryKitSheet"));
     EXPECT_FALSE(firstKit) << "a closed sheet's content goes with it";
     ASSERT_TRUE(opened("accessSheet"));
@@ -170,26 +191,26 @@ TEST_F(MainWindowView, TheSheetsFollowTheModelOneAtATimeTheKitFirst) {
 
     // Escape dismisses it and clears the member behind it.
     scene.key(Qt::Key_Escape);
-    Quick::settle(300);
+    Quick::until([&] { return !model.accessRequest().has_value(); });
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(model.accessRequest().has_value());
     EXPECT_FALSE(opened("accessSheet"));
 
     // The kit again, with a content of its own, dismissed the same way.
     model.setShowingRecoveryKit(true);
-    Quick::settle(300);
-    ASSERT_TRUE(opened("recoveryKitSheet"));
+    ASSERT_TRUE(Quick::until([&] { return opened("recoveryKitSheet"); }));
     EXPECT_TRUE(content("recoveryKitSheet"));
     scene.key(Qt::Key_Escape);
-    Quick::settle(300);
+    Quick::until([&] { return !model.showingRecoveryKit(); });
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(model.showingRecoveryKit());
     EXPECT_FALSE(opened("recoveryKitSheet"));
 
     // The model clears a member whose sheet is up: it closes.
     model.setAccessRequest(AppModel::GatedAction::backup);
-    Quick::settle(300);
-    ASSERT_TRUE(opened("accessSheet"));
+    ASSERT_TRUE(Quick::until([&] { return opened("accessSheet"); }));
     model.setAccessRequest(std::nullopt);
-    Quick::settle(300);
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(opened("accessSheet"));
 }
 
@@ -201,7 +222,7 @@ TEST_F(MainWindowView, TheRunButtonTakesTheKitGateAndTheOverviewLeadsToWhereThin
     c.keySaved = false;
     model.setConfig(c);
     load(model);
-    Quick::settle(100);
+    ASSERT_TRUE(pagesAtRest());
 
     // A row that needs nothing refuses the click.
     scene.click(scene.find("check_versions"));
@@ -210,12 +231,13 @@ TEST_F(MainWindowView, TheRunButtonTakesTheKitGateAndTheOverviewLeadsToWhereThin
     QQuickItem* run = scene.find("actionButton");
     EXPECT_EQ(run->property("text").toString(), "Esegui backup ora");
     scene.click(run);
-    Quick::settle(300);
+    Quick::until([&] { return opened("recoveryKitSheet"); });
     EXPECT_TRUE(model.showingRecoveryKit());
     EXPECT_TRUE(opened("recoveryKitSheet"));
     EXPECT_TRUE(desktop.launches.empty()) << "nothing starts before the kit is confirmed";
     scene.key(Qt::Key_Escape);
-    Quick::settle(300);
+    Quick::until([&] { return !model.showingRecoveryKit(); });
+    ASSERT_TRUE(sheetsAtRest());
     EXPECT_FALSE(model.showingRecoveryKit());
     EXPECT_TRUE(desktop.launches.empty());
 
@@ -223,7 +245,7 @@ TEST_F(MainWindowView, TheRunButtonTakesTheKitGateAndTheOverviewLeadsToWhereThin
     scene.click(scene.find("check_copies"));
     EXPECT_EQ(model.section(), AppModel::Section::destinations);
     model.setSection(AppModel::Section::overview);
-    Quick::settle(700);
+    ASSERT_TRUE(pagesAtRest());
     scene.click(scene.find("tile_drive"));
     EXPECT_EQ(model.section(), AppModel::Section::destinations);
 }
@@ -232,7 +254,7 @@ TEST_F(MainWindowView, AnUnfinishedRestoreIsToldUnderTheButtonAndItsCrossClosesI
     AppModel model(desktop.services());
     model.setRestoreNotice(AppModel::Notice{"2 ripristini non sono stati completati", true});
     load(model);
-    Quick::settle(100);
+    ASSERT_TRUE(pagesAtRest());
 
     QQuickItem* notice = scene.find("restoreNotice");
     EXPECT_TRUE(notice->isVisible());

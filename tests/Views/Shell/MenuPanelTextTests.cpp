@@ -142,7 +142,7 @@ TEST(MenuPanelPresenter, FollowsTheLiveModelAndRunsOrStops) {
 
     EXPECT_EQ(panel.detail(), "Nessuna destinazione configurata.");
     EXPECT_EQ(panel.actionLabel(), "Esegui backup");
-    EXPECT_EQ(panel.actionKind(), "primary");
+    EXPECT_EQ(panel.actionKind(), PillKind::Kind::Primary);
     EXPECT_FALSE(panel.actionEnabled());
     ASSERT_EQ(panel.rows().size(), 2);
     const QVariantMap first = panel.rows()[0].toMap();
@@ -170,6 +170,6 @@ TEST(MenuPanelPresenter, FollowsTheLiveModelAndRunsOrStops) {
     EXPECT_EQ(panel.eyebrow(), "Backup in corso");
     EXPECT_EQ(panel.headline(), "25% su Disco esterno");
     EXPECT_EQ(panel.actionLabel(), "Interrompi");
-    EXPECT_EQ(panel.actionKind(), "outline");
+    EXPECT_EQ(panel.actionKind(), PillKind::Kind::Outline);
     EXPECT_TRUE(panel.actionEnabled());
 }

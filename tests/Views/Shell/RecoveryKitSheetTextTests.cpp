@@ -8,8 +8,8 @@ using namespace RecoveryKitSheetText;
 
 TEST(RecoveryKitSheetText, WhatTheSheetOffers) {
     const QString key = "Ab3dEf7hJk9mNp2qRs4tUv6wXy8zAb3d";
-    const AppModel::Notice saved{"Kit salvato in ~/Chiavetta/Kit di recupero Quillmar.txt.", false};
-    const AppModel::Notice onThisComputer{"Il kit è salvato su questo Mac: se il Mac si rompe o viene rubato va perso "
+    const Model::Notice saved{"Kit salvato in ~/Chiavetta/Kit di recupero Quillmar.txt.", false};
+    const Model::Notice onThisComputer{"Il kit è salvato su questo Mac: se il Mac si rompe o viene rubato va perso "
                                           "con lui. Copialo su una chiavetta o stampalo.",
                                           true};
     const QString locked = "Impossibile accedere alla chiave nel Portachiavi (errore 4)";

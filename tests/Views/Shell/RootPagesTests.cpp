@@ -3,7 +3,7 @@
 
 #include "Views/Shell/RootPages.h"
 
-using S = AppModel::Section;
+using S = Model::Section;
 
 TEST(RootPages, EachSectionHasItsPageAndOnlyViewsOfTheModuleHaveASource) {
     const std::pair<S, const char*> pages[] = {

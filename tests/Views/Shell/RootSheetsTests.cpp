@@ -4,7 +4,7 @@
 #include "Views/Shell/RootSheets.h"
 
 using RootSheets::Sheet;
-using Action = std::optional<AppModel::GatedAction>;
+using Action = std::optional<Model::GatedAction>;
 
 TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
     struct Case {
@@ -13,12 +13,12 @@ TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
         Sheet sheet;
     };
     const Case cases[] = {
-        {false, std::nullopt, Sheet::none},
-        {true, std::nullopt, Sheet::recoveryKit},
-        {false, AppModel::GatedAction::backup, Sheet::access},
-        {false, AppModel::GatedAction::measure, Sheet::access},
-        {true, AppModel::GatedAction::backup, Sheet::recoveryKit},
-        {true, AppModel::GatedAction::measure, Sheet::recoveryKit},
+        {false, std::nullopt, Sheet::None},
+        {true, std::nullopt, Sheet::RecoveryKit},
+        {false, Model::GatedAction::backup, Sheet::Access},
+        {false, Model::GatedAction::measure, Sheet::Access},
+        {true, Model::GatedAction::backup, Sheet::RecoveryKit},
+        {true, Model::GatedAction::measure, Sheet::RecoveryKit},
     };
     for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }

@@ -6,6 +6,7 @@
 #include "Views/Shell/AccessSheetPresenter.h"
 #include "Views/Shell/RootPresenter.h"
 #include "Views/Sources/SourcesPresenter.h"
+#include "Core/Paths.h"
 
 using Harness::Desktop;
 
@@ -146,11 +147,11 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     RootPresenter root;
     root.setModel(&model);
     const auto present = [&](AccessSheetPresenter& sheet) {
-        EXPECT_EQ(root.sheet(), "access");
+        EXPECT_EQ(root.sheet(), RootSheets::Sheet::Access);
         sheet.setModel(&model);
         sheet.setAction(root.accessAction());
     };
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
 
     // The measure button without access opens the sheet; closing it runs and remembers nothing.
     page.measure();
@@ -159,7 +160,7 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     present(measureSheet);
     EXPECT_EQ(measureSheet.action(), "measure");
     measureSheet.close();
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
     EXPECT_FALSE(model.measuring());
     EXPECT_FALSE(Harness::userSettings()->contains("pendingAction"));
 
@@ -168,7 +169,7 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     AccessSheetPresenter again;
     present(again);
     again.continueWithout();
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
     EXPECT_TRUE(model.measuring());
     finishMeasuring(model);
     again.continueWithout();
@@ -192,13 +193,13 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     AccessSheetPresenter settingsSheet;
     present(settingsSheet);
     settingsSheet.openSettings();
-    EXPECT_EQ(root.sheet(), "");
+    EXPECT_EQ(root.sheet(), RootSheets::Sheet::None);
     EXPECT_EQ(desktop.settingsOpened, 1);
     EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), "backup");
 
     const QVariantList measureSteps = measureSheet.steps();
     QStringList badges;
-    for (const QVariant& step : measureSteps) badges << step.toMap().value("badge").toString();
+    for (const QVariant& step : measureSteps) badges << step.value<AccessSheetText::Step>().badge;
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(measureSteps[2].toMap().value("text"), "Quando macOS lo chiede, scegli Esci e riapri.");
+    EXPECT_EQ(measureSteps[2].value<AccessSheetText::Step>().text, "Quando macOS lo chiede, scegli Esci e riapri.");
 }

@@ -7,6 +7,7 @@
 #include <QAccessible>
 
 #include "QuickScene.h"
+#include "Core/Paths.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ protected:
         AppModel::Sizes sizes;
         for (const std::string& folder : model.config().sources) sizes[QString::fromStdString(folder)] = 4096;
         model.setSourceSizes(sizes);
-        // The rows are made anew for the sizes; let the old ones go and the new ones take their places.
-        Quick::settle(30);
+        // The rows are made anew for the sizes; the old ones go and the new ones take their places.
+        Quick::layOut();
     }
 
     Harness::Desktop desktop;
