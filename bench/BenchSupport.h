@@ -28,6 +28,14 @@ inline double memoryOf(const std::string& pid, const std::string& key) {
     return -1;
 }
 
+// Starts this process's peak resident memory ("VmHWM") again from what it holds now.
+inline bool resetPeakMemory() {
+    std::ofstream file("/proc/self/clear_refs");
+    file << "5";
+    file.flush();
+    return static_cast<bool>(file);
+}
+
 // The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
 inline std::string loadAverage() {
     std::ifstream file("/proc/loadavg");

@@ -1,10 +1,13 @@
-// Listing a folder of 100,000 entries: restic's own `ls` against our parse and sort of its output.
+// Listing a folder of 100,000 entries: restic's own `ls` against our parse and sort of its output,
+// and against the listing that makes restic's lines into nodes as they arrive; the peak memory each
+// adds.
 // Usage: bench_restic_browse [entries] (default 100000). Needs restic in /usr/bin or /usr/local/bin.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSupport.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
@@ -20,10 +24,7 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-static double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using Bench::median;
 
 namespace {
 
@@ -63,26 +64,57 @@ int main(int argc, char** argv) {
     const std::string id = snaps.at(0).at("id").get<std::string>();
 
     const int runs = 5;
-    std::vector<double> lsTimes, parseTimes;
+    std::vector<double> lsTimes, parseTimes, listTimes, heldPeaks, streamedPeaks;
     std::string output;
-    size_t listed = 0;
+    size_t listed = 0, streamed = 0;
+    const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
+    const auto peakOver = [&](double before) { return Bench::memoryOf("self", "VmHWM") - before; };
+    const ResticBrowse::RunLines runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
+                                                const ResticBrowse::LineSink& onLine) {
+        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
+    };
+    const ResticBrowse::Describe describe = [](const ProcessResult& r) { return r.errorOutput; };
     for (int r = 0; r < runs; ++r) {
+        // restic's whole output collected, then parsed and sorted.
+        ::malloc_trim(0);
+        double before = resident();
+        Bench::resetPeakMemory();
         const auto t0 = Clock::now();
         auto result = runProcess(uncancelled, *restic, ResticBrowse::listArguments(id, folder), env);
         const auto t1 = Clock::now();
         if (result.status != 0) return 1;
         output = std::move(result.output);
         const auto t2 = Clock::now();
-        const auto nodes = ResticBrowse::parseList(output, folder);
+        auto nodes = ResticBrowse::parseList(output, folder);
         const auto t3 = Clock::now();
+        heldPeaks.push_back(peakOver(before));
         listed = nodes.size();
+        nodes = {};
+        const size_t outputBytes = output.size();
+        output = {};
         lsTimes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         parseTimes.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+
+        // The lines made into nodes as they arrive, as the restore page lists a folder.
+        ::malloc_trim(0);
+        before = resident();
+        Bench::resetPeakMemory();
+        const auto t4 = Clock::now();
+        auto answer = ResticBrowse::list(uncancelled, runLines, describe, id, folder);
+        const auto t5 = Clock::now();
+        streamedPeaks.push_back(peakOver(before));
+        if (!answer) return 1;
+        streamed = answer->size();
+        listTimes.push_back(std::chrono::duration<double, std::milli>(t5 - t4).count());
+        if (r == runs - 1) std::printf("entries listed:        %zu (%zu bytes of JSON)\n", listed, outputBytes);
     }
-    const double ls = median(lsTimes), parse = median(parseTimes);
-    std::printf("entries listed:        %zu (%zu bytes of JSON)\n", listed, output.size());
+    const double ls = median(lsTimes), parse = median(parseTimes), list = median(listTimes);
     std::printf("restic ls (median %d): %.1f ms\n", runs, ls);
     std::printf("parse + sort (median): %.1f ms = %.1f%% of restic ls (target < 20%%)\n", parse, 100.0 * parse / ls);
+    std::printf("listed as lines arrive, restic included: %.1f ms = %.2f x restic ls\n", list, list / ls);
+    std::printf("peak memory added: output held then parsed %.1f MB, lines parsed as they arrive %.1f MB\n",
+                median(heldPeaks), median(streamedPeaks));
+    if (streamed != listed) return 1;
     fs::remove_all(root);
     return listed == static_cast<size_t>(entries) ? 0 : 1;
 }

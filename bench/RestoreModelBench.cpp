@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     engine.run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
         return runProcess(handle, *restic, args, env);
     };
+    engine.runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
+                          const ResticBrowse::LineSink& onLine) {
+        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
+    };
     engine.describe = [](const ProcessResult& r) { return r.errorOutput; };
     RestoreModel model([&](DestinationID) { return engine; });
     model.setSnapshot(snapshot);

@@ -78,7 +78,7 @@ struct Frames {
 int main(int argc, char** argv) {
     Roles::enter(argc, argv);
     const long entries = argc > 1 ? std::atol(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int runs = std::max(2, argc > 2 ? std::atoi(argv[2]) : 5);  // a second opening is part of the figures
 
     const auto restic = Tools::find("restic");
     if (!restic) fail("restic not found");
@@ -143,13 +143,23 @@ int main(int argc, char** argv) {
     std::vector<double> lsTimes, clickTimes;
     bool reset = false;
     int resetFrame = 0;
+    SteadyClock::time_point resetAt{};
+    std::vector<double> drawTimes;  // from the rows' arrival in the model to the frame that shows them
     QObject::connect(page->restore()->nodeList(), &QAbstractItemModel::modelReset, [&] {
         reset = true;
         resetFrame = frames.swapped;
+        resetAt = SteadyClock::now();
     });
+    // Resident memory in MB: before each open (the parent folder shown, after the previous visit of
+    // the big one), the peak while it opens, and what stays once it is shown and settled.
+    std::vector<double> before, peak, settledAt;
+    const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
-        const ProcessResult ls = runProcess(uncancelled, *restic, ResticBrowse::listArguments(snapshot, folder), env);
+        // Its lines are read and dropped: held here, they would sit in this process's heap beside
+        // the page's.
+        const ProcessResult ls = runProcess(uncancelled, *restic, ResticBrowse::listArguments(snapshot, folder), env,
+                                            std::nullopt, [](const std::string&) {});
         lsTimes.push_back(ms(SteadyClock::now() - start));
         if (ls.status != 0) fail("restic ls failed");
 
@@ -163,13 +173,19 @@ int main(int argc, char** argv) {
         if (!row) fail("no row for the big folder");
         reset = false;
         const QPoint at = scene.centreOf(row);
+        before.push_back(resident());
+        if (!Bench::resetPeakMemory()) fail("the peak memory cannot be reset");
         start = SteadyClock::now();
         QTest::mouseClick(&scene.window(), Qt::LeftButton, {}, at);
         while (!(reset && page->restore()->nodes().size() == static_cast<size_t>(entries)))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         frames.waitPast(resetFrame);
         clickTimes.push_back(ms(frames.lastSwap - start));
+        drawTimes.push_back(ms(frames.lastSwap - resetAt));
         if (page->restore()->path() != folder) fail("the click did not open the folder");
+        Quick::settle(500);
+        peak.push_back(Bench::memoryOf("self", "VmHWM"));
+        settledAt.push_back(resident());
     }
 
     // --- Scrolling to the end ----------------------------------------------------------------
@@ -215,6 +231,14 @@ int main(int argc, char** argv) {
                 scene.window().width(), scene.window().height());
     std::printf("restic ls --json of the folder alone:   %8.1f ms\n", lsMedian);
     std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian, clickMedian / lsMedian);
+    std::printf("  of which from the rows' arrival to that frame: %.1f ms\n", median(drawTimes));
+    std::printf("resident memory per open (MB): before / peak / settled\n");
+    for (size_t i = 0; i < before.size(); ++i)
+        std::printf("  open %zu: %7.1f / %7.1f / %7.1f  (listing +%.1f)\n", i + 1, before[i], peak[i], settledAt[i],
+                    settledAt[i] - before[i]);
+    std::printf("peak median %.1f MB, settled median %.1f MB; later opens settle %+.1f MB from the first at most\n",
+                median(peak), median(settledAt),
+                *std::max_element(settledAt.begin() + 1, settledAt.end()) - settledAt.front());
     std::printf("scroll bar dragged to the end, %zu frames: %7.1f ms wall; frame work mean %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 dragFrames.size(), dragWall,
                 std::accumulate(dragFrames.begin(), dragFrames.end(), 0.0) / static_cast<double>(dragFrames.size()),

@@ -96,7 +96,8 @@ AppModel::AppModel(AppServices services, QObject* parent) : QObject(parent), ser
 
 // The background work is stopped by its own destruction, before anything it answers goes: a
 // sign-in waiting on the browser, or a read of a server that stopped answering, is cancelled then.
-AppModel::~AppModel() = default;
+// A measuring walk starts no child, so it is asked to stop here, before that join.
+AppModel::~AppModel() { measureStop_.request_stop(); }
 
 void AppModel::waitForBackgroundWork() { background_.waitForDone(); }
 

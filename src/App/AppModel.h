@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,10 @@ private:
     uint64_t serverGeneration_ = 0;
     uint64_t quotaGeneration_ = 0;
     Clipboard* clipboard_ = nullptr;  // a child of the model, made at the first copy
+
+    // Asked to stop when the model goes: a measuring walk would otherwise hold the background
+    // helper's join for as long as the rest of the tree takes.
+    std::stop_source measureStop_;
 
     // Last member: destroyed first, so every task is cancelled and joined before the rest goes.
     Background background_;

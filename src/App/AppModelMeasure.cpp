@@ -49,12 +49,17 @@ void AppModel::runMeasure() {
     // Every update is queued from the measuring thread in order; Qt delivers them in that order.
     background_.run(
         this,
-        [self = QPointer<AppModel>(this), folders, excludes, stillCurrent](ProcessHandle&) {
+        [self = QPointer<AppModel>(this), folders, excludes, stillCurrent,
+         stop = measureStop_.get_token()](ProcessHandle&) {
             int64_t base = 0;
             for (const std::string& folder : folders) {
-                const int64_t size = SourceScanner::size(folder, excludes, [self, base](int64_t n) {
-                    Background::post(self, [v = base + n](AppModel& model) { model.setMeasuredSoFar(v); });
-                });
+                const int64_t size = SourceScanner::size(
+                    folder, excludes,
+                    [self, base](int64_t n) {
+                        Background::post(self, [v = base + n](AppModel& model) { model.setMeasuredSoFar(v); });
+                    },
+                    stop);
+                if (stop.stop_requested()) return;  // the model is going: a part of a size is no size
                 Background::post(self, [folder, size, stillCurrent](AppModel& model) {
                     if (!stillCurrent()) return;
                     Sizes next = model.sourceSizes_;

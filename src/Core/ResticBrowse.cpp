@@ -46,10 +46,25 @@ void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
         if (a.notDir != b.notDir) return !a.notDir;
         return a.key < b.key;
     });
-    std::vector<Node> sorted;
-    sorted.reserve(nodes.size());
-    for (auto& k : keyed) sorted.push_back(std::move(nodes[k.index]));
-    nodes = std::move(sorted);
+    std::vector<size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& k : keyed) order.push_back(k.index);
+    keyed = {};
+    // Moved into place along the permutation's cycles: a second array of a big listing's nodes
+    // would be held beside the first.
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        Node held = std::move(nodes[i]);
+        size_t j = i;
+        while (order[j] != i) {
+            const size_t from = order[j];
+            nodes[j] = std::move(nodes[from]);
+            order[j] = j;
+            j = from;
+        }
+        nodes[j] = std::move(held);
+        order[j] = j;
+    }
 }
 
 // The fields every node shares, for a `path` already known to be a text.
@@ -206,39 +221,60 @@ std::vector<std::string> plainListArguments(const std::string& snapshot, const s
 
 namespace {
 
-// The nodes in restic's order, and whether the listed folder itself was among them.
-std::pair<std::vector<Node>, bool> readList(std::string_view output, std::string_view path, std::string_view plain) {
+// The nodes of a folder's listing in restic's order, built a line at a time.
+class ListReader {
+public:
     // restic's JSON shows the listed path itself with its odd bytes replaced, like every other.
-    const std::string listed = Utf8::asShown(withoutTrailingSlash(path));
-    std::vector<Node> nodes;
-    bool itself = false;
-    JSONLines::forEachLine(output, [&](std::string_view line) {
+    explicit ListReader(std::string_view path) : path_(withoutTrailingSlash(path)), listed_(Utf8::asShown(path_)) {}
+
+    void line(std::string_view line) {
+        ++lines_;
+        replaced_ = replaced_ || holdsReplacedBytes(line);
         auto fields = JSONLines::readLine(line);
         if (!fields || !fields->isNode || !fields->path || !fields->name) return;
         // restic lists the folder itself first; compared without a trailing "/" on either side.
-        if (withoutTrailingSlash(*fields->path) == listed) {
-            itself = true;
+        if (withoutTrailingSlash(*fields->path) == listed_) {
+            itself_ = true;
             return;
         }
-        nodes.push_back(nodeFrom(std::move(*fields)));
-    });
-    if (!plain.empty()) {
-        std::vector<std::string> shown;
-        for (const auto& node : nodes) shown.push_back(node.path);
-        auto real = realPaths(shown, plain);
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (!real[i] || parentFolder(*real[i]) != withoutTrailingSlash(path)) continue;
-            nodes[i].path = std::move(*real[i]);
-            nodes[i].name = lastComponent(nodes[i].path);
-        }
+        nodes_.push_back(nodeFrom(std::move(*fields)));
     }
-    return {std::move(nodes), itself};
-}
+
+    size_t lines() const { return lines_; }
+    // Whether the folder itself was among the lines.
+    bool itself() const { return itself_; }
+    // Whether a name had bytes that are not UTF-8, which `plain` below can give back.
+    bool replaced() const { return replaced_; }
+
+    std::vector<Node> take(std::string_view plain) {
+        if (!plain.empty()) {
+            std::vector<std::string> shown;
+            for (const auto& node : nodes_) shown.push_back(node.path);
+            auto real = realPaths(shown, plain);
+            for (size_t i = 0; i < nodes_.size(); ++i) {
+                if (!real[i] || parentFolder(*real[i]) != path_) continue;
+                nodes_[i].path = std::move(*real[i]);
+                nodes_[i].name = lastComponent(nodes_[i].path);
+            }
+        }
+        return std::move(nodes_);
+    }
+
+private:
+    std::string path_;
+    std::string listed_;
+    std::vector<Node> nodes_;
+    size_t lines_ = 0;
+    bool itself_ = false;
+    bool replaced_ = false;
+};
 
 }  // namespace
 
 std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain) {
-    auto nodes = readList(output, path, plain).first;
+    ListReader reader(path);
+    JSONLines::forEachLine(output, [&reader](std::string_view line) { reader.line(line); });
+    auto nodes = reader.take(plain);
     sortForListing(nodes);
     return nodes;
 }
@@ -333,24 +369,25 @@ std::optional<std::string> rawOutput(ProcessHandle& handle, const RunToFile& run
 
 }  // namespace
 
-std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const Run& run, const Describe& describe,
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const RunLines& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile) {
-    const ProcessResult result = run(handle, listArguments(snapshot, path));
+    ListReader reader(path);
+    const ProcessResult result =
+        run(handle, listArguments(snapshot, path), [&reader](const std::string& line) { reader.line(line); });
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
-    if (result.status != 0 || (result.output.empty() && result.errorOutput.find("no matching ID found") != std::string::npos))
+    if (result.status != 0 || (reader.lines() == 0 && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
     // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
     // of the same folder has them as they are.
     std::string plain;
-    if (holdsReplacedBytes(result.output))
-        plain = rawOutput(handle, runToFile, plainListArguments(snapshot, path)).value_or("");
-    auto [nodes, itself] = readList(result.output, path, plain);
+    if (reader.replaced()) plain = rawOutput(handle, runToFile, plainListArguments(snapshot, path)).value_or("");
+    auto nodes = reader.take(plain);
     // A path that is not in the snapshot gives no lines at all, not an empty folder.
-    if (!itself && withoutTrailingSlash(path) != "/")
+    if (!reader.itself() && withoutTrailingSlash(path) != "/")
         return std::unexpected(tr("Cartella non presente nella versione: %@", Utf8::asShown(path)));
     sortForListing(nodes);
-    return std::move(nodes);
+    return nodes;
 }
 
 std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,
@@ -375,6 +412,12 @@ ResticBrowse::Run runner(const Restic& restic) {
     return [&restic](ProcessHandle& handle, const std::vector<std::string>& args) { return restic.run(handle, args); };
 }
 
+ResticBrowse::RunLines lineRunner(const Restic& restic) {
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+        return restic.run(handle, args, onLine);
+    };
+}
+
 ResticBrowse::RunToFile fileRunner(const Restic& restic) {
     return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
         return restic.run(handle, args, nullptr, output);
@@ -393,7 +436,7 @@ std::expected<T, ResticError> asResticError(std::expected<T, std::string>&& valu
 
 std::expected<std::vector<Node>, ResticError> Restic::list(ProcessHandle& handle, const std::string& snapshot,
                                                            const std::string& path) const {
-    return asResticError(ResticBrowse::list(handle, runner(*this), message, snapshot, path, fileRunner(*this)));
+    return asResticError(ResticBrowse::list(handle, lineRunner(*this), message, snapshot, path, fileRunner(*this)));
 }
 
 std::expected<std::vector<Node>, ResticError> Restic::find(ProcessHandle& handle, const std::string& snapshot,

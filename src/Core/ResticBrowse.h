@@ -35,6 +35,11 @@ namespace ResticBrowse {
 
 // Runs restic with these arguments (the repository and its key are the runner's business).
 using Run = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args)>;
+// Runs restic with these arguments, handing each line of its standard output to `onLine` as it
+// arrives instead of collecting it.
+using LineSink = std::function<void(const std::string& line)>;
+using RunLines =
+    std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args, const LineSink& onLine)>;
 // Runs restic with its standard output going, byte for byte, to the open descriptor `output`.
 using RunToFile = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args, int output)>;
 // The message for a failed run.
@@ -115,7 +120,8 @@ private:
 
 // With `runToFile`, names that are not UTF-8 come back with their own bytes (see `plain` above);
 // without it, as restic's JSON shows them.
-std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const Run& run, const Describe& describe,
+// restic's lines are made into nodes as they arrive: its whole output is never held.
+std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const RunLines& run, const Describe& describe,
                                                    const std::string& snapshot, const std::string& path,
                                                    const RunToFile& runToFile = nullptr);
 std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,

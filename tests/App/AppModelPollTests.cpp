@@ -249,7 +249,9 @@ TEST_F(AppModelPollTest, RefreshListsThisComputersSnapshotsWithTheRepositorySize
     ASSERT_EQ(info.snapshots[0].paths, std::vector<std::string>{data});
     const auto listed = ResticBrowse::list(
         TestSupport::uncancelled(),
-        [&engine](ProcessHandle& handle, const std::vector<std::string>& args) { return engine.run(handle, args); },
+        [&engine](ProcessHandle& handle, const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
+            return engine.run(handle, args, onLine);
+        },
         [](const ProcessResult& result) { return Restic::describe(result).message; }, info.snapshots[0].id, data);
     ASSERT_TRUE(listed) << listed.error();
     ASSERT_EQ(listed->size(), 1u);

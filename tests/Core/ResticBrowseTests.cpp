@@ -65,6 +65,18 @@ TEST(ResticBrowse, DisplayOrder) {
         sortByName(byName);
         EXPECT_EQ(names(byName), c.byName) << c.what;
     }
+    // Many cycles of every length in the reordering, with folders among them.
+    std::vector<Node> many;
+    std::vector<std::string> folders, files;
+    for (int i = 0; i < 300; ++i) {
+        const int k = (i * 7919) % 300;
+        many.push_back(file("n" + std::to_string(k), k % 7 == 0));
+    }
+    for (int k = 0; k < 300; ++k) (k % 7 == 0 ? folders : files).push_back("n" + std::to_string(k));
+    folders.insert(folders.end(), files.begin(), files.end());
+    sortForListing(many);
+    EXPECT_EQ(names(many), folders);
+
     EXPECT_LT(Collation::compare("file2", "file10"), 0);
     EXPECT_EQ(Collation::compare("ABC", "abc"), 0);
 }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <filesystem>
+#include <stop_token>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "Core/Paths.h"
 #include "Core/SourceScanner.h"
+#include "SnapshotFixture.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -92,16 +94,73 @@ TEST(SourceScanner, ProgressEveryTwentyThousandCountedEntries) {
 }
 
 TEST(SourceScanner, DeepTreesAreWalkedWholeWithExclusionsAtEveryDepth) {
+    // Side by side, so that more chains than threads are walked at once and some go far deeper than
+    // the folders a thread keeps open.
     const std::string root = TestSupport::makeTempDir("deep");
-    std::string path = root;
-    std::string excluded;
-    for (int depth = 1; depth <= 300; ++depth) {
-        path += "/d";
-        if (depth == 200) excluded = path + "/skip";
-        if (depth % 50 == 0) sized(path + "/f", depth);
+    std::vector<std::string> excludes = {"node_modules"};
+    const int chains = 24;
+    for (int c = 0; c < chains; ++c) {
+        std::string path = root + "/c" + std::to_string(c);
+        for (int depth = 1; depth <= 300; ++depth) {
+            path += "/d";
+            if (depth == 200) excludes.push_back(path + "/skip"), sized(path + "/skip/x", 1000);
+            if (depth % 50 == 0) sized(path + "/f", depth);
+        }
+        sized(path + "/node_modules/y", 2000);
     }
-    sized(excluded + "/x", 1000);
-    sized(path + "/node_modules/y", 2000);
-    EXPECT_EQ(measure(root, {excluded, "node_modules"}), 50 + 100 + 150 + 200 + 250 + 300);
-    EXPECT_EQ(measure(root, {}), 1050 + 1000 + 2000);
+    EXPECT_EQ(measure(root, excludes), chains * (50 + 100 + 150 + 200 + 250 + 300));
+    EXPECT_EQ(measure(root, {}), chains * (1050 + 1000 + 2000));
+}
+
+TEST(SourceScanner, AFileWithSeveralNamesCountsOnce) {
+    const std::string root = TestSupport::makeTempDir("links");
+    sized(root + "/a/f", 1000);
+    sized(root + "/single", 1);
+    fs::create_directories(root + "/b/deeper");
+    fs::create_hard_link(root + "/a/f", root + "/b/g");
+    fs::create_hard_link(root + "/a/f", root + "/b/deeper/h");
+    EXPECT_EQ(measure(root, {}), 1001);
+    EXPECT_EQ(measure(root, {root + "/a"}), 1001) << "still counted under another name";
+    EXPECT_EQ(measure(root, {"a", "b"}), 1);
+    EXPECT_EQ(measure(root + "/b", {}), 1000);
+}
+
+TEST(SourceScanner, UnreadableFoldersAndEntriesArePassedOver) {
+    const std::string root = TestSupport::makeTempDir("unreadable");
+    sized(root + "/open/a", 1);
+    sized(root + "/noread/b", 2);      // may be passed through, not listed
+    sized(root + "/nosearch/c", 4);    // may be listed, its entries not looked at
+    sized(root + "/nosearch/sub/d", 8);
+    sized(root + "/also/e", 16);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root + "/noread", fs::perms(0311));
+    fs::permissions(root + "/nosearch", fs::perms(0644));
+    const int status = asOrdinaryUser(root, {}, [&] {
+        std::vector<int64_t> calls;
+        const bool whole = SourceScanner::size(root, {}, [&](int64_t t) { calls.push_back(t); }) == 1 + 16;
+        const bool none = SourceScanner::size(root + "/noread", {}, [&](int64_t t) { calls.push_back(t); }) == 0;
+        return whole && none && calls.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(SourceScanner, AStopEndsTheWalkWithNoFurtherProgress) {
+    const std::string root = TestSupport::makeTempDir("stop");
+    for (int f = 0; f < 10; ++f)
+        for (int i = 0; i < 6000; ++i) sized(root + "/d" + std::to_string(f) + "/f" + std::to_string(i), 1);
+
+    std::stop_source stop;
+    std::vector<int64_t> calls;
+    const int64_t total = SourceScanner::size(root, {}, [&](int64_t t) {
+        calls.push_back(t);
+        stop.request_stop();
+    }, stop.get_token());
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_LE(total, 60000);
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    calls.clear();
+    EXPECT_EQ(SourceScanner::size(root, {}, [&](int64_t t) { calls.push_back(t); }, stopped.get_token()), 0);
+    EXPECT_TRUE(calls.empty());
 }

@@ -7,6 +7,8 @@ RestoreEngine RestoreEngine::of(const Restic& restic) {
     engine.run = [restic](ProcessHandle& handle, const std::vector<std::string>& args) {
         return restic.run(handle, args);
     };
+    engine.runLines = [restic](ProcessHandle& handle, const std::vector<std::string>& args,
+                               const ResticBrowse::LineSink& onLine) { return restic.run(handle, args, onLine); };
     engine.runToFile = [restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
         return restic.run(handle, args, nullptr, output);
     };

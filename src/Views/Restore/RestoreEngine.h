@@ -12,6 +12,8 @@
 
 struct RestoreEngine {
     ResticBrowse::Run run;
+    // A run that hands restic's output over line by line as it comes (a folder's listing).
+    ResticBrowse::RunLines runLines;
     ResticBrowse::Describe describe;
     // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
     ResticBrowse::RunToFile runToFile;

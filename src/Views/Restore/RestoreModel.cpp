@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <malloc.h>
 #include <thread>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include "Views/Restore/RestoreProgress.h"
 
 namespace {
+
+// Entries from which a listing's memory is worth handing back to the system when it goes.
+constexpr size_t bigListing = 10000;
 
 using RestoreProgress::joinPath;
 
@@ -163,6 +167,9 @@ RestoreEngine RestoreModel::engine() const {
     none.run = [](ProcessHandle&, const std::vector<std::string>&) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
+    none.runLines = [](ProcessHandle&, const std::vector<std::string>&, const ResticBrowse::LineSink&) {
+        return ProcessResult{-1, "", ::tr("restic non trovato")};
+    };
     none.runToFile = [](ProcessHandle&, const std::vector<std::string>&, int) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
@@ -206,18 +213,23 @@ void RestoreModel::load() {
         [engine = engine(), snapshot = *snapshot_, path = path_,
          query = activeQuery_.toStdString()](ProcessHandle& handle) {
             if (query.empty())
-                return ResticBrowse::list(handle, engine.run, engine.describe, snapshot, path, engine.runToFile);
+                return ResticBrowse::list(handle, engine.runLines, engine.describe, snapshot, path, engine.runToFile);
             return ResticBrowse::find(handle, engine.run, engine.describe, snapshot, query, engine.runToFile);
         },
         [this, token, searched](std::expected<std::vector<Node>, std::string> answer) {
             if (token != loadToken_) return;
             setLoading(false);
+            const size_t dropped = nodes_.nodes().size();
             if (answer) {
                 nodes_.setNodes(std::move(*answer), &selection_, searched);
             } else {
                 nodes_.setNodes({}, &selection_);
                 setError(answer.error());
             }
+            // A listing is built on a background thread, whose heap keeps what is freed there
+            // rather than handing it back: what a big listing left, and its nodes once dropped,
+            // would otherwise stay resident beside the next one.
+            if (std::max(dropped, nodes_.nodes().size()) >= bigListing) ::malloc_trim(0);
         });
 }
 

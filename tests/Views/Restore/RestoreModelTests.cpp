@@ -87,6 +87,14 @@ protected:
                 ++ended;
                 return result;
             };
+            e.runLines = [this, gate = gate](ProcessHandle& handle, const std::vector<std::string>& args,
+                                             const ResticBrowse::LineSink& onLine) {
+                ++runs;
+                gate->pass(args);
+                ProcessResult result = runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, onLine);
+                ++ended;
+                return result;
+            };
             e.runToFile = [this](ProcessHandle& handle, const std::vector<std::string>& args, int fd) {
                 ++runs;
                 return runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, nullptr, fd);
