@@ -57,8 +57,7 @@ struct Failure {
 };
 
 // Runs restic with each line of its standard output handed to `onLine` as it comes; none is kept.
-using RunLines = std::function<ProcessResult(ProcessHandle& handle, const std::vector<std::string>& args,
-                                             const std::function<void(const std::string&)>& onLine)>;
+using RunLines = ResticBrowse::RunLines;
 
 // Restores `node` to its own place (no target) or into the folder `target`, keeping only its name.
 // Existing files change only once restic has finished, and then all of them or none: a failed or

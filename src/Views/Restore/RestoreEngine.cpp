@@ -12,10 +12,6 @@ RestoreEngine RestoreEngine::of(const Restic& restic) {
     engine.runToFile = [restic](ProcessHandle& handle, const std::vector<std::string>& args, int output) {
         return restic.run(handle, args, nullptr, output);
     };
-    engine.runLines = [restic](ProcessHandle& handle, const std::vector<std::string>& args,
-                               const std::function<void(const std::string&)>& onLine) {
-        return restic.run(handle, args, onLine);
-    };
     engine.describe = [](const ProcessResult& result) { return Restic::describe(result).message; };
     return engine;
 }

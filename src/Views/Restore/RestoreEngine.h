@@ -17,8 +17,6 @@ struct RestoreEngine {
     ResticBrowse::Describe describe;
     // A run whose standard output goes, unchanged, to the open descriptor `output` (a file's bytes).
     ResticBrowse::RunToFile runToFile;
-    // A run whose standard output is handed over line by line as it comes, none of it kept.
-    StagedRestore::RunLines runLines;
 
     // The engine of one restic driver (copied: a `Restic` is a plain value, safe on any thread).
     static RestoreEngine of(const Restic& restic);

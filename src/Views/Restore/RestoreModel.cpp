@@ -173,9 +173,6 @@ RestoreEngine RestoreModel::engine() const {
     none.runToFile = [](ProcessHandle&, const std::vector<std::string>&, int) {
         return ProcessResult{-1, "", ::tr("restic non trovato")};
     };
-    none.runLines = [](ProcessHandle&, const std::vector<std::string>&, const std::function<void(const std::string&)>&) {
-        return ProcessResult{-1, "", ::tr("restic non trovato")};
-    };
     none.describe = [](const ProcessResult& r) { return r.errorOutput; };
     return none;
 }

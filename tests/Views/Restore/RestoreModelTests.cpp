@@ -99,13 +99,6 @@ protected:
                 ++runs;
                 return runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, nullptr, fd);
             };
-            e.runLines = [this](ProcessHandle& handle, const std::vector<std::string>& args,
-                                const std::function<void(const std::string&)>& onLine) {
-                ++runs;
-                ProcessResult result = runProcess(handle, TestSupport::restic(), args, env(), std::nullopt, onLine);
-                ++ended;
-                return result;
-            };
             e.describe = [](const ProcessResult& r) {
                 std::string text = r.errorOutput;
                 while (!text.empty() && text.back() == '\n') text.pop_back();
