@@ -34,8 +34,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "Core/Config.h"
@@ -301,9 +301,10 @@ int main(int argc, char** argv) {
     if (!list->property("atYEnd").toBool()) fail("the file list did not reach its end");
     const double scrolled = seconds(SteadyClock::now() - s0);
     idle(2);
-    std::printf("in process, restore page        %ld entries listed %.1f s after the click, through to the end in "
-                "%.1f s (%d frames)\n",
-                entries, listing, scrolled, frames);
+    std::printf(
+        "in process, restore page        %ld entries listed %.1f s after the click, through to the end in "
+        "%.1f s (%d frames)\n",
+        entries, listing, scrolled, frames);
     std::printf("in process, after browsing      resident %6.1f MB   peak %6.1f MB\n", memoryOf(::getpid(), "VmRSS"),
                 memoryOf(::getpid(), "VmHWM"));
     return 0;

@@ -6,8 +6,8 @@
 //                                             `generate` made, a different share in each ROUND
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -59,7 +59,8 @@ static int change(const std::string& dir, long files, double percent, long round
             const uint64_t v = rng();
             std::memcpy(buffer.data() + k, &v, 8);
         }
-        std::ofstream(file, std::ios::binary | std::ios::trunc).write(buffer.data(), static_cast<std::streamsize>(size));
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(buffer.data(), static_cast<std::streamsize>(size));
         ++changed;
     }
     std::printf("%ld\n", changed);
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     if (cmd == "change" && argc == 6)
         return change(argv[2], std::atol(argv[3]), std::atof(argv[4]), std::atol(argv[5]));
     if (cmd == "setup" && argc >= 5) return setup(argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "due");
-    std::fprintf(stderr, "usage: backup_bench generate DIR FILES BYTES | setup SOURCE DISK KEY [due] | "
-                         "change DIR FILES PERCENT ROUND\n");
+    std::fprintf(stderr,
+                 "usage: backup_bench generate DIR FILES BYTES | setup SOURCE DISK KEY [due] | "
+                 "change DIR FILES PERCENT ROUND\n");
     return 2;
 }

@@ -27,9 +27,9 @@
 #include <xcb/xcb.h>
 
 #include "BenchSupport.h"
-#include "XServerSupport.h"
 #include "Core/Roles.h"
 #include "Core/Shell.h"
+#include "XServerSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -78,9 +78,10 @@ bool ground(uint32_t rgb) { return (rgb & 0xff) > (rgb >> 16 & 0xff) && (rgb & 0
 // The first frame of the main window on the X screen: the ground at a point of the window, which
 // opens at the screen's corner (no window manager), read back from the server.
 class Screen {
-public:
+  public:
     explicit Screen(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
-        if (const int e = xcb_connection_has_error(connection_)) fail("cannot reach " + display + ", xcb error " + std::to_string(e));
+        if (const int e = xcb_connection_has_error(connection_))
+            fail("cannot reach " + display + ", xcb error " + std::to_string(e));
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     }
     ~Screen() { xcb_disconnect(connection_); }
@@ -96,7 +97,7 @@ public:
         return value & 0xffffff;
     }
 
-private:
+  private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
 };
@@ -130,7 +131,8 @@ Reading read(pid_t pid) {
             header >> range >> perms >> offset >> dev >> inode;
             path.clear();
             std::getline(header >> std::ws, path);
-            if (path.find("swrast_dri") != std::string::npos || path.find("libgallium") != std::string::npos) mesa = true;
+            if (path.find("swrast_dri") != std::string::npos || path.find("libgallium") != std::string::npos)
+                mesa = true;
             continue;
         }
         if (line.rfind("Rss:", 0) == 0) {
@@ -154,7 +156,8 @@ Reading read(pid_t pid) {
         ++r.threadNames[name];
         ++r.threads;
     }
-    r.renderer = mesa ? "OpenGL through Mesa's software rasteriser (llvmpipe)" : "no Mesa mapped (software scene graph)";
+    r.renderer =
+        mesa ? "OpenGL through Mesa's software rasteriser (llvmpipe)" : "no Mesa mapped (software scene graph)";
     return r;
 }
 
@@ -214,7 +217,8 @@ void report(const std::string& exe, const std::vector<Reading>& runs) {
         for (const auto& [g, mb] : r.groups) groups.insert(g);
     std::vector<std::pair<double, std::string>> ordered;
     for (const auto& g : groups) {
-        ordered.push_back({medianOf(runs, [&](const Reading& r) { return r.groups.contains(g) ? r.groups.at(g) : 0.0; }), g});
+        ordered.push_back(
+            {medianOf(runs, [&](const Reading& r) { return r.groups.contains(g) ? r.groups.at(g) : 0.0; }), g});
     }
     std::sort(ordered.rbegin(), ordered.rend());
     std::printf("  resident by mapping (median MB):\n");

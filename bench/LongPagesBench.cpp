@@ -30,9 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "Shell/QuillmarApp.h"
 #include "BenchSupport.h"
-#include "XServerSupport.h"
 #include "Core/Config.h"
 #include "Core/Keychain.h"
 #include "Core/Roles.h"
@@ -40,6 +38,8 @@
 #include "Core/Status.h"
 #include "EventLoopSupport.h"
 #include "QuickScene.h"
+#include "Shell/QuillmarApp.h"
+#include "XServerSupport.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -95,8 +95,9 @@ void prepareCase(const std::string& kind, int rows, const std::string& home) {
             record.destination = static_cast<DestinationID>(i % 3);
             record.outcome = i % 7 == 3 ? Outcome::failed : i % 5 == 1 ? Outcome::warning : Outcome::ok;
             record.message = record.outcome == Outcome::failed
-                                 ? "Il disco non risponde (tentativo " + std::to_string(i) + "): la copia riprenderà "
-                                   "alla prossima occasione, quando il disco sarà di nuovo collegato."
+                                 ? "Il disco non risponde (tentativo " + std::to_string(i) +
+                                       "): la copia riprenderà "
+                                       "alla prossima occasione, quando il disco sarà di nuovo collegato."
                                  : "Completato " + std::to_string(i);
             record.filesNew = 12 * i;
             record.filesChanged = i;
@@ -129,7 +130,8 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     Quick::Scene screen(*window);
     AppModel& model = app.model();
     int frames = 0;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
     const auto settled = [&] {
         for (const auto& [dest, repo] : model.repos())
             if (repo.loading) return false;
@@ -148,8 +150,8 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
             for (char c : id)
                 if (c != '-') hex += c;
             hex += hex;
-            info.snapshots.push_back(Snap{hex, hex.substr(0, 8), now - std::chrono::minutes(53 * i),
-                                          {home + "/Documenti"}, "banco"});
+            info.snapshots.push_back(
+                Snap{hex, hex.substr(0, 8), now - std::chrono::minutes(53 * i), {home + "/Documenti"}, "banco"});
         }
         info.loading = false;
         info.error.reset();
@@ -161,7 +163,7 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     r.before = memory("VmRSS");
     const double peakBefore = memory("VmHWM");
     const QString section = kind == "history" ? "activity" : kind == "folders" ? "sources" : "restore";
-    const QString landmark = kind == "history" ? (rows ? "historyPanel" : "historyEmpty")
+    const QString landmark = kind == "history"   ? (rows ? "historyPanel" : "historyEmpty")
                              : kind == "folders" ? "foldersPanel"
                                                  : "timeline";
     QQuickItem* entry = Quick::Scene::findIn(window->contentItem(), "sidebarItem_" + section);
@@ -238,7 +240,7 @@ int main(int argc, char** argv) {
     std::string display;
     auto x = startX(display);
     const std::string base = Paths::home() + "/long-pages";
-    const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300}, {"folders", 10},
+    const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300},  {"folders", 10},
                                      {"folders", 100}, {"folders", 300}, {"timeline", 2000}};
     std::printf("%d runs of each case (medians); X server %s, the platform's own scene graph; load %s\n", runs,
                 display.c_str(), Bench::loadAverage().c_str());
@@ -282,10 +284,10 @@ int main(int argc, char** argv) {
                     for (const Reading& r : readings[p]) v.push_back(r.*field);
                     return Bench::median(v);
                 };
-                std::printf("%-9s %-9s %5d %5s  %9.0f  %9.1f  %8.1f  %9.1f  %9.1f  %9.1f\n",
-                            programs[p].first.c_str(), c.kind.c_str(), c.rows, scale, median(&Reading::firstFrameMs),
-                            median(&Reading::before), median(&Reading::shown), median(&Reading::peak),
-                            median(&Reading::scrolled), median(&Reading::left));
+                std::printf("%-9s %-9s %5d %5s  %9.0f  %9.1f  %8.1f  %9.1f  %9.1f  %9.1f\n", programs[p].first.c_str(),
+                            c.kind.c_str(), c.rows, scale, median(&Reading::firstFrameMs), median(&Reading::before),
+                            median(&Reading::shown), median(&Reading::peak), median(&Reading::scrolled),
+                            median(&Reading::left));
             }
             std::fflush(stdout);
         }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <malloc.h>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
         }
     }
     const Environment env = {{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}};
-    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 || runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
+        runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "fixture repository failed\n");
         return 1;
     }
-    const auto snaps = nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
+    const auto snaps =
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
     const std::string id = snaps.at(0).at("id").get<std::string>();
 
     const int runs = 5;

@@ -27,7 +27,6 @@ namespace {
 // The bench's own runs of restic: nothing cancels them.
 ProcessHandle uncancelled;
 
-
 using Clock = std::chrono::steady_clock;
 
 using Bench::median;
@@ -51,13 +50,18 @@ int main(int argc, char** argv) {
     const std::string folder = work + "/big folder", repo = work + "/repo";
     ::mkdir(folder.c_str(), 0755);
     Bench::fillFolder(folder, entries, "entry");
-    const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}, {"RESTIC_CACHE_DIR", work + "/cache"}};
-    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 || runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
+    const Environment env{
+        {"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", "bench"}, {"RESTIC_CACHE_DIR", work + "/cache"}};
+    if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
+        runProcess(uncancelled, *restic, {"backup", "-q", folder}, env).status != 0) {
         std::fprintf(stderr, "restic init/backup failed\n");
         return 2;
     }
     const std::string snapshot =
-        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output)
+            .at(0)
+            .at("id")
+            .get<std::string>();
 
     RestoreEngine engine;
     engine.run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
@@ -88,7 +92,8 @@ int main(int argc, char** argv) {
         model.navigate(QString::fromStdString(folder));
         while (model.loading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         modelTimes.push_back(ms(Clock::now() - start));
-        if (model.nodeList()->rowCount() != entries) std::fprintf(stderr, "model has %d rows\n", model.nodeList()->rowCount());
+        if (model.nodeList()->rowCount() != entries)
+            std::fprintf(stderr, "model has %d rows\n", model.nodeList()->rowCount());
     }
     std::printf("entries %ld, runs %d (medians)\n", entries, runs);
     std::printf("restic ls --json alone:        %8.1f ms\n", median(lsTimes));

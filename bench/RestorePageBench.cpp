@@ -23,17 +23,16 @@
 
 #include "App/AppModel.h"
 #include "BenchSupport.h"
+#include "Core/Paths.h"
 #include "Core/Roles.h"
 #include "QuickScene.h"
 #include "Views/Kit/Clock.h"
 #include "Views/Restore/RestorePagePresenter.h"
-#include "Core/Paths.h"
 
 namespace {
 
 // The bench's own runs of restic: nothing cancels them.
 ProcessHandle uncancelled;
-
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -59,13 +58,17 @@ struct Frames {
     SteadyClock::time_point lastSwap{};
 
     void attach(QQuickWindow& window) {
-        QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [this] { workStart = SteadyClock::now(); },
-                         Qt::DirectConnection);
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
-            lastSwap = SteadyClock::now();
-            lastWork = ms(lastSwap - workStart);
-            ++swapped;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::afterAnimating, &window, [this] { workStart = SteadyClock::now(); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [this] {
+                lastSwap = SteadyClock::now();
+                lastWork = ms(lastSwap - workStart);
+                ++swapped;
+            },
+            Qt::DirectConnection);
     }
     // Until a frame after `seen` has been swapped.
     void waitPast(int seen) const {
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
 
     const auto restic = Tools::find("restic");
     if (!restic) fail("restic not found");
-    std::string work = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/quillmar-pagebench-XXXXXX";
+    std::string work =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/quillmar-pagebench-XXXXXX";
     if (!::mkdtemp(work.data())) fail("no temporary folder");
     // A home of its own, so that the application's storage and preview folders are the bench's.
     const std::string home = work + "/home";
@@ -99,12 +103,18 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(disk);
     Bench::fillFolder(folder, entries, "elemento");
-    const Environment env{{"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}, {"RESTIC_CACHE_DIR", home + "/.cache/restic"}};
+    const Environment env{
+        {"RESTIC_REPOSITORY", repo}, {"RESTIC_PASSWORD", key}, {"RESTIC_CACHE_DIR", home + "/.cache/restic"}};
     if (runProcess(uncancelled, *restic, {"init", "-q"}, env).status != 0 ||
-        runProcess(uncancelled, *restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"}, env).status != 0)
+        runProcess(uncancelled, *restic, {"backup", "-q", source, "--host", Paths::hostname(), "--tag", "quillmar"},
+                   env)
+                .status != 0)
         fail("restic init/backup failed");
     const std::string snapshot =
-        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output).at(0).at("id").get<std::string>();
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output)
+            .at(0)
+            .at("id")
+            .get<std::string>();
 
     AppConfig config;
     config.keySaved = true;
@@ -123,7 +133,12 @@ int main(int argc, char** argv) {
     services.keychainWrite = [](const std::string&, const std::string&) {};
     services.pollInterval = std::chrono::hours(1);
     AppModel app(services);
-    if (!QTest::qWaitFor([&] { return app.repos().contains(DestinationID::local) && !app.repos().at(DestinationID::local).snapshots.empty(); }, 120000))
+    if (!QTest::qWaitFor(
+            [&] {
+                return app.repos().contains(DestinationID::local) &&
+                       !app.repos().at(DestinationID::local).snapshots.empty();
+            },
+            120000))
         fail("the versions did not load");
 
     Quick::Scene scene({838, 720});  // the page area of the main window at its usual size
@@ -133,7 +148,8 @@ int main(int argc, char** argv) {
     Frames frames;
     frames.attach(scene.window());
     auto settled = [&] {
-        return QTest::qWaitFor([&] { return !page->restore()->loading() && !page->restore()->nodes().empty(); }, 300000);
+        return QTest::qWaitFor([&] { return !page->restore()->loading() && !page->restore()->nodes().empty(); },
+                               300000);
     };
     if (!settled()) fail("the version's folder was not listed");
 
@@ -207,7 +223,8 @@ int main(int argc, char** argv) {
         for (int k = 1; k <= steps; ++k) {
             const double origin = list->property("originY").toDouble();
             const double end = origin + list->property("contentHeight").toDouble() - list->height() + 8;
-            times.push_back(scrollFrame(list->property("contentY").toDouble() + (end - list->property("contentY").toDouble()) / (steps - k + 1)));
+            times.push_back(scrollFrame(list->property("contentY").toDouble() +
+                                        (end - list->property("contentY").toDouble()) / (steps - k + 1)));
         }
         // The estimate of the list's height settles as rows are met: go on until the end shows.
         while (!list->property("atYEnd").toBool() && times.size() < static_cast<size_t>(steps) * 4) {
@@ -230,7 +247,8 @@ int main(int argc, char** argv) {
     std::printf("entries %ld, runs %d (medians); software renderer, offscreen, page %dx%d\n", entries, runs,
                 scene.window().width(), scene.window().height());
     std::printf("restic ls --json of the folder alone:   %8.1f ms\n", lsMedian);
-    std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian, clickMedian / lsMedian);
+    std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian,
+                clickMedian / lsMedian);
     std::printf("  of which from the rows' arrival to that frame: %.1f ms\n", median(drawTimes));
     std::printf("resident memory per open (MB): before / peak / settled\n");
     for (size_t i = 0; i < before.size(); ++i)
@@ -239,17 +257,21 @@ int main(int argc, char** argv) {
     std::printf("peak median %.1f MB, settled median %.1f MB; later opens settle %+.1f MB from the first at most\n",
                 median(peak), median(settledAt),
                 *std::max_element(settledAt.begin() + 1, settledAt.end()) - settledAt.front());
-    std::printf("scroll bar dragged to the end, %zu frames: %7.1f ms wall; frame work mean %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                dragFrames.size(), dragWall,
-                std::accumulate(dragFrames.begin(), dragFrames.end(), 0.0) / static_cast<double>(dragFrames.size()),
-                percentile(dragFrames, 0.99), *std::max_element(dragFrames.begin(), dragFrames.end()));
+    std::printf(
+        "scroll bar dragged to the end, %zu frames: %7.1f ms wall; frame work mean %.2f ms, p99 %.2f ms, max %.2f ms\n",
+        dragFrames.size(), dragWall,
+        std::accumulate(dragFrames.begin(), dragFrames.end(), 0.0) / static_cast<double>(dragFrames.size()),
+        percentile(dragFrames, 0.99), *std::max_element(dragFrames.begin(), dragFrames.end()));
     std::printf("a screenful per frame, %zu frames:      frame work mean %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 pageFrames.size(),
                 std::accumulate(pageFrames.begin(), pageFrames.end(), 0.0) / static_cast<double>(pageFrames.size()),
                 percentile(pageFrames, 0.99), *std::max_element(pageFrames.begin(), pageFrames.end()));
-    const auto over = [](const std::vector<double>& v) { return std::count_if(v.begin(), v.end(), [](double t) { return t > 16; }); };
-    std::printf("frames over 16 ms: %ld of %zu dragging, %ld of %zu a screenful at a time\n", static_cast<long>(over(dragFrames)),
-                dragFrames.size(), static_cast<long>(over(pageFrames)), pageFrames.size());
+    const auto over = [](const std::vector<double>& v) {
+        return std::count_if(v.begin(), v.end(), [](double t) { return t > 16; });
+    };
+    std::printf("frames over 16 ms: %ld of %zu dragging, %ld of %zu a screenful at a time\n",
+                static_cast<long>(over(dragFrames)), dragFrames.size(), static_cast<long>(over(pageFrames)),
+                pageFrames.size());
 
     app.waitForBackgroundWork();
     std::error_code ec;

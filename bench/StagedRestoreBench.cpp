@@ -34,7 +34,6 @@ namespace {
 // The bench's own runs of restic: nothing cancels them.
 ProcessHandle uncancelled;
 
-
 struct Io {
     int64_t wchar = 0, writeBytes = 0;
 };
@@ -52,7 +51,7 @@ Io selfIo() {
 }
 
 int64_t childrenBytesOut() {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     return static_cast<int64_t>(usage.ru_oublock) * 512;
 }
@@ -107,7 +106,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fixture repository failed\n");
         return 1;
     }
-    const auto snaps = nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
+    const auto snaps =
+        nlohmann::json::parse(runProcess(uncancelled, *restic, {"snapshots", "--json", "-q"}, env).output);
     const std::string id = snaps.at(0).at("id").get<std::string>();
     const ResticBrowse::Run run = [&](ProcessHandle& handle, const std::vector<std::string>& args) {
         return runProcess(handle, *restic, args, env);
@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
                  for (int i = 0; i < 100; ++i)
                      writeFile(small + "/folder " + std::to_string(folder) + "/file " + std::to_string(i), "edited");
          }},
-        {std::to_string(gigabytes) + " GB file", Node{big, "big.bin", false, static_cast<int64_t>(fs::file_size(big)), std::nullopt},
+        {std::to_string(gigabytes) + " GB file",
+         Node{big, "big.bin", false, static_cast<int64_t>(fs::file_size(big)), std::nullopt},
          [&] {
              const std::string edit = "printf edited | dd of='" + big + "' conv=notrunc status=none";
              if (std::system(edit.c_str()) != 0) std::fprintf(stderr, "edit failed\n");
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
             fs::remove_all(fresh);
             const int64_t before = childrenBytesOut();
             const auto t0 = Clock::now();
-            const auto result =
-                run(uncancelled, {"restore", id, "--include", ResticBrowse::escapeGlob(item.node.path), "--target", fresh});
+            const auto result = run(
+                uncancelled, {"restore", id, "--include", ResticBrowse::escapeGlob(item.node.path), "--target", fresh});
             resticTimes.push_back(Bench::ms(Clock::now() - t0));
             resticBytes.push_back(static_cast<double>(childrenBytesOut() - before));
             if (result.status != 0) ++failures;
@@ -164,14 +165,18 @@ int main(int argc, char** argv) {
             if (mode == Mode::merged && !item.node.isDir) continue;
             const bool inPlace = mode != Mode::elsewhere;
             if (mode == Mode::merged)
-                for (int folder = 0; folder < folders; ++folder) writeFile(small + "/folder " + std::to_string(folder) + "/own", "mine");
-            std::vector<double> totals, restoreTimes, moveTimes, cleanupTimes, wchars, writes, removalWrites, childBytes;
+                for (int folder = 0; folder < folders; ++folder)
+                    writeFile(small + "/folder " + std::to_string(folder) + "/own", "mine");
+            std::vector<double> totals, restoreTimes, moveTimes, cleanupTimes, wchars, writes, removalWrites,
+                childBytes;
             resticTimes.clear();
             resticBytes.clear();
             for (int r = 0; r < runs; ++r) {
                 ownRestore();
-                if (inPlace) item.edit();
-                else fs::remove_all(chosen + "/" + item.node.name);
+                if (inPlace)
+                    item.edit();
+                else
+                    fs::remove_all(chosen + "/" + item.node.name);
                 std::optional<Clock::time_point> moveStart;
                 Io ioStart;
                 int64_t lastTotal = 0;
@@ -190,7 +195,8 @@ int main(int argc, char** argv) {
                 ProcessHandle handle;
                 StagedRestore::Cleanup later;
                 const auto done = StagedRestore::restore(handle, run, describe, id, item.node,
-                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen), progress, &later, runLines);
+                                                         inPlace ? std::nullopt : std::optional<std::string>(chosen),
+                                                         progress, &later, runLines);
                 const auto t1 = Clock::now();
                 const Io ioEnd = selfIo();
                 later.run();
@@ -213,15 +219,19 @@ int main(int argc, char** argv) {
             if (moveTimes.empty()) continue;
             const double move = Bench::median(moveTimes), cleanup = Bench::median(cleanupTimes);
             const double ours = Bench::median(restoreTimes), resticTime = Bench::median(resticTimes);
-            std::printf("  restic's own restore %.0f ms, %s written\n", resticTime, mb(Bench::median(resticBytes)).c_str());
-            std::printf("  %-10s ours up to the outcome %.0f ms = %.3f x restic's own (bar's total at the end of "
-                        "restic's writing: %s); restic wrote %s; of it the move %.1f ms = %.2f%% of "
-                        "restic's own restore, writing %.0f bytes (wchar) and %.0f bytes (write_bytes); then removing the "
-                        "staging folder %.1f ms, %.0f bytes (write_bytes)\n",
-                        mode == Mode::whole ? "in place:" : mode == Mode::merged ? "merged:" : "elsewhere:",
-                        ours, ours / resticTime, mb(Bench::median(totals)).c_str(),
-                        mb(Bench::median(childBytes)).c_str(), move, 100.0 * move / resticTime, Bench::median(wchars),
-                        Bench::median(writes), cleanup, Bench::median(removalWrites));
+            std::printf("  restic's own restore %.0f ms, %s written\n", resticTime,
+                        mb(Bench::median(resticBytes)).c_str());
+            std::printf(
+                "  %-10s ours up to the outcome %.0f ms = %.3f x restic's own (bar's total at the end of "
+                "restic's writing: %s); restic wrote %s; of it the move %.1f ms = %.2f%% of "
+                "restic's own restore, writing %.0f bytes (wchar) and %.0f bytes (write_bytes); then removing the "
+                "staging folder %.1f ms, %.0f bytes (write_bytes)\n",
+                mode == Mode::whole    ? "in place:"
+                : mode == Mode::merged ? "merged:"
+                                       : "elsewhere:",
+                ours, ours / resticTime, mb(Bench::median(totals)).c_str(), mb(Bench::median(childBytes)).c_str(), move,
+                100.0 * move / resticTime, Bench::median(wchars), Bench::median(writes), cleanup,
+                Bench::median(removalWrites));
         }
     }
     std::printf("\nmedian of %d runs; load average at the end: %s\n", runs, loadAverage().c_str());

@@ -11,8 +11,8 @@
 // the floor of any start at that moment:
 //   scripts/test-session build/bench/startup_bench handover [RUNS] [REFERENCE_EXECUTABLE]
 #include <algorithm>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +63,8 @@ Run once(const std::string& exe) {
     Run run;
     const int port = freePort();
     const auto started = Clock::now();
-    auto child = spawnChild({.path = exe, .env = {{"QT_QPA_PLATFORM", "vnc:size=1280x800:port=" + std::to_string(port)}}});
+    auto child =
+        spawnChild({.path = exe, .env = {{"QT_QPA_PLATFORM", "vnc:size=1280x800:port=" + std::to_string(port)}}});
     if (!child) return run;
     VncViewer screen;
     if (screen.connect(port, std::chrono::seconds(30))) {
@@ -140,7 +141,8 @@ int handOvers(const std::string& exe, int runs, const std::string& reference) {
 
 int main(int argc, char** argv) {
     Roles::enter(argc, argv);
-    const std::string built = (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
+    const std::string built =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "quillmar").string();
     if (argc > 1 && std::string(argv[1]) == "handover")
         return handOvers(built, argc > 2 ? std::max(3, std::atoi(argv[2])) : 200, argc > 3 ? argv[3] : "");
     const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
@@ -153,8 +155,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: no frame or no quit\n", i + 1);
             return 1;
         }
-        if (i == 0) cold = r.firstFrame;
-        else frames.push_back(r.firstFrame);
+        if (i == 0)
+            cold = r.firstFrame;
+        else
+            frames.push_back(r.firstFrame);
         quits.push_back(r.quit);
     }
     std::printf("start to first frame, empty storage folder: %.1f ms\n", cold);

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
         case QMetaType::Int:
@@ -34,8 +33,10 @@ bool isNumber(const QVariant& v) {
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Double:
-        case QMetaType::Float: return true;
-        default: return false;
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -43,24 +44,36 @@ bool isNumber(const QVariant& v) {
 
 QString AppModel::rawValue(Section section) {
     switch (section) {
-        case Section::overview: return "overview";
-        case Section::restore: return "restore";
-        case Section::sources: return "sources";
-        case Section::destinations: return "destinations";
-        case Section::activity: return "activity";
-        case Section::settings: return "settings";
+        case Section::overview:
+            return "overview";
+        case Section::restore:
+            return "restore";
+        case Section::sources:
+            return "sources";
+        case Section::destinations:
+            return "destinations";
+        case Section::activity:
+            return "activity";
+        case Section::settings:
+            return "settings";
     }
     return {};
 }
 
 QString AppModel::title(Section section) {
     switch (section) {
-        case Section::overview: return QString::fromStdString(::tr("Panoramica"));
-        case Section::restore: return QString::fromStdString(::tr("Ripristina"));
-        case Section::sources: return QString::fromStdString(::tr("Cartelle"));
-        case Section::destinations: return QString::fromStdString(::tr("Destinazioni"));
-        case Section::activity: return QString::fromStdString(::tr("Attività"));
-        case Section::settings: return QString::fromStdString(::tr("Impostazioni"));
+        case Section::overview:
+            return QString::fromStdString(::tr("Panoramica"));
+        case Section::restore:
+            return QString::fromStdString(::tr("Ripristina"));
+        case Section::sources:
+            return QString::fromStdString(::tr("Cartelle"));
+        case Section::destinations:
+            return QString::fromStdString(::tr("Destinazioni"));
+        case Section::activity:
+            return QString::fromStdString(::tr("Attività"));
+        case Section::settings:
+            return QString::fromStdString(::tr("Impostazioni"));
     }
     return {};
 }
@@ -194,9 +207,9 @@ AppModel::Sizes AppModel::savedSizes() {
 
 // ---- Setters: each assignment announces itself, equal or not.
 
-#define QM_ASSIGN(member, signal) \
+#define QM_ASSIGN(member, signal)                   \
     Q_ASSERT(QThread::currentThread() == thread()); \
-    member = value;                                \
+    member = value;                                 \
     emit signal();
 
 void AppModel::setSection(Section value) { QM_ASSIGN(section_, sectionChanged) }
@@ -257,4 +270,3 @@ void AppModel::setConfig(const AppConfig& value) {
 }
 
 #undef QM_ASSIGN
-

@@ -94,7 +94,7 @@ struct AppServices {
 class AppModel : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The published values (AppModelTypes.h), under the model's name too.
     using Section = Model::Section;
     using GatedAction = Model::GatedAction;
@@ -114,7 +114,7 @@ public:
     using Repos = Model::Repos;
     using Sizes = Model::Sizes;
 
-    static constexpr Section sections[] = {Section::overview, Section::restore,    Section::sources,
+    static constexpr Section sections[] = {Section::overview,     Section::restore,  Section::sources,
                                            Section::destinations, Section::activity, Section::settings};
     static QString rawValue(Section section);
     static QString title(Section section);
@@ -156,15 +156,15 @@ public:
     Q_PROPERTY(bool serverConnecting READ serverConnecting WRITE setServerConnecting NOTIFY serverConnectingChanged)
     Q_PROPERTY(OptionalText serverError READ serverError WRITE setServerError NOTIFY serverErrorChanged)
     Q_PROPERTY(OptionalQuota serverQuota READ serverQuota WRITE setServerQuota NOTIFY serverQuotaChanged)
-    Q_PROPERTY(OptionalText serverVersioning READ serverVersioning WRITE setServerVersioning
-                   NOTIFY serverVersioningChanged)
+    Q_PROPERTY(
+        OptionalText serverVersioning READ serverVersioning WRITE setServerVersioning NOTIFY serverVersioningChanged)
     Q_PROPERTY(bool fullDiskAccess READ fullDiskAccess NOTIFY fullDiskAccessChanged)
     Q_PROPERTY(OptionalAction accessRequest READ accessRequest WRITE setAccessRequest NOTIFY accessRequestChanged)
     Q_PROPERTY(OptionalForeign foreign READ foreign WRITE setForeign NOTIFY foreignChanged)
-    Q_PROPERTY(bool showingForeignWizard READ showingForeignWizard WRITE setShowingForeignWizard
-                   NOTIFY showingForeignWizardChanged)
-    Q_PROPERTY(bool showingRecoveryKit READ showingRecoveryKit WRITE setShowingRecoveryKit
-                   NOTIFY showingRecoveryKitChanged)
+    Q_PROPERTY(bool showingForeignWizard READ showingForeignWizard WRITE setShowingForeignWizard NOTIFY
+                   showingForeignWizardChanged)
+    Q_PROPERTY(
+        bool showingRecoveryKit READ showingRecoveryKit WRITE setShowingRecoveryKit NOTIFY showingRecoveryKitChanged)
     Q_PROPERTY(OptionalText keyError READ keyError WRITE setKeyError NOTIFY keyErrorChanged)
     Q_PROPERTY(bool keyChecking READ keyChecking WRITE setKeyChecking NOTIFY keyCheckingChanged)
     Q_PROPERTY(bool hasPreviousKey READ hasPreviousKey WRITE setHasPreviousKey NOTIFY hasPreviousKeyChanged)
@@ -317,7 +317,7 @@ public:
     // for the main thread).
     void waitForBackgroundWork();
 
-signals:
+  signals:
     void sectionChanged();
     void configChanged();
     void statusChanged();
@@ -350,7 +350,7 @@ signals:
     void measuredSoFarChanged();
     void passwordChanged();
 
-private:
+  private:
     void startUp();
     void loadKey();
     static std::unique_ptr<QSettings> userSettings();
@@ -423,4 +423,3 @@ private:
 
     friend class AppModelTest;
 };
-

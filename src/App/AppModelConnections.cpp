@@ -70,8 +70,9 @@ void AppModel::disconnectDrive() {
     setDriveQuota(std::nullopt);
     setRepo(DestinationID::drive, std::nullopt);
     auto disconnect = services_.disconnectDrive;
-    background_.run(this, [disconnect](ProcessHandle&) { disconnect(); },
-                    [this] { setDriveConnected(services_.driveConfigured()); });
+    background_.run(
+        this, [disconnect](ProcessHandle&) { disconnect(); },
+        [this] { setDriveConnected(services_.driveConfigured()); });
 }
 
 void AppModel::connectServer(const QString& secret) {
@@ -88,8 +89,7 @@ void AppModel::connectServer(const QString& secret) {
         [this, generation](Connections::ServerConnection result) {
             setServerConnecting(false);
             setServerConnected(services_.serverConfigured());
-            setServerError(result.error ? std::optional<QString>(QString::fromStdString(*result.error))
-                                        : std::nullopt);
+            setServerError(result.error ? std::optional<QString>(QString::fromStdString(*result.error)) : std::nullopt);
             const bool current = generation == serverGeneration_;
             setServerQuota(!result.error && result.quota && current
                                ? OptionalQuota(Quota{result.quota->used, result.quota->total})
@@ -112,8 +112,9 @@ void AppModel::disconnectServer() {
     setServerVersioning(std::nullopt);
     setRepo(DestinationID::server, std::nullopt);
     auto disconnect = services_.disconnectServer;
-    background_.run(this, [disconnect](ProcessHandle&) { disconnect(); },
-                    [this] { setServerConnected(services_.serverConfigured()); });
+    background_.run(
+        this, [disconnect](ProcessHandle&) { disconnect(); },
+        [this] { setServerConnected(services_.serverConfigured()); });
 }
 
 void AppModel::refreshQuota() {

@@ -20,9 +20,10 @@ void AppModel::authenticated(const QString& reason, std::function<void()> action
         action();
         return;
     }
-    services_.ownerAuth->authenticate(reason, [self = QPointer<AppModel>(this), action = std::move(action)](bool passed) {
-        if (self && passed) action();
-    });
+    services_.ownerAuth->authenticate(reason,
+                                      [self = QPointer<AppModel>(this), action = std::move(action)](bool passed) {
+                                          if (self && passed) action();
+                                      });
 }
 
 void AppModel::openRecoveryKit() {
@@ -109,9 +110,8 @@ void AppModel::replaceKey(const QString& key, std::function<void(std::optional<Q
             setKeyChecking(false);
             // A key that not every destination has been asked about is never put in place.
             if (trial.cut) return;
-            std::optional<QString> outcome = trial.refused
-                                                 ? std::optional<QString>(KeyTrial::refusalMessage(*trial.refused))
-                                                 : install(key, true);
+            std::optional<QString> outcome =
+                trial.refused ? std::optional<QString>(KeyTrial::refusalMessage(*trial.refused)) : install(key, true);
             if (done) done(outcome);
         });
 }

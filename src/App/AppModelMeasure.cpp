@@ -29,9 +29,14 @@ void AppModel::measureSources() {
     if (measuring_) return;
     checkPermissions();
     switch (Measuring::start(measuring_, fullDiskAccess_)) {
-        case Measuring::Start::nothing: return;
-        case Measuring::Start::askForAccess: setAccessRequest(GatedAction::measure); return;
-        case Measuring::Start::measure: runMeasure(); return;
+        case Measuring::Start::nothing:
+            return;
+        case Measuring::Start::askForAccess:
+            setAccessRequest(GatedAction::measure);
+            return;
+        case Measuring::Start::measure:
+            runMeasure();
+            return;
     }
 }
 
@@ -89,8 +94,9 @@ std::optional<int64_t> AppModel::freeSpace(DestinationID dest) const {
             return v ? std::optional<int64_t>(v->free) : std::nullopt;
         }
         case DestinationID::drive:
-            return driveQuota_ ? std::optional<int64_t>(SpaceForecast::remoteFree(driveQuota_->used, driveQuota_->total))
-                               : std::nullopt;
+            return driveQuota_
+                       ? std::optional<int64_t>(SpaceForecast::remoteFree(driveQuota_->used, driveQuota_->total))
+                       : std::nullopt;
         case DestinationID::server:
             return serverQuota_
                        ? std::optional<int64_t>(SpaceForecast::remoteFree(serverQuota_->used, serverQuota_->total))
@@ -121,8 +127,8 @@ std::optional<AppModel::Forecast> AppModel::forecast(DestinationID dest) const {
     const auto free = freeSpace(dest);
     const auto it = repos_.find(dest);
     const bool hasSnapshots = it != repos_.end() && !it->second.snapshots.empty();
-    const auto sentence = SpaceForecast::forecast(hasSnapshots, hasSnapshots ? growthPerDay(dest) : std::nullopt,
-                                                  free, hasSnapshots ? std::nullopt : sourceTotal(), Fmt::locale());
+    const auto sentence = SpaceForecast::forecast(hasSnapshots, hasSnapshots ? growthPerDay(dest) : std::nullopt, free,
+                                                  hasSnapshots ? std::nullopt : sourceTotal(), Fmt::locale());
     if (!sentence) return std::nullopt;
     return Forecast{sentence->text, sentence->warning};
 }

@@ -51,8 +51,10 @@ void AppModel::poll() {
 
 void AppModel::setRepo(DestinationID dest, std::optional<RepoInfo> info) {
     Repos next = repos_;
-    if (info) next[dest] = std::move(*info);
-    else next.erase(dest);
+    if (info)
+        next[dest] = std::move(*info);
+    else
+        next.erase(dest);
     setRepos(next);
 }
 
@@ -93,7 +95,8 @@ void AppModel::refresh(DestinationID dest) {
         [this, dest, generation](Answer answer) {
             if (refreshGeneration_[dest] != generation || !config_.enabled(dest)) return;
             if (!answer.snapshots) {
-                setRepo(dest, RepoInfo{{}, std::nullopt, QString::fromStdString(answer.snapshots.error().message), false});
+                setRepo(dest,
+                        RepoInfo{{}, std::nullopt, QString::fromStdString(answer.snapshots.error().message), false});
                 return;
             }
             RepoInfo info;
@@ -187,7 +190,8 @@ void AppModel::resumePendingAction() {
     const QVariant when = settings->value("pendingActionDate");
     const bool hasDate = when.typeId() == QMetaType::QDateTime && when.toDateTime().isValid();
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(services_.now().time_since_epoch());
-    const qint64 elapsedMs = hasDate ? now.count() - when.toDateTime().toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    const qint64 elapsedMs =
+        hasDate ? now.count() - when.toDateTime().toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
     if (elapsedMs >= std::chrono::duration_cast<std::chrono::milliseconds>(pendingActionValidFor).count()) {
         settings->remove("pendingAction");
         settings->sync();
@@ -200,8 +204,10 @@ void AppModel::resumePendingAction() {
     settings->remove("pendingAction");
     settings->sync();
     setAccessRequest(std::nullopt);
-    if (*action == GatedAction::measure) runMeasure();
-    else launchBackup();
+    if (*action == GatedAction::measure)
+        runMeasure();
+    else
+        launchBackup();
 }
 
 void AppModel::relaunch() {

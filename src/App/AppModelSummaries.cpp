@@ -12,7 +12,8 @@ namespace {
 bool isBackup(const RunRecord& r) { return !r.kind.has_value(); }
 
 const RunRecord* lastRecordOf(const AppModel::History& history, DestinationID dest) {
-    auto it = std::ranges::find_if(history, [dest](const RunRecord& r) { return isBackup(r) && r.destination == dest; });
+    auto it =
+        std::ranges::find_if(history, [dest](const RunRecord& r) { return isBackup(r) && r.destination == dest; });
     return it == history.end() ? nullptr : &*it;
 }
 
@@ -38,7 +39,8 @@ const QString* repoError(const AppModel::Repos& repos, DestinationID dest) {
 namespace Summaries {
 
 std::optional<RunRecord> lastSuccess(const AppModel::History& history) {
-    auto it = std::ranges::find_if(history, [](const RunRecord& r) { return isBackup(r) && Outcomes::isSuccess(r.outcome); });
+    auto it =
+        std::ranges::find_if(history, [](const RunRecord& r) { return isBackup(r) && Outcomes::isSuccess(r.outcome); });
     if (it == history.end()) return std::nullopt;
     return *it;
 }
@@ -64,8 +66,8 @@ std::optional<QString> staleText(const AppModel::History& history, const AppConf
     const auto hours = static_cast<int64_t>(seconds / 3600.0);  // cut towards zero
     // An interval below one hour runs hourly; the doubling must not overflow a hand-edited value.
     const int64_t interval = std::max<int64_t>(config.intervalHours, 1);
-    const int64_t twice = interval > std::numeric_limits<int64_t>::max() / 2 ? std::numeric_limits<int64_t>::max()
-                                                                             : 2 * interval;
+    const int64_t twice =
+        interval > std::numeric_limits<int64_t>::max() / 2 ? std::numeric_limits<int64_t>::max() : 2 * interval;
     const int64_t threshold = std::max(twice, config.alertAfterHours);
     if (hours < threshold) return std::nullopt;
     if (hours <= 47) return QString::fromStdString(::tr("%lld ore", hours));
@@ -96,13 +98,16 @@ Theme::Rgba stateColor(DestinationID dest, const AppModel::History& history, con
 
 std::optional<RunRecord> AppModel::lastSuccess() const { return Summaries::lastSuccess(history_); }
 
-std::optional<RunRecord> AppModel::lastRecord(DestinationID dest) const { return Summaries::lastRecord(history_, dest); }
+std::optional<RunRecord> AppModel::lastRecord(DestinationID dest) const {
+    return Summaries::lastRecord(history_, dest);
+}
 
 AppModel::OptionalText AppModel::staleText() const { return Summaries::staleText(history_, config_, services_.now()); }
 
 QString AppModel::stateText(DestinationID dest) const {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(services_.now().time_since_epoch());
-    return Summaries::stateText(dest, history_, repos_, config_, QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc()),
+    return Summaries::stateText(dest, history_, repos_, config_,
+                                QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc()),
                                 QTimeZone::systemTimeZone());
 }
 

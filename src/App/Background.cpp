@@ -31,7 +31,8 @@ void Background::cancelAll(std::chrono::milliseconds grace) {
     const auto running = [&] {
         return std::any_of(handles.begin(), handles.end(), [](const auto& h) { return h->runningChild().has_value(); });
     };
-    while (running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (running() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Background::stop() {

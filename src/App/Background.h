@@ -18,7 +18,7 @@
 #include "Core/Shell.h"
 
 class Background {
-public:
+  public:
     // Nearly every task waits on rclone or restic talking to another machine, or on the user in a
     // browser, so how long one takes depends on that machine, not on the kind of task: a small cap
     // would let a sign-in and a few refreshes of an unreachable server hold every thread while a
@@ -58,7 +58,7 @@ public:
     // Waits until every task has ended and queued its result.
     void waitForDone();
 
-private:
+  private:
     // Keeps `handle` where cancelAll and stop find it while its task has not ended; false once stopped.
     bool track(const std::shared_ptr<ProcessHandle>& handle);
     void untrack(const std::shared_ptr<ProcessHandle>& handle);

@@ -12,7 +12,7 @@ class QClipboard;
 
 class Clipboard : public QObject {
     Q_OBJECT
-public:
+  public:
     // The entry by which KDE's and other clipboard managers leave an item unrecorded.
     static constexpr const char* concealedFormat = "x-kde-passwordManagerHint";
     static constexpr const char* concealedValue = "secret";
@@ -30,7 +30,7 @@ public:
     // (the quit does not wait for the timer).
     void clearNow();
 
-private:
+  private:
     // Whether the clipboard holds `secret` as this class put it there.
     bool holds(const QString& secret) const;
 

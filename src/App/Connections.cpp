@@ -70,8 +70,10 @@ bool isSetUp(DestinationID dest, const AppConfig& config) {
             std::error_code ec;
             return !config.localFolder.empty() && std::filesystem::exists(config.localFolder, ec);
         }
-        case DestinationID::drive: return Rclone::isConfigured();
-        case DestinationID::server: return Rclone::remotes().contains(Rclone::serverRemote);
+        case DestinationID::drive:
+            return Rclone::isConfigured();
+        case DestinationID::server:
+            return Rclone::remotes().contains(Rclone::serverRemote);
     }
     return false;
 }
@@ -84,8 +86,8 @@ Probe real() {
 }
 
 QString refusalMessage(DestinationID dest) {
-    return QString::fromStdString(
-        tr("Questa chiave non apre il backup su %@. La chiave in uso non è stata cambiata.", Destinations::title(dest)));
+    return QString::fromStdString(tr("Questa chiave non apre il backup su %@. La chiave in uso non è stata cambiata.",
+                                     Destinations::title(dest)));
 }
 
 }  // namespace KeyTrial

@@ -10,11 +10,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-
 namespace {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     QStringList pickFolders(const FolderRequest& request) override {
         QFileDialog panel(nullptr, request.message, request.start);
         panel.setFileMode(QFileDialog::Directory);

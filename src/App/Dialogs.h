@@ -11,7 +11,7 @@
 class QPrinter;
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     struct FolderRequest {

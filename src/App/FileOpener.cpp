@@ -10,7 +10,7 @@
 namespace {
 
 class DesktopOpener final : public FileOpener {
-public:
+  public:
     void reveal(const QString& path, std::function<void(bool)> done) override {
         auto shown = std::make_shared<bool>(true);
         FileManager::showItems(

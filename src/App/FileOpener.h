@@ -9,7 +9,7 @@
 #include <memory>
 
 class FileOpener {
-public:
+  public:
     virtual ~FileOpener() = default;
     // Shows `path` selected in the file manager; where no file manager answers, opens the folder
     // that holds it. `done` gets whether either was done, on this thread, maybe later.

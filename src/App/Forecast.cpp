@@ -33,7 +33,7 @@ int64_t wholePart(double v) {
 
 std::optional<Capacity> volumeCapacity(const std::string& folder) {
     if (folder.empty()) return std::nullopt;
-    struct statvfs fs{};
+    struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) != 0) return std::nullopt;
     const unsigned __int128 unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     return Capacity{saturating(__int128(unit * fs.f_bavail)), saturating(__int128(unit * fs.f_blocks))};
@@ -93,25 +93,28 @@ std::optional<Sentence> forecast(bool hasSnapshots, std::optional<double> growth
                                  std::optional<int64_t> sourceTotal, const QLocale& locale) {
     const auto bytes = [&](int64_t n) { return Fmt::bytes(n, locale).toStdString(); };
     if (hasSnapshots) {
-        if (!growth) return Sentence{toQString(tr("La previsione di crescita arriva dopo qualche giorno di backup.")), false};
+        if (!growth)
+            return Sentence{toQString(tr("La previsione di crescita arriva dopo qualche giorno di backup.")), false};
         const double g = *growth;
-        if (!(g >= negligibleGrowth)) return Sentence{toQString(tr("Crescita trascurabile negli ultimi giorni.")), false};
+        if (!(g >= negligibleGrowth))
+            return Sentence{toQString(tr("Crescita trascurabile negli ultimi giorni.")), false};
         const std::string grows = tr("Cresce di circa %@ al giorno.", bytes(wholePart(g)));
         if (!free) return Sentence{toQString(grows), false};
         const double days = double(*free) / g;
         if (days < warningDays)
-            return Sentence{toQString(tr("%@ Lo spazio libero basta per circa %lld giorni.", grows, wholePart(days))), true};
-        const std::string lasting = days < monthsBelowDays ? tr("%lld mesi", wholePart(days / 30))
-                                                           : tr("%lld anni", wholePart(days / 365));
+            return Sentence{toQString(tr("%@ Lo spazio libero basta per circa %lld giorni.", grows, wholePart(days))),
+                            true};
+        const std::string lasting =
+            days < monthsBelowDays ? tr("%lld mesi", wholePart(days / 30)) : tr("%lld anni", wholePart(days / 365));
         return Sentence{toQString(tr("%@ Lo spazio libero basta per circa %@.", grows, lasting)), false};
     }
     if (!sourceTotal || !free) return std::nullopt;
     if (*free >= *sourceTotal)
         return Sentence{toQString(tr("Spazio sufficiente: dopo il primo backup restano circa %@ liberi.",
-                                bytes(saturating(__int128(*free) - *sourceTotal)))),
+                                     bytes(saturating(__int128(*free) - *sourceTotal)))),
                         false};
-    return Sentence{toQString(tr("Spazio insufficiente: mancano %@.", bytes(saturating(__int128(*sourceTotal) - *free)))),
-                    true};
+    return Sentence{
+        toQString(tr("Spazio insufficiente: mancano %@.", bytes(saturating(__int128(*sourceTotal) - *free)))), true};
 }
 
 }  // namespace SpaceForecast

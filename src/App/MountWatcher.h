@@ -8,18 +8,18 @@ class QSocketNotifier;
 
 class MountWatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit MountWatcher(QObject* parent = nullptr);
     ~MountWatcher() override;
 
     // False where the mount table cannot be watched; `changed` then never comes.
     bool isWatching() const { return fd_ >= 0; }
 
-signals:
+  signals:
     // Once for each change the kernel reports; a burst of mounts may come as several.
     void changed();
 
-private:
+  private:
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -105,7 +105,7 @@ namespace {
 // edit publishes a text interface, and the accessibility bus forwards the characters of every text
 // event of an object that publishes one; this one publishes none and gives no value.
 class MaskedLineEdit final : public QAccessibleWidget {
-public:
+  public:
     explicit MaskedLineEdit(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
@@ -210,7 +210,7 @@ void PasswordDialog::give(std::optional<std::string> typed) {
 namespace {
 
 class PamOwnerAuth final : public OwnerAuth {
-public:
+  public:
     bool canAuthenticate() override {
         const std::string user = Pam::currentUser();
         if (user.empty()) return false;

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 
 class OwnerAuth {
-public:
+  public:
     virtual ~OwnerAuth() = default;
     // False only where PAM cannot be used at all; the guarded action then runs without a check.
     virtual bool canAuthenticate() = 0;
@@ -57,7 +57,7 @@ inline constexpr const char* objectName = "ownerPasswordPrompt";
 }  // namespace PasswordPrompt
 
 class PasswordDialog : public QDialog {
-public:
+  public:
     explicit PasswordDialog(const QString& reason, QWidget* parent = nullptr);
     ~PasswordDialog() override;
 
@@ -66,7 +66,7 @@ public:
     // prompt goes. Until the next question the field waits, and only "Annulla" can be pressed.
     void ask(bool afterRefusal, std::function<void(std::optional<std::string>)> answer);
 
-private:
+  private:
     void give(std::optional<std::string> typed);
 
     QLabel* refusal_ = nullptr;

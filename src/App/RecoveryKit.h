@@ -5,11 +5,10 @@
 #include <QLocale>
 #include <QString>
 
+#include "Core/Paths.h"
 #include <functional>
 #include <optional>
 #include <string>
-#include "Core/Paths.h"
-
 
 class QPrinter;
 class QTextDocument;

@@ -24,8 +24,8 @@ std::optional<RunRecord> lastRecord(const Model::History& history, DestinationID
 // "%lld ore" / "%lld giorni" since the last success, only once that is overdue.
 std::optional<QString> staleText(const Model::History& history, const AppConfig& config,
                                  std::chrono::system_clock::time_point now);
-QString stateText(DestinationID dest, const Model::History& history, const Model::Repos& repos,
-                  const AppConfig& config, const QDateTime& now, const QTimeZone& zone);
+QString stateText(DestinationID dest, const Model::History& history, const Model::Repos& repos, const AppConfig& config,
+                  const QDateTime& now, const QTimeZone& zone);
 Theme::Rgba stateColor(DestinationID dest, const Model::History& history, const Model::Repos& repos,
                        const AppConfig& config);
 }  // namespace Summaries

@@ -15,24 +15,24 @@ enum class Unit { year, month, week, day, hour, minute };
 QString relativePhrase(Unit unit, long long n, bool future) {
     const bool one = n == 1;
     switch (unit) {
-    case Unit::year:
-        return future ? (one ? toQString(tr("tra 1 anno")) : toQString(tr("tra %lld anni", n)))
-                      : (one ? toQString(tr("1 anno fa")) : toQString(tr("%lld anni fa", n)));
-    case Unit::month:
-        return future ? (one ? toQString(tr("tra 1 mese")) : toQString(tr("tra %lld mesi", n)))
-                      : (one ? toQString(tr("1 mese fa")) : toQString(tr("%lld mesi fa", n)));
-    case Unit::week:
-        return future ? (one ? toQString(tr("tra 1 settimana")) : toQString(tr("tra %lld settimane", n)))
-                      : (one ? toQString(tr("1 settimana fa")) : toQString(tr("%lld settimane fa", n)));
-    case Unit::day:
-        return future ? (one ? toQString(tr("tra 1 giorno")) : toQString(tr("tra %lld giorni", n)))
-                      : (one ? toQString(tr("1 giorno fa")) : toQString(tr("%lld giorni fa", n)));
-    case Unit::hour:
-        return future ? (one ? toQString(tr("tra 1 ora")) : toQString(tr("tra %lld ore", n)))
-                      : (one ? toQString(tr("1 ora fa")) : toQString(tr("%lld ore fa", n)));
-    case Unit::minute:
-        return future ? (one ? toQString(tr("tra 1 minuto")) : toQString(tr("tra %lld minuti", n)))
-                      : (one ? toQString(tr("1 minuto fa")) : toQString(tr("%lld minuti fa", n)));
+        case Unit::year:
+            return future ? (one ? toQString(tr("tra 1 anno")) : toQString(tr("tra %lld anni", n)))
+                          : (one ? toQString(tr("1 anno fa")) : toQString(tr("%lld anni fa", n)));
+        case Unit::month:
+            return future ? (one ? toQString(tr("tra 1 mese")) : toQString(tr("tra %lld mesi", n)))
+                          : (one ? toQString(tr("1 mese fa")) : toQString(tr("%lld mesi fa", n)));
+        case Unit::week:
+            return future ? (one ? toQString(tr("tra 1 settimana")) : toQString(tr("tra %lld settimane", n)))
+                          : (one ? toQString(tr("1 settimana fa")) : toQString(tr("%lld settimane fa", n)));
+        case Unit::day:
+            return future ? (one ? toQString(tr("tra 1 giorno")) : toQString(tr("tra %lld giorni", n)))
+                          : (one ? toQString(tr("1 giorno fa")) : toQString(tr("%lld giorni fa", n)));
+        case Unit::hour:
+            return future ? (one ? toQString(tr("tra 1 ora")) : toQString(tr("tra %lld ore", n)))
+                          : (one ? toQString(tr("1 ora fa")) : toQString(tr("%lld ore fa", n)));
+        case Unit::minute:
+            return future ? (one ? toQString(tr("tra 1 minuto")) : toQString(tr("tra %lld minuti", n)))
+                          : (one ? toQString(tr("1 minuto fa")) : toQString(tr("%lld minuti fa", n)));
     }
     return {};
 }
@@ -53,8 +53,7 @@ namespace Theme {
 
 Rgba brightened(const Rgba& color, double amount) {
     const auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
-    if (color.red >= 1 && color.green >= 1 && color.blue >= 1)
-        return {1, 1, 1, clamp(color.opacity + amount)};
+    if (color.red >= 1 && color.green >= 1 && color.blue >= 1) return {1, 1, 1, clamp(color.opacity + amount)};
     return {clamp(color.red + amount), clamp(color.green + amount), clamp(color.blue + amount), color.opacity};
 }
 
@@ -85,8 +84,7 @@ QString relative(const QDateTime& date, const QDateTime& now, const QTimeZone& z
     if (from.addYears(years) > to) --years;
     const QDateTime afterYears = from.addYears(years);
 
-    int months = (to.date().year() - afterYears.date().year()) * 12 + to.date().month() -
-                 afterYears.date().month();
+    int months = (to.date().year() - afterYears.date().year()) * 12 + to.date().month() - afterYears.date().month();
     if (afterYears.addMonths(months) > to) --months;
     const QDateTime afterMonths = afterYears.addMonths(months);
 
@@ -132,8 +130,7 @@ QString duration(double seconds) {
     const long long s = truncatedSeconds(seconds);
     if (s <= 59) return QString::number(s) + QStringLiteral(" s");
     if (s <= 3599) return QString::number(s / 60) + QStringLiteral(" min");
-    return QString::number(s / 3600) + QStringLiteral(" h ") + QString::number(s % 3600 / 60) +
-           QStringLiteral(" min");
+    return QString::number(s / 3600) + QStringLiteral(" h ") + QString::number(s % 3600 / 60) + QStringLiteral(" min");
 }
 
 QString bytes(std::int64_t count, const QLocale& locale) {
@@ -144,9 +141,11 @@ QString bytes(std::int64_t count, const QLocale& locale) {
     const QString sign = count < 0 ? locale.negativeSign() : QString();
     if (magnitude < 1000) return sign + locale.toString(qulonglong(magnitude)) + QStringLiteral(" byte");
 
-    struct Step { const char* name; int decimals; };
-    static constexpr std::array<Step, 6> units{{
-        {"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
+    struct Step {
+        const char* name;
+        int decimals;
+    };
+    static constexpr std::array<Step, 6> units{{{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}}};
     double value = double(magnitude) / 1000.0;
     std::size_t i = 0;
     double rounded = 0;

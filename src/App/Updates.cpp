@@ -89,8 +89,10 @@ Version parse(QStringView text) {
         const qsizetype start = i;
         while (i < text.size() && isDigit(text[i])) ++i;
         v.numbers.push_back(text.mid(start, i - start));
-        if (i + 1 < text.size() && text[i] == u'.' && isDigit(text[i + 1])) ++i;
-        else break;
+        if (i + 1 < text.size() && text[i] == u'.' && isDigit(text[i + 1]))
+            ++i;
+        else
+            break;
     }
     QStringView rest = text.mid(i);
     if (rest.startsWith(u'-')) rest = rest.mid(1);
@@ -115,7 +117,8 @@ std::strong_ordering compareVersions(const QString& a, const QString& b) {
         if (auto c = compareDigits(na, nb); c != 0) return c;
     }
     // A pre-release comes before its release.
-    if (va.tag.has_value() != vb.tag.has_value()) return va.tag ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (va.tag.has_value() != vb.tag.has_value())
+        return va.tag ? std::strong_ordering::less : std::strong_ordering::greater;
     if (!va.tag) return std::strong_ordering::equal;
     return compareNatural(*va.tag, *vb.tag);
 }
@@ -197,10 +200,10 @@ void Updater::check() {
         const QNetworkReply::NetworkError error = reply->error();
         // Errors named after an HTTP status leave the verdict to the status; the others mean the
         // answer never came whole.
-        const bool httpError = state->httpStatus != 0 && ((error >= QNetworkReply::ContentAccessDenied &&
-                                                           error <= QNetworkReply::UnknownContentError) ||
-                                                          (error >= QNetworkReply::InternalServerError &&
-                                                           error <= QNetworkReply::UnknownServerError));
+        const bool httpError =
+            state->httpStatus != 0 &&
+            ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+             (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
         if (error != QNetworkReply::NoError && !httpError) state->transportError = reply->errorString();
         reply->deleteLater();
         emit finished(UpdateFeed::evaluate(*state, current_));

@@ -2,8 +2,8 @@
 // The web links the build declares and the update check on the user's request. Only HTTPS links
 // with a host are ever opened; the feed's answer decides nothing but the texts of one alert.
 #include <QByteArray>
-#include <QMetaType>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -82,7 +82,7 @@ Q_DECLARE_METATYPE(UpdateFeed::Alert)
 // Fetches the feed and hands back the alert to show; nothing when the build has no feed.
 class Updater : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr std::chrono::milliseconds defaultTimeout{15000};
 
     explicit Updater(QObject* parent = nullptr);
@@ -99,10 +99,10 @@ public:
     // Starts one check and returns at once; each check ends in one `finished`.
     Q_INVOKABLE void check();
 
-signals:
+  signals:
     void finished(const UpdateFeed::Alert& alert);
 
-private:
+  private:
     QNetworkAccessManager* network_;
     std::optional<QUrl> feed_;
     QString current_;

@@ -30,9 +30,7 @@ namespace {
 
 Date nowDate() { return floor<seconds>(system_clock::now()); }
 
-double secondsSince(system_clock::time_point start) {
-    return duration<double>(system_clock::now() - start).count();
-}
+double secondsSince(system_clock::time_point start) { return duration<double>(system_clock::now() - start).count(); }
 
 std::optional<Date> entry(const std::map<std::string, Date>& map, DestinationID dest) {
     auto it = map.find(Destinations::rawValue(dest));
@@ -41,7 +39,7 @@ std::optional<Date> entry(const std::map<std::string, Date>& map, DestinationID 
 }
 
 bool somethingAt(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -132,7 +130,8 @@ int32_t BackupEngine::runAll() {
     const std::vector<DestinationID> dests = enabledDestinations(config_);
     switch (gate(config_, manual_, [&] { return Power::onBattery(powerRoot); })) {
         case Gate::nothingEnabled:
-        case Gate::keyNotSaved: return finish(0);
+        case Gate::keyNotSaved:
+            return finish(0);
         case Gate::onBattery: {
             RunRecord r = newRecord(dests.front(), nowDate());
             r.outcome = Outcome::skipped;
@@ -140,7 +139,8 @@ int32_t BackupEngine::runAll() {
             appendBackupRecord(r);
             return finish(0);
         }
-        case Gate::run: break;
+        case Gate::run:
+            break;
     }
 
     std::optional<std::string> key;
@@ -208,7 +208,8 @@ RunRecord BackupEngine::runOne(DestinationID dest, const std::string& password) 
     const std::string excludePath = Paths::supportFile("excludes.txt");
     const ExclusionFile exclusions = exclusionFile(config_, Paths::home());
     // Rewritten only when it changes: the same content needs no new file and no wait on the disk.
-    if (Files::readRegular(excludePath) != exclusions.content) Files::writeAtomic(excludePath, exclusions.content, 0600);
+    if (Files::readRegular(excludePath) != exclusions.content)
+        Files::writeAtomic(excludePath, exclusions.content, 0600);
     for (const std::string& pattern : exclusions.leftOut) {
         RunRecord remark = newRecord(dest, nowDate());
         remark.outcome = Outcome::warning;

@@ -14,7 +14,7 @@
 struct Restic;
 
 class BackupEngine final {
-public:
+  public:
     BackupEngine(bool manual, AppConfig config);
 
     // The whole backup; the result is the exit status of the process (0 or 1).
@@ -26,7 +26,7 @@ public:
     // Where the power supplies are read (a test folder in tests).
     std::string powerRoot;
 
-private:
+  private:
     RunRecord runOne(DestinationID dest, const std::string& password);
     void applyRetention(const Restic& restic);
     void verifyIfDue(DestinationID dest, const std::string& password);
@@ -45,4 +45,4 @@ private:
 namespace Headless {
 // Runs one whole backup and ends the process with its status.
 [[noreturn]] void run(bool manual);
-}
+}  // namespace Headless

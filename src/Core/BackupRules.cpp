@@ -9,7 +9,6 @@
 
 using namespace std::chrono;
 
-
 namespace BackupRules {
 
 std::vector<DestinationID> enabledDestinations(const AppConfig& config) {
@@ -50,8 +49,10 @@ ExclusionFile exclusionFile(const AppConfig& config, const std::string& home) {
     ExclusionFile file;
     std::vector<std::string> lines;
     for (const auto& pattern : config.excludes) {
-        if (Text::hasControl(pattern)) file.leftOut.push_back(pattern);
-        else lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
+        if (Text::hasControl(pattern))
+            file.leftOut.push_back(pattern);
+        else
+            lines.push_back(pattern.starts_with("~") ? home + pattern.substr(1) : pattern);
     }
     if (config.localEnabled)
         if (auto line = literalPattern(config.repository(DestinationID::local))) lines.push_back(*line);
@@ -69,8 +70,10 @@ std::string leftOutMessage(const std::string& pattern) {
 
 std::optional<std::string> locationProblem(const AppConfig& config, DestinationID dest) {
     switch (dest) {
-        case DestinationID::local: return std::nullopt;
-        case DestinationID::drive: return Rclone::checkTyped(config.driveFolder, tr("Cartella su Drive"));
+        case DestinationID::local:
+            return std::nullopt;
+        case DestinationID::drive:
+            return Rclone::checkTyped(config.driveFolder, tr("Cartella su Drive"));
         case DestinationID::server:
             return Rclone::checkTyped(config.serverPath, ServerKinds::pathLabel(config.serverKind));
     }
@@ -92,13 +95,13 @@ Sources sources(const AppConfig& config, const std::function<bool(const std::str
 }
 
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
-                                         const std::string& excludeFilePath,
-                                         const std::vector<std::string>& sources,
+                                         const std::string& excludeFilePath, const std::vector<std::string>& sources,
                                          const std::optional<std::string>& repositoryTag) {
     // A restore running beside the backup stages a whole copy inside the folder it restores into,
     // which may be a source; the pattern takes nothing not shaped like a staging folder's name.
-    std::vector<std::string> args = {"backup", "--json", "--tag", "quillmar", "--host", hostname,
-                                     "--exclude-file", excludeFilePath, "--exclude", StagedRestore::excludePattern};
+    std::vector<std::string> args = {
+        "backup", "--json",         "--tag",         "quillmar",  "--host",
+        hostname, "--exclude-file", excludeFilePath, "--exclude", StagedRestore::excludePattern};
     if (repositoryTag) {
         args.push_back("--exclude-if-present");
         args.push_back(std::string(RepositoryTag::fileName) + ":" + *repositoryTag);
@@ -161,8 +164,10 @@ LineKind readProgressLine(const std::string& line, BackupProgress& progress) {
         s.totalFiles = truncated(number(m, "total_files"));
         s.bytesDone = integer(m, "bytes_done");
         s.totalBytes = integer(m, "total_bytes");
-        if (m.contains("seconds_remaining")) s.secondsRemaining = truncated(number(m, "seconds_remaining"));
-        else s.secondsRemaining.reset();
+        if (m.contains("seconds_remaining"))
+            s.secondsRemaining = truncated(number(m, "seconds_remaining"));
+        else
+            s.secondsRemaining.reset();
         s.currentFile.reset();
         auto files = m.find("current_files");
         if (files != m.end() && files->is_array() && !files->empty() && files->front().is_string())
@@ -200,8 +205,8 @@ Counters counters(const nlohmann::json& summary) {
     c.filesNew = truncated(number(summary, "files_new"));
     c.filesChanged = truncated(number(summary, "files_changed"));
     // restic before 0.17 reports no packed figure.
-    c.dataAdded = summary.contains("data_added_packed") ? integer(summary, "data_added_packed")
-                                                        : integer(summary, "data_added");
+    c.dataAdded =
+        summary.contains("data_added_packed") ? integer(summary, "data_added_packed") : integer(summary, "data_added");
     return c;
 }
 
@@ -269,8 +274,8 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
     if (cancelled) return {CheckVerdict::noTrace, {}};
     // check takes an exclusive lock: any other restic on the repository (a listing of the app,
     // another machine's backup) makes it fail without anything being wrong with the data.
-    const bool lockedOut = result.status == 11 ||
-                           result.errorOutput.find("repository is already locked") != std::string::npos;
+    const bool lockedOut =
+        result.status == 11 || result.errorOutput.find("repository is already locked") != std::string::npos;
     if (result.status != 0 && lockedOut) return {CheckVerdict::noTrace, {}};
     if (result.status == 0) return {CheckVerdict::passed, tr("Nessun errore trovato")};
     if (result.errorOutput.find("repository contains errors") != std::string::npos)
@@ -281,8 +286,10 @@ CheckResult checkResult(const ProcessResult& result, bool cancelled, const std::
 void noteBackupRecord(EngineState& state, const RunRecord& record) {
     if (record.kind) return;
     const std::string key = Destinations::rawValue(record.destination);
-    if (record.outcome == Outcome::ok || record.outcome == Outcome::warning) state.withoutSuccessSince.erase(key);
-    else if (!state.withoutSuccessSince.contains(key)) state.withoutSuccessSince[key] = record.date;
+    if (record.outcome == Outcome::ok || record.outcome == Outcome::warning)
+        state.withoutSuccessSince.erase(key);
+    else if (!state.withoutSuccessSince.contains(key))
+        state.withoutSuccessSince[key] = record.date;
 }
 
 std::string hoursText(int64_t hours) {

@@ -66,8 +66,7 @@ Sources sources(const AppConfig& config, const std::function<bool(const std::str
 
 // `repositoryTag`: the header of the local repository's tag, when there is one.
 std::vector<std::string> backupArguments(const AppConfig& config, DestinationID dest, const std::string& hostname,
-                                         const std::string& excludeFilePath,
-                                         const std::vector<std::string>& sources,
+                                         const std::string& excludeFilePath, const std::vector<std::string>& sources,
                                          const std::optional<std::string>& repositoryTag = std::nullopt);
 
 // What the run keeps of restic's standard output while a backup runs.
@@ -157,8 +156,8 @@ struct AlertInput {
     int64_t alertAfterHours = 24;
     bool cancelled = false;
     std::optional<Date> lastAlert;
-    std::vector<RunRecord> records;  // this run's backup records, in destination order
-    std::vector<RunRecord> history;  // history.json, newest first, this run's records included
+    std::vector<RunRecord> records;           // this run's backup records, in destination order
+    std::vector<RunRecord> history;           // history.json, newest first, this run's records included
     std::optional<Date> withoutSuccessSince;  // earliest of the state's entries
     Date now;
 };

@@ -10,9 +10,12 @@ using nlohmann::json;
 namespace Destinations {
 std::string rawValue(DestinationID id) {
     switch (id) {
-        case DestinationID::local: return "local";
-        case DestinationID::drive: return "drive";
-        case DestinationID::server: return "server";
+        case DestinationID::local:
+            return "local";
+        case DestinationID::drive:
+            return "drive";
+        case DestinationID::server:
+            return "server";
     }
     return {};
 }
@@ -23,9 +26,12 @@ std::optional<DestinationID> fromRaw(std::string_view raw) {
 }
 std::string title(DestinationID id) {
     switch (id) {
-        case DestinationID::local: return tr("Disco esterno");
-        case DestinationID::drive: return "Google Drive";
-        case DestinationID::server: return tr("Server privato");
+        case DestinationID::local:
+            return tr("Disco esterno");
+        case DestinationID::drive:
+            return "Google Drive";
+        case DestinationID::server:
+            return tr("Server privato");
     }
     return {};
 }
@@ -34,10 +40,14 @@ std::string title(DestinationID id) {
 namespace ServerKinds {
 std::string rawValue(ServerKind kind) {
     switch (kind) {
-        case ServerKind::sftp: return "sftp";
-        case ServerKind::webdav: return "webdav";
-        case ServerKind::s3: return "s3";
-        case ServerKind::smb: return "smb";
+        case ServerKind::sftp:
+            return "sftp";
+        case ServerKind::webdav:
+            return "webdav";
+        case ServerKind::s3:
+            return "s3";
+        case ServerKind::smb:
+            return "smb";
     }
     return {};
 }
@@ -50,17 +60,23 @@ std::string userLabel(ServerKind kind) { return kind == ServerKind::s3 ? tr("Acc
 std::string secretLabel(ServerKind kind) { return kind == ServerKind::s3 ? tr("Secret key") : tr("Password"); }
 std::string pathLabel(ServerKind kind) {
     switch (kind) {
-        case ServerKind::s3: return tr("Bucket e cartella");
-        case ServerKind::smb: return tr("Condivisione e cartella");
-        default: return tr("Cartella");
+        case ServerKind::s3:
+            return tr("Bucket e cartella");
+        case ServerKind::smb:
+            return tr("Condivisione e cartella");
+        default:
+            return tr("Cartella");
     }
 }
 bool hasPort(ServerKind kind) { return kind == ServerKind::sftp || kind == ServerKind::smb; }
 std::string addressLabel(ServerKind kind) {
     switch (kind) {
-        case ServerKind::webdav: return "URL";
-        case ServerKind::s3: return "Endpoint";
-        default: return tr("Indirizzo");
+        case ServerKind::webdav:
+            return "URL";
+        case ServerKind::s3:
+            return "Endpoint";
+        default:
+            return tr("Indirizzo");
     }
 }
 }  // namespace ServerKinds
@@ -77,16 +93,16 @@ AppConfig::AppConfig()
 std::vector<std::string> AppConfig::defaultSources() { return {Paths::home()}; }
 
 std::vector<std::string> AppConfig::defaultExcludes() {
-    return {"~/.local/share/Trash", "~/.cache", "~/.local/share/containers", "~/.local/share/docker",
-            "~/snap", "node_modules", ".pnpm-store"};
+    return {"~/.local/share/Trash", "~/.cache",   "~/.local/share/containers", "~/.local/share/docker", "~/snap",
+            "node_modules",         ".pnpm-store"};
 }
 
 const std::vector<RetentionOption>& AppConfig::retentionOptions() {
     static const std::vector<RetentionOption> options = {
         {-1, tr("Solo l'ultima"), tr("Ultima")}, {7, tr("1 settimana"), tr("1 sett.")},
-        {30, tr("1 mese"), tr("1 mese")},       {90, tr("3 mesi"), tr("3 mesi")},
-        {180, tr("6 mesi"), tr("6 mesi")},      {365, tr("1 anno"), tr("1 anno")},
-        {730, tr("2 anni"), tr("2 anni")},      {1825, tr("5 anni"), tr("5 anni")},
+        {30, tr("1 mese"), tr("1 mese")},        {90, tr("3 mesi"), tr("3 mesi")},
+        {180, tr("6 mesi"), tr("6 mesi")},       {365, tr("1 anno"), tr("1 anno")},
+        {730, tr("2 anni"), tr("2 anni")},       {1825, tr("5 anni"), tr("5 anni")},
         {0, tr("Sempre"), tr("Sempre")},
     };
     return options;
@@ -102,18 +118,24 @@ std::string AppConfig::retentionLabel(int64_t keepDays) {
 
 std::string AppConfig::repository(DestinationID id) const {
     switch (id) {
-        case DestinationID::local: return localFolder + "/Quillmar.backup";
-        case DestinationID::drive: return "rclone:quillmar:" + driveFolder;
-        case DestinationID::server: return "rclone:quillmar-server:" + serverPath;
+        case DestinationID::local:
+            return localFolder + "/Quillmar.backup";
+        case DestinationID::drive:
+            return "rclone:quillmar:" + driveFolder;
+        case DestinationID::server:
+            return "rclone:quillmar-server:" + serverPath;
     }
     return {};
 }
 
 bool AppConfig::enabled(DestinationID id) const {
     switch (id) {
-        case DestinationID::local: return localEnabled;
-        case DestinationID::drive: return driveEnabled;
-        case DestinationID::server: return serverEnabled;
+        case DestinationID::local:
+            return localEnabled;
+        case DestinationID::drive:
+            return driveEnabled;
+        case DestinationID::server:
+            return serverEnabled;
     }
     return false;
 }
@@ -126,7 +148,6 @@ bool AppConfig::anyEnabled() const { return localEnabled || driveEnabled || serv
 namespace ConfigStore {
 
 using JSONFile::get;
-
 
 json encode(const AppConfig& c) {
     return json{
@@ -161,14 +182,13 @@ std::optional<AppConfig> decode(const json& o) {
     bool ok = get(o, "sources", c.sources) && get(o, "excludes", c.excludes) &&
               get(o, "excludeCaches", c.excludeCaches) && get(o, "localEnabled", c.localEnabled) &&
               get(o, "localFolder", c.localFolder) && get(o, "serverEnabled", c.serverEnabled) &&
-              get(o, "serverKind", kind) && get(o, "serverHost", c.serverHost) &&
-              get(o, "serverPort", c.serverPort) && get(o, "serverUser", c.serverUser) &&
-              get(o, "serverKeyFile", c.serverKeyFile) && get(o, "serverPath", c.serverPath) &&
-              get(o, "driveEnabled", c.driveEnabled) && get(o, "driveFolder", c.driveFolder) &&
-              get(o, "driveClientID", c.driveClientID) && get(o, "autoBackup", c.autoBackup) &&
-              get(o, "intervalHours", c.intervalHours) && get(o, "skipOnBattery", c.skipOnBattery) &&
-              get(o, "alertAfterHours", c.alertAfterHours) && get(o, "keySaved", c.keySaved) &&
-              get(o, "keepDays", c.keepDays);
+              get(o, "serverKind", kind) && get(o, "serverHost", c.serverHost) && get(o, "serverPort", c.serverPort) &&
+              get(o, "serverUser", c.serverUser) && get(o, "serverKeyFile", c.serverKeyFile) &&
+              get(o, "serverPath", c.serverPath) && get(o, "driveEnabled", c.driveEnabled) &&
+              get(o, "driveFolder", c.driveFolder) && get(o, "driveClientID", c.driveClientID) &&
+              get(o, "autoBackup", c.autoBackup) && get(o, "intervalHours", c.intervalHours) &&
+              get(o, "skipOnBattery", c.skipOnBattery) && get(o, "alertAfterHours", c.alertAfterHours) &&
+              get(o, "keySaved", c.keySaved) && get(o, "keepDays", c.keepDays);
     if (!ok) return std::nullopt;
     auto k = ServerKinds::fromRaw(kind);
     if (!k) return std::nullopt;

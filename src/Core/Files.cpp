@@ -19,8 +19,10 @@ bool writeAtomic(const std::string& path, std::string_view bytes, mode_t mode, b
     for (size_t off = 0; ok && off < bytes.size();) {
         ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else off += static_cast<size_t>(w);
+        if (w <= 0)
+            ok = false;
+        else
+            off += static_cast<size_t>(w);
     }
     ok = ok && (!synced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
@@ -58,7 +60,7 @@ std::optional<std::string> readRegular(const std::string& path) {
     // Non-blocking, the open of a pipe returns at once; a regular file reads the same either way.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> out;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = readAll(fd);
     ::close(fd);
@@ -66,7 +68,7 @@ std::optional<std::string> readRegular(const std::string& path) {
 }
 
 Stamp stamp(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
     return Stamp{true, static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
                  static_cast<long long>(st.st_size), static_cast<unsigned long long>(st.st_ino)};

@@ -27,7 +27,8 @@ std::optional<Date> parseDate(std::string_view text) {
     char tail[64] = {};
     std::string str(text.substr(0, 63));
     int consumed = 0;
-    if (std::sscanf(str.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &Y, &M, &D, &h, &m, &s, &consumed) != 6) return std::nullopt;
+    if (std::sscanf(str.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &Y, &M, &D, &h, &m, &s, &consumed) != 6)
+        return std::nullopt;
     std::string rest = str.substr(consumed);
     if (!rest.empty() && rest[0] == '.') {
         size_t i = 1;
@@ -61,8 +62,10 @@ bool nestsTooDeep(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {

@@ -13,7 +13,7 @@ namespace JSONLines {
 namespace {
 
 class LineReader : public nlohmann::json_sax<json> {
-public:
+  public:
     explicit LineReader(LineFields& fields) : fields_(fields) {}
 
     bool null() override { return done(); }
@@ -23,11 +23,16 @@ public:
     bool number_float(number_float_t v, const string_t&) override { return number(json(v)); }
     bool string(string_t& v) override {
         if (atTop()) {
-            if (key_ == "path") fields_.path = std::move(v);
-            else if (key_ == "name") fields_.name = std::move(v);
-            else if (key_ == "type") fields_.type = std::move(v);
-            else if (key_ == "mtime") fields_.mtime = std::move(v);
-            else if ((key_ == "struct_type" || key_ == "message_type") && v == "node") fields_.isNode = true;
+            if (key_ == "path")
+                fields_.path = std::move(v);
+            else if (key_ == "name")
+                fields_.name = std::move(v);
+            else if (key_ == "type")
+                fields_.type = std::move(v);
+            else if (key_ == "mtime")
+                fields_.mtime = std::move(v);
+            else if ((key_ == "struct_type" || key_ == "message_type") && v == "node")
+                fields_.isNode = true;
         }
         return done();
     }
@@ -57,7 +62,7 @@ public:
 
     bool isObject() const { return isObject_; }
 
-private:
+  private:
     bool atTop() const { return depth_ == 1; }
     bool done() { return true; }
     bool number(const json& v) {
@@ -75,7 +80,7 @@ private:
 // general parser on a large folder's listing. It gives up (and the general parser decides) on
 // anything it does not handle itself; what it accepts is well-formed JSON.
 class FlatLineScanner {
-public:
+  public:
     explicit FlatLineScanner(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
 
     bool read(LineFields& fields) {
@@ -100,16 +105,21 @@ public:
         }
     }
 
-private:
+  private:
     bool readField(const std::string& key, LineFields& fields) {
         if (p_ < end_ && *p_ == '"') {
             std::string value;
             if (!readString(value)) return false;
-            if (key == "path") fields.path = std::move(value);
-            else if (key == "name") fields.name = std::move(value);
-            else if (key == "type") fields.type = std::move(value);
-            else if (key == "mtime") fields.mtime = std::move(value);
-            else if (key == "struct_type" || key == "message_type") fields.isNode = fields.isNode || value == "node";
+            if (key == "path")
+                fields.path = std::move(value);
+            else if (key == "name")
+                fields.name = std::move(value);
+            else if (key == "type")
+                fields.type = std::move(value);
+            else if (key == "mtime")
+                fields.mtime = std::move(value);
+            else if (key == "struct_type" || key == "message_type")
+                fields.isNode = fields.isNode || value == "node";
             return true;
         }
         if (key == "size" || key == "mode") {
@@ -169,14 +179,30 @@ private:
             if (c == '"') return true;
             if (c != '\\' || p_ == end_) return false;
             switch (*p_++) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     uint32_t c1;
                     if (!readHex4(c1)) return false;
@@ -190,7 +216,8 @@ private:
                     Utf8::append(out, c1);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
         }
     }
@@ -212,10 +239,14 @@ private:
         if (depth > 32 || p_ == end_) return false;
         std::string scratch;
         switch (*p_) {
-            case '"': return readString(scratch);
-            case 't': return readWord("true");
-            case 'f': return readWord("false");
-            case 'n': return readWord("null");
+            case '"':
+                return readString(scratch);
+            case 't':
+                return readWord("true");
+            case 'f':
+                return readWord("false");
+            case 'n':
+                return readWord("null");
             case '[': {
                 ++p_;
                 skipSpace();
@@ -244,7 +275,8 @@ private:
                     skipSpace();
                 }
             }
-            default: return readNumber(nullptr);
+            default:
+                return readNumber(nullptr);
         }
     }
 

@@ -1,9 +1,9 @@
 #include "Core/JSONValue.h"
 
 #include <charconv>
-#include <locale.h>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 
 namespace JSONValue {
@@ -51,8 +51,10 @@ size_t numberLength(std::string_view text) {
         return i > start;
     };
     if (i < text.size() && text[i] == '-') ++i;
-    if (i < text.size() && text[i] == '0') ++i;
-    else if (!digits()) return 0;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return 0;
     if (i < text.size() && text[i] == '.') {
         const size_t dot = i++;
         if (!digits()) return dot;

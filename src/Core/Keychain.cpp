@@ -40,14 +40,19 @@ const SecretSchema* schema() {
 
 int32_t statusOf(const GError* error) {
     int32_t base = 9000;
-    if (error->domain == SECRET_ERROR) base = 1000;
-    else if (error->domain == G_DBUS_ERROR) base = 2000;
-    else if (error->domain == G_IO_ERROR) base = 3000;
+    if (error->domain == SECRET_ERROR)
+        base = 1000;
+    else if (error->domain == G_DBUS_ERROR)
+        base = 2000;
+    else if (error->domain == G_IO_ERROR)
+        base = 3000;
     return -(base + error->code);
 }
 
 struct GObjectUnref {
-    void operator()(gpointer p) const { if (p) g_object_unref(p); }
+    void operator()(gpointer p) const {
+        if (p) g_object_unref(p);
+    }
 };
 template <typename T>
 using GRef = std::unique_ptr<T, GObjectUnref>;
@@ -71,14 +76,16 @@ struct Attributes {
 
 struct Value {
     SecretValue* value;
-    ~Value() { if (value) secret_value_unref(value); }
+    ~Value() {
+        if (value) secret_value_unref(value);
+    }
 };
 
 // One call's time limit: a cancellable that a watcher thread cancels once `timeout` has passed.
 // libsecret's synchronous calls wait on their own main context, so nothing else could end a prompt
 // that nobody answers.
 class Deadline {
-public:
+  public:
     Deadline() : cancellable_(g_cancellable_new()) {
         watcher_ = std::thread([this] {
             std::unique_lock lock(mutex_);
@@ -110,13 +117,15 @@ public:
             expired = expired_;
         }
         int32_t status = statusDismissed;
-        if (expired) status = statusTimedOut;
-        else if (error) status = statusOf(error);
+        if (expired)
+            status = statusTimedOut;
+        else if (error)
+            status = statusOf(error);
         if (error) g_error_free(error);
         throw KeychainError(status);
     }
 
-private:
+  private:
     GCancellable* cancellable_;
     std::mutex mutex_;
     std::condition_variable done_cv_;
@@ -152,7 +161,7 @@ void search(SecretService* svc, const std::string& account, Deadline& deadline, 
 void requireDefaultUnlocked(SecretService* svc, Deadline& deadline) {
     GError* error = nullptr;
     SecretCollection* c = secret_collection_for_alias_sync(svc, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
-                                                          deadline.cancellable(), &error);
+                                                           deadline.cancellable(), &error);
     if (error) deadline.fail(error);
     GRef<SecretCollection> collection(c);
     if (collection && secret_collection_get_locked(collection.get())) throw KeychainError(statusLocked);
@@ -163,7 +172,7 @@ std::string label(const std::string& account) { return "Quillmar \xE2\x80\x93 " 
 // Holds an exclusive flock on a file of the storage folder while a key is read, made and stored, so
 // that two processes starting at once agree on one key.
 class CreationLock {
-public:
+  public:
     explicit CreationLock(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return;  // an unwritable storage folder must not stop the key from being made
@@ -176,7 +185,7 @@ public:
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -255,8 +264,7 @@ void write(const std::string& text, const std::string& account) {
     }
     // One item per account: the first match takes the text, any further ones (left by another
     // program) go.
-    if (!secret_item_set_secret_sync(items.front(), value.value, deadline.cancellable(), &error))
-        deadline.fail(error);
+    if (!secret_item_set_secret_sync(items.front(), value.value, deadline.cancellable(), &error)) deadline.fail(error);
     for (size_t i = 1; i < items.size(); ++i) {
         if (!secret_item_delete_sync(items[i], deadline.cancellable(), &error)) deadline.fail(error);
     }

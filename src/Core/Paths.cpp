@@ -20,7 +20,8 @@ std::string stripLocal(std::string name) {
 const std::string& home() {
     static ProcessValue<std::string> value([] {
         if (const char* h = std::getenv("HOME"); h && *h) return std::string(h);
-        struct passwd pw{}, *result = nullptr;
+        struct passwd pw {
+        }, *result = nullptr;
         char buf[4096];
         if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result) return std::string(pw.pw_dir);
         return std::string("/");
@@ -56,7 +57,7 @@ std::optional<Volume> volume(const std::string& path) {
     std::filesystem::path p = path.empty() ? std::filesystem::path("/") : std::filesystem::path(path);
     if (p.is_relative()) p = std::filesystem::absolute(p);
     p = p.lexically_normal();
-    struct stat st{};
+    struct stat st {};
     while (::lstat(p.c_str(), &st) != 0) {
         if (p == p.root_path()) return std::nullopt;
         auto parent = p.parent_path();
@@ -68,7 +69,7 @@ std::optional<Volume> volume(const std::string& path) {
     // The mount point is the highest ancestor still on the same device.
     std::filesystem::path mount = std::filesystem::weakly_canonical(p);
     while (mount != mount.root_path()) {
-        struct stat up{};
+        struct stat up {};
         if (::stat(mount.parent_path().c_str(), &up) != 0 || up.st_dev != dev) break;
         mount = mount.parent_path();
     }

@@ -9,8 +9,7 @@ std::string attribute(const std::filesystem::path& supply, const char* name) {
     std::ifstream f(supply / name);
     std::string value;
     std::getline(f, value);
-    while (!value.empty() && (value.back() == '\n' || value.back() == ' ' || value.back() == '\r'))
-        value.pop_back();
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ' || value.back() == '\r')) value.pop_back();
     return value;
 }
 

@@ -16,9 +16,8 @@ namespace Preview {
 namespace {
 
 bool isHexPrefix(std::string_view text) {
-    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return text.size() == 8 && std::all_of(text.begin(), text.end(),
+                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string cacheHome() { return Paths::xdgFolder("XDG_CACHE_HOME", ".cache"); }

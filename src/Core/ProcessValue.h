@@ -16,7 +16,7 @@ namespace ProcessValues {
 void forgetAll();
 
 class Forgettable {
-public:
+  public:
     Forgettable();
     virtual ~Forgettable();
     Forgettable(const Forgettable&) = delete;
@@ -28,7 +28,7 @@ public:
 
 template <class T>
 class ProcessValue final : ProcessValues::Forgettable {
-public:
+  public:
     explicit ProcessValue(std::function<T()> make) : make_(std::move(make)) {}
 
     // Made by the first caller; the others wait for it, as with std::call_once.
@@ -41,7 +41,7 @@ public:
         return *made_.back();
     }
 
-private:
+  private:
     void forget() override { value_.store(nullptr, std::memory_order_release); }
 
     std::function<T()> make_;

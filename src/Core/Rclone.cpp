@@ -10,8 +10,8 @@
 
 #include "Core/Files.h"
 #include "Core/Keychain.h"
-#include "Core/ProcessValue.h"
 #include "Core/Paths.h"
+#include "Core/ProcessValue.h"
 #include "Core/Text.h"
 
 namespace Rclone {
@@ -103,7 +103,7 @@ std::optional<std::string> read() {
     const auto& key = configKey();
     if (!key) return std::nullopt;
     encrypted();
-    struct stat st{};
+    struct stat st {};
     if (::stat(configPath().c_str(), &st) != 0) return errno == ENOENT ? std::optional<std::string>("") : std::nullopt;
     auto text = Files::read(configPath());
     if (!text) return std::nullopt;
@@ -153,7 +153,7 @@ void encryptIfPlain() {
     if (!read) {
         // Only a missing file counts as empty: one that is there but cannot be read is left
         // alone, since writing over it would lose every remote it holds.
-        struct stat st{};
+        struct stat st {};
         if (::stat(configPath().c_str(), &st) == 0 || errno != ENOENT) return;
         read = "";
     }
@@ -186,8 +186,10 @@ ConfigEnvironment configEnvironment(const std::string& configFile) {
     if (const auto& key = configKey()) {
         ce.secret = OneShotSecret::create(*key);
         if (ce.secret) {
-            if (auto command = ce.secret->command()) ce.env["RCLONE_PASSWORD_COMMAND"] = *command;
-            else ce.secret.reset();
+            if (auto command = ce.secret->command())
+                ce.env["RCLONE_PASSWORD_COMMAND"] = *command;
+            else
+                ce.secret.reset();
         }
     }
     return ce;

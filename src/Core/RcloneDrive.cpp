@@ -30,7 +30,7 @@ RunningSignIn& runningSignIn() {
 }
 
 class SignInSlot {
-public:
+  public:
     explicit SignInSlot(ProcessHandle& handle) {
         auto& r = runningSignIn();
         std::unique_lock g(r.lock);
@@ -50,7 +50,7 @@ public:
     SignInSlot(const SignInSlot&) = delete;
     SignInSlot& operator=(const SignInSlot&) = delete;
 
-private:
+  private:
     ProcessHandle* mine_ = nullptr;
 };
 
@@ -79,7 +79,7 @@ ProcessResult runWithTimeouts(ProcessHandle& handle, std::vector<std::string> ar
 bool encryptedConfigReady() {
     encrypted();
     if (!configKey()) return false;
-    struct stat st{};
+    struct stat st {};
     if (::stat(configPath().c_str(), &st) != 0 && !ConfigFile::write("")) return false;
     auto text = Files::read(configPath());
     return text && ConfigFile::isEncrypted(*text);

@@ -51,8 +51,7 @@ std::string knownHostsPath();
 
 // The server section for `config`. `pass` is the obscured secret (SFTP, SMB, WebDAV: nothing when
 // no secret was typed); `secretKey` the S3 secret as typed. The caller has pinned the host keys.
-Entries serverSection(const AppConfig& config, const std::optional<std::string>& pass,
-                      const std::string& secretKey);
+Entries serverSection(const AppConfig& config, const std::optional<std::string>& pass, const std::string& secretKey);
 // The ssh-keyscan arguments for host and port.
 std::vector<std::string> keyscanArguments(const std::string& host, const std::string& port);
 // The key lines of ssh-keyscan's output (comments and empty lines dropped), each with its line feed;

@@ -100,23 +100,24 @@ std::optional<std::string> checkServerFields(const AppConfig& config) {
     };
     if (ServerKinds::hasPort(kind)) fields.emplace_back(Text::trimBlanks(config.serverPort), tr("Porta"));
     fields.emplace_back(Text::trimBlanks(config.serverUser), ServerKinds::userLabel(kind));
-    if (kind == ServerKind::sftp)
-        fields.emplace_back(config.serverKeyFile, tr("Chiave SSH, al posto della password"));
+    if (kind == ServerKind::sftp) fields.emplace_back(config.serverKeyFile, tr("Chiave SSH, al posto della password"));
     fields.emplace_back(config.serverPath, ServerKinds::pathLabel(kind));
     for (const auto& [value, label] : fields)
         if (auto message = checkTyped(value, label)) return message;
     return std::nullopt;
 }
 
-Entries serverSection(const AppConfig& config, const std::optional<std::string>& pass,
-                      const std::string& secretKey) {
+Entries serverSection(const AppConfig& config, const std::optional<std::string>& pass, const std::string& secretKey) {
     const std::string host = Text::trimBlanks(config.serverHost);
     const std::string port = Text::trimBlanks(config.serverPort);
     const std::string user = Text::trimBlanks(config.serverUser);
     Entries e;
     switch (config.serverKind) {
         case ServerKind::s3:
-            e = {{"type", "s3"}, {"provider", "Other"}, {"endpoint", host}, {"access_key_id", user},
+            e = {{"type", "s3"},
+                 {"provider", "Other"},
+                 {"endpoint", host},
+                 {"access_key_id", user},
                  {"secret_access_key", secretKey}};
             break;
         case ServerKind::webdav:
@@ -231,8 +232,9 @@ bool refusesLogin(std::string_view text) {
 std::string serverError(std::string_view text) {
     const std::string t = lowered(text);
     if (t.find("knownhosts") != std::string::npos)
-        return tr("Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, "
-                  "non collegarti da questa rete; altrimenti scollega e ricollega il server.");
+        return tr(
+            "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, "
+            "non collegarti da questa rete; altrimenti scollega e ricollega il server.");
     if (refusesLogin(t)) return tr("Accesso rifiutato: controlla utente e password.");
     if (containsAny(t, {"no such host", "connection refused", "timeout", "timed out", "network is unreachable",
                         "no route to host"}))

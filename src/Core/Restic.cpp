@@ -17,7 +17,7 @@
 namespace {
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -49,7 +49,8 @@ std::optional<std::string> unreachableServer(const std::vector<std::string>& lin
     static constexpr std::string_view lost = "error talking HTTP to rclone: ";
     std::optional<std::string> restic, rclone;
     for (const auto& line : lines) {
-        if (const size_t at = line.find(lost); at != std::string::npos && !restic) restic = line.substr(at + lost.size());
+        if (const size_t at = line.find(lost); at != std::string::npos && !restic)
+            restic = line.substr(at + lost.size());
         if (line.starts_with("rclone: ")) {
             static const std::regex stamp("rclone: ([0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} )?(.*)");
             std::smatch m;
@@ -110,17 +111,22 @@ bool Restic::isAvailable() const {
                 return false;
             return true;
         }
-        case DestinationID::drive: return Rclone::isConfigured();
-        case DestinationID::server: return Rclone::remotes().contains(Rclone::serverRemote);
+        case DestinationID::drive:
+            return Rclone::isConfigured();
+        case DestinationID::server:
+            return Rclone::remotes().contains(Rclone::serverRemote);
     }
     return false;
 }
 
 std::string Restic::unavailableMessage() const {
     switch (dest) {
-        case DestinationID::local: return tr("Disco non collegato");
-        case DestinationID::drive: return tr("Google Drive non collegato");
-        case DestinationID::server: return tr("Server non collegato");
+        case DestinationID::local:
+            return tr("Disco non collegato");
+        case DestinationID::drive:
+            return tr("Google Drive non collegato");
+        case DestinationID::server:
+            return tr("Server non collegato");
     }
     return {};
 }
@@ -205,8 +211,7 @@ Environment Restic::environment(const std::string& resticPath, const std::string
 }
 
 std::vector<std::string> Restic::arguments(const std::vector<std::string>& args,
-                                           const std::optional<std::string>& rclonePath,
-                                           std::chrono::seconds timeout) {
+                                           const std::optional<std::string>& rclonePath, std::chrono::seconds timeout) {
     if (!rclonePath) return args;
     // restic's own rclone command line, with rclone's timeouts: by default rclone waits five minutes
     // on a silent connection and tries each call ten times, on top of restic's own retries.
@@ -238,8 +243,9 @@ ProcessResult Restic::run(ProcessHandle& handle, const std::vector<std::string>&
         Rclone::ConfigEnvironment ce = Rclone::configEnvironment();
         for (const auto& [k, v] : ce.env) env[k] = v;
         BackendWatch watch(3 * remoteTimeout());
-        result = runProcess(handle, *restic, arguments(command, rclone), env, password, onLine, outputFd,
-                            [&watch](const std::string& line) { return watch.observe(line, BackendWatch::Clock::now()); });
+        result =
+            runProcess(handle, *restic, arguments(command, rclone), env, password, onLine, outputFd,
+                       [&watch](const std::string& line) { return watch.observe(line, BackendWatch::Clock::now()); });
         // `ce` (and the pipe it holds) lives until here.
         result.status = ResticStatus::classify(result.status, result.errorOutput);
         if (watch.gaveUp() && result.status != ResticStatus::ok) result.status = ResticStatus::serverSilent;
@@ -259,10 +265,14 @@ RepositoryFiles repositoryFiles(const std::vector<std::string>& paths) {
         const auto slash = path.find('/');
         const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        if (path == "config") found.config = true;
-        else if (folder == "keys" && std::regex_match(name, id)) ++found.keys;
-        else if ((folder == "snapshots" || folder == "index") && std::regex_match(name, id)) ++found.data;
-        else if (folder == "locks" && !name.empty()) ++found.locks;
+        if (path == "config")
+            found.config = true;
+        else if (folder == "keys" && std::regex_match(name, id))
+            ++found.keys;
+        else if ((folder == "snapshots" || folder == "index") && std::regex_match(name, id))
+            ++found.data;
+        else if (folder == "locks" && !name.empty())
+            ++found.locks;
     }
     return found;
 }
@@ -459,14 +469,18 @@ std::optional<int64_t> Restic::repositorySize(ProcessHandle& handle) const {
 
 ResticError Restic::describe(const ProcessResult& result) {
     switch (result.status) {
-        case ResticStatus::wrongPassword: return {tr("Chiave di cifratura errata per questa destinazione")};
-        case ResticStatus::locked: return {tr("Destinazione occupata da un'altra operazione")};
-        case ResticStatus::noRepository: return {tr("Nessun backup presente in questa destinazione")};
+        case ResticStatus::wrongPassword:
+            return {tr("Chiave di cifratura errata per questa destinazione")};
+        case ResticStatus::locked:
+            return {tr("Destinazione occupata da un'altra operazione")};
+        case ResticStatus::noRepository:
+            return {tr("Nessun backup presente in questa destinazione")};
         case ResticStatus::serverSilent: {
             const auto cause = BackendWatch::cause(result.errorOutput);
             return {cause ? tr("Il server non risponde più: %@", *cause) : tr("Il server non risponde più")};
         }
-        default: break;
+        default:
+            break;
     }
     if (contains(result.errorOutput, "knownhosts"))
         return {tr("Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato")};

@@ -75,7 +75,7 @@ std::chrono::seconds remoteTimeout();
 // on failing for `patience` means the server is gone for this run; so does any failure after restic
 // has given up by itself ("Fatal: …"), since it would only be waiting to remove its lock.
 class BackendWatch {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     explicit BackendWatch(std::chrono::seconds patience) : patience_(patience) {}
     // One line of standard error, read at `now`; true once the run should be stopped.
@@ -85,7 +85,7 @@ public:
     // "connection refused"); else restic's; nothing when the text holds neither.
     static std::optional<std::string> cause(std::string_view errorOutput);
 
-private:
+  private:
     std::chrono::seconds patience_;
     struct Failing {
         Clock::time_point since, last;

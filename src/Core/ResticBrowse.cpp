@@ -16,8 +16,8 @@
 #include "Core/Text.h"
 #include "Core/Utf8.h"
 
-using nlohmann::json;
 using JSONLines::LineFields;
+using nlohmann::json;
 
 size_t std::hash<Node>::operator()(const Node& node) const noexcept {
     size_t h = std::hash<std::string>{}(node.path);
@@ -40,7 +40,8 @@ void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) keyed.push_back({foldersFirst && !nodes[i].isDir, Collation::sortKey(nodes[i].name), i});
+    for (size_t i = 0; i < nodes.size(); ++i)
+        keyed.push_back({foldersFirst && !nodes[i].isDir, Collation::sortKey(nodes[i].name), i});
     // Sort keys compare as unsigned bytes, which std::string does.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.notDir != b.notDir) return !a.notDir;
@@ -77,7 +78,8 @@ Node nodeFrom(const json& object, std::string path, std::string name) {
     node.size = JSONValue::int64(object, "size");
     node.mode = modeFromRestic(JSONValue::int64(object, "mode"));
     auto mtime = object.find("mtime");
-    if (mtime != object.end() && mtime->is_string()) node.modified = JSONFile::parseDate(mtime->get_ref<const std::string&>());
+    if (mtime != object.end() && mtime->is_string())
+        node.modified = JSONFile::parseDate(mtime->get_ref<const std::string&>());
     return node;
 }
 
@@ -162,12 +164,18 @@ uint32_t modeFromRestic(int64_t mode) {
                        setuid = 1u << 23, setgid = 1u << 22, charDevice = 1u << 21, sticky = 1u << 20,
                        irregular = 1u << 19;
     uint32_t type = S_IFREG;
-    if (go & dir) type = S_IFDIR;
-    else if (go & symlink) type = S_IFLNK;
-    else if (go & device) type = (go & charDevice) ? S_IFCHR : S_IFBLK;
-    else if (go & pipe) type = S_IFIFO;
-    else if (go & socket) type = S_IFSOCK;
-    else if (go & (charDevice | irregular)) return 0;
+    if (go & dir)
+        type = S_IFDIR;
+    else if (go & symlink)
+        type = S_IFLNK;
+    else if (go & device)
+        type = (go & charDevice) ? S_IFCHR : S_IFBLK;
+    else if (go & pipe)
+        type = S_IFIFO;
+    else if (go & socket)
+        type = S_IFSOCK;
+    else if (go & (charDevice | irregular))
+        return 0;
     uint32_t out = type | (go & 0777);
     if (go & setuid) out |= S_ISUID;
     if (go & setgid) out |= S_ISGID;
@@ -203,7 +211,8 @@ bool isPlainAbsolutePath(std::string_view path) {
     size_t start = 1;
     for (;;) {
         const size_t slash = path.find('/', start);
-        const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const std::string_view part =
+            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (!isPlainName(part)) return false;
         if (slash == std::string_view::npos) return true;
         start = slash + 1;
@@ -223,7 +232,7 @@ namespace {
 
 // The nodes of a folder's listing in restic's order, built a line at a time.
 class ListReader {
-public:
+  public:
     // restic's JSON shows the listed path itself with its odd bytes replaced, like every other.
     explicit ListReader(std::string_view path) : path_(withoutTrailingSlash(path)), listed_(Utf8::asShown(path_)) {}
 
@@ -260,7 +269,7 @@ public:
         return std::move(nodes_);
     }
 
-private:
+  private:
     std::string path_;
     std::string listed_;
     std::vector<Node> nodes_;
@@ -376,7 +385,8 @@ std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const 
     const ProcessResult result =
         run(handle, listArguments(snapshot, path), [&reader](const std::string& line) { reader.line(line); });
     // restic 0.14 ends with 0 and an empty listing for a snapshot id it does not know.
-    if (result.status != 0 || (reader.lines() == 0 && result.errorOutput.find("no matching ID found") != std::string::npos))
+    if (result.status != 0 ||
+        (reader.lines() == 0 && result.errorOutput.find("no matching ID found") != std::string::npos))
         return std::unexpected(describe(result));
     // Names that are not UTF-8 reach the JSON with their odd bytes replaced; restic's plain listing
     // of the same folder has them as they are.
@@ -413,9 +423,8 @@ ResticBrowse::Run runner(const Restic& restic) {
 }
 
 ResticBrowse::RunLines lineRunner(const Restic& restic) {
-    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args, const ResticBrowse::LineSink& onLine) {
-        return restic.run(handle, args, onLine);
-    };
+    return [&restic](ProcessHandle& handle, const std::vector<std::string>& args,
+                     const ResticBrowse::LineSink& onLine) { return restic.run(handle, args, onLine); };
 }
 
 ResticBrowse::RunToFile fileRunner(const Restic& restic) {

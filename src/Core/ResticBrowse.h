@@ -91,8 +91,7 @@ std::vector<Node> parseList(std::string_view output, std::string_view path, std:
 std::vector<std::string> findArguments(const std::string& snapshot, const std::string& term);
 // The matches whose own name contains `term` (case-insensitive), at most `findLimit`, by name.
 // Nothing when the output is not a JSON array of objects.
-std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term,
-                                           std::string_view plain = {});
+std::optional<std::vector<Node>> parseFind(std::string_view output, std::string_view term, std::string_view plain = {});
 
 // Restores `path` (absolute, as in the snapshot) under `staging`, keeping the whole path.
 std::vector<std::string> restoreArguments(const std::string& snapshot, const std::string& path,
@@ -108,12 +107,12 @@ struct TreeSize {
 TreeSize parseTreeSize(std::string_view output, std::string_view path);
 // The same, one line at a time as restic writes them: nothing of the listing is kept.
 class TreeSizeReader {
-public:
+  public:
     explicit TreeSizeReader(std::string_view path);
     void add(std::string_view line);
     const TreeSize& total() const { return total_; }
 
-private:
+  private:
     std::string root_, prefix_;
     TreeSize total_;
 };

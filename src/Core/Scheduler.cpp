@@ -14,7 +14,7 @@ namespace {
 const std::string timerUnit = std::string(label) + ".timer";
 
 bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 

@@ -10,8 +10,8 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -114,9 +114,7 @@ std::optional<pid_t> ProcessHandle::runningChild() const {
 
 namespace {
 
-bool isToolVariable(std::string_view entry) {
-    return entry.starts_with("RESTIC_") || entry.starts_with("RCLONE_");
-}
+bool isToolVariable(std::string_view entry) { return entry.starts_with("RESTIC_") || entry.starts_with("RCLONE_"); }
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -195,7 +193,7 @@ int startChild(void* arg) {
     ChildStart& start = *static_cast<ChildStart*>(arg);
     // Every signal is still blocked here (the parent blocked them around the clone): none of our
     // handlers may run on this shared memory, so every disposition goes back to its default first.
-    struct sigaction byDefault{};
+    struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     for (int sig = 1; sig < _NSIG; ++sig)
         if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &byDefault, nullptr);
@@ -211,8 +209,8 @@ int startChild(void* arg) {
 
     int in = start.input >= 0 ? start.input : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (in < 0) childFails(start, errno);
-    int out = start.output >= 0 ? start.output
-                                : ::open(start.outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int out =
+        start.output >= 0 ? start.output : ::open(start.outputPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (out < 0) childFails(start, errno);
     int err = start.errorOutput >= 0 ? start.errorOutput : out;
     // Above the standard slots first, so that no dup2 below overwrites a source still to be copied.
@@ -266,8 +264,8 @@ std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& la
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::clone(startChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                              &start);
+    const pid_t pid =
+        ::clone(startChild, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::munmap(stack, stackSize);
@@ -291,7 +289,7 @@ namespace {
 // whole group are killed, and a little later the wait for its pipes is given up (something that left
 // the group may still hold them).
 class StopGuard {
-public:
+  public:
     StopGuard(ChildProcess& child, ProcessHandle* handle)
         : child_(child), handle_(handle), started_(std::chrono::steady_clock::now()) {}
 
@@ -316,7 +314,7 @@ public:
         return killed_ && now - killedAt_ >= std::chrono::seconds(2);
     }
 
-private:
+  private:
     // The earliest stop; a handle cancelled before this child started counts from its start, when
     // `attach` interrupted it.
     std::optional<std::chrono::steady_clock::time_point> stoppedAt() const {
@@ -415,8 +413,10 @@ ProcessResult runProcess(ProcessHandle& cancel, const std::string& path, const s
             ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
             if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (r <= 0) {
-                if (i == 0) closeFd(out.read);
-                else closeFd(err.read);
+                if (i == 0)
+                    closeFd(out.read);
+                else
+                    closeFd(err.read);
                 fds[i].fd = -1;
                 --open;
                 continue;
@@ -443,10 +443,14 @@ ProcessResult runProcess(ProcessHandle& cancel, const std::string& path, const s
     // A stopped child can end before what it started, which then waits on its own: restic before
     // its rclone, which goes on waiting for a silent server as long as its own timeouts allow.
     int status = child->wait(stop.stopped());
-    if (status == -1) result.status = -1;
-    else if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-    else result.status = -1;
+    if (status == -1)
+        result.status = -1;
+    else if (WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.status = 128 + WTERMSIG(status);
+    else
+        result.status = -1;
     result.output = Text::decodeUtf8Lossy(collected);
     result.errorOutput = Text::decodeUtf8Lossy(errors);
     return result;
@@ -513,14 +517,13 @@ std::optional<std::string> OneShotSecret::command(const std::string& executable,
 
 std::optional<std::string> OneShotSecret::command() const { return command(Paths::executable(), path_); }
 
-
 std::optional<std::string> OneShotSecret::take(const std::string& path) {
     // Exactly "<storage folder>/k-<UUID>": no other folder, no "..", no extra components.
     const std::string prefix = Paths::support() + "/k-";
     if (!path.starts_with(prefix) || !Text::isUUID(std::string_view(path).substr(prefix.size()))) return std::nullopt;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
@@ -558,13 +561,15 @@ void OneShotSecret::removeStale(std::chrono::system_clock::time_point now) {
         if (!candidate) continue;
         // Birth time where the file system keeps it, else the last change of content; an item whose
         // age cannot be read at all is left alone rather than taken for ancient.
-        struct statx sx{};
-        if (::statx(AT_FDCWD, entry.path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0)
-            continue;
+        struct statx sx {};
+        if (::statx(AT_FDCWD, entry.path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0) continue;
         statx_timestamp ts{};
-        if (sx.stx_mask & STATX_BTIME) ts = sx.stx_btime;
-        else if (sx.stx_mask & STATX_MTIME) ts = sx.stx_mtime;
-        else continue;
+        if (sx.stx_mask & STATX_BTIME)
+            ts = sx.stx_btime;
+        else if (sx.stx_mask & STATX_MTIME)
+            ts = sx.stx_mtime;
+        else
+            continue;
         const auto created = std::chrono::system_clock::time_point(std::chrono::seconds(ts.tv_sec));
         if (now - created > std::chrono::seconds(60)) ::unlink(entry.path().c_str());
     }
@@ -589,7 +594,7 @@ std::vector<std::string> candidates(const std::string& name) {
 std::optional<std::string> find(const std::string& name, const std::vector<std::string>& folders) {
     for (const auto& folder : folders) {
         std::string p = folder + "/" + name;
-        struct stat st{};
+        struct stat st {};
         if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0) return p;
     }
     return std::nullopt;

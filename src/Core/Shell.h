@@ -21,7 +21,7 @@ struct ProcessResult {
 // A launched child as the handle sees it. Signals go through a pidfd where the kernel has one, and
 // never after the child has been reaped, so a reused process id is never hit.
 class ChildProcess {
-public:
+  public:
     ChildProcess(pid_t pid, int pidfd);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -40,7 +40,7 @@ public:
     // the ended child still holds the group's id.
     int wait(bool endGroup = false);
 
-private:
+  private:
     const pid_t pid_;
     const int pidfd_;
     mutable std::mutex mutex_;
@@ -54,7 +54,7 @@ private:
 inline constexpr std::chrono::seconds stopGrace{5};
 
 class ProcessHandle {
-public:
+  public:
     // Stores the child; interrupts it at once when the handle is already cancelled.
     void attach(std::shared_ptr<ChildProcess> child);
     // Sets the cancelled flag and interrupts the current child (SIGINT) if it still runs. The runner
@@ -66,7 +66,7 @@ public:
     // The process id of the attached child while it has not been reaped.
     std::optional<pid_t> runningChild() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::shared_ptr<ChildProcess> process_;
     bool isCancelled_ = false;
@@ -125,7 +125,7 @@ std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& la
 
 // A secret parked in a named pipe of the storage folder until one reader takes it.
 class OneShotSecret {
-public:
+  public:
     static std::unique_ptr<OneShotSecret> create(const std::string& secret);
     ~OneShotSecret();
     OneShotSecret(const OneShotSecret&) = delete;
@@ -146,7 +146,7 @@ public:
 
     static std::string newUUID();
 
-private:
+  private:
     OneShotSecret(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     std::string path_;
     int fd_;

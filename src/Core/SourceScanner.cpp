@@ -17,7 +17,6 @@
 #include <unistd.h>
 #include <unordered_set>
 
-
 namespace SourceScanner {
 
 namespace {
@@ -118,13 +117,13 @@ bool readEntries(Frame& frame) {
 }
 
 std::optional<Identity> identityOf(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 class Walk {
-public:
+  public:
     Walk(const Patterns& patterns, std::stop_token stop, unsigned workers)
         : patterns_(patterns), stop_(std::move(stop)), workers_(workers) {}
 
@@ -164,7 +163,7 @@ public:
         return total_;
     }
 
-private:
+  private:
     void work() {
         std::vector<Frame> stack(1);
         std::vector<int64_t> counted;  // the size each counted entry adds, in order, not yet shared
@@ -251,7 +250,7 @@ private:
             unsigned char type = entry->d_type;
             int64_t adds = 0;
             if (type == DT_REG || type == DT_UNKNOWN) {
-                struct statx st{};
+                struct statx st {};
                 if (::statx(frame.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                             STATX_TYPE | STATX_SIZE | STATX_NLINK | STATX_INO, &st) == 0) {
                     if (S_ISREG(st.stx_mode)) {

@@ -120,7 +120,7 @@ std::string canonical(int folder, const std::string& given) {
 // locks on one file in the storage folder, a byte per place; they belong to the open file and go with
 // it, so a restore that was killed holds nothing.
 class PlaceLock {
-public:
+  public:
     // False when another restore holds the place. Without a storage folder to lock in, the restore
     // goes ahead unlocked, as it goes ahead without a record.
     bool take(const std::string& place) {
@@ -136,7 +136,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bool lock(const std::string& place, bool exclusive) {
         // FNV-1a: the same byte for the same place in every process and every build.
         uint64_t hash = 14695981039346656037ULL;
@@ -204,8 +204,8 @@ struct Record {
 std::string encode(const Record& r) {
     std::string out;
     for (const std::string& field :
-         {std::string(recordTag), std::to_string(r.owner.pid), r.owner.started, r.owner.boot, r.token, r.staging, r.item,
-          r.finalPath, r.stagedRel, std::to_string(r.into.dev), std::to_string(r.into.ino)}) {
+         {std::string(recordTag), std::to_string(r.owner.pid), r.owner.started, r.owner.boot, r.token, r.staging,
+          r.item, r.finalPath, r.stagedRel, std::to_string(r.into.dev), std::to_string(r.into.ino)}) {
         out += field;
         out += '\0';
     }
@@ -274,7 +274,7 @@ bool clearStaging(int anchor, const std::string& name, int folder) {
 // The staging folder of one restore, with its record; both go when it goes, unless it keeps
 // originals that could not be put back.
 class Staging {
-public:
+  public:
     static std::expected<std::unique_ptr<Staging>, std::string> make(int anchor, const std::string& anchorPath,
                                                                      Record record) {
         auto staging = std::unique_ptr<Staging>(new Staging);
@@ -292,7 +292,9 @@ public:
             if (!Files::writeAtomic(staging->record_, encode(record))) staging->record_.clear();
             if (::mkdirat(anchor, staging->name_.c_str(), 0700) == 0) {
                 staging->folder_ = openFolder(anchor, staging->name_, O_RDONLY);
-                if (!staging->folder_) return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(errno)));
+                if (!staging->folder_)
+                    return std::unexpected(
+                        tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(errno)));
                 staging->id = TreeMerge::idOf(staging->folder_.get()).value_or(FileId{});
                 staging->mark(record.token);
                 return staging;
@@ -301,14 +303,17 @@ public:
             if (!staging->record_.empty()) ::unlink(staging->record_.c_str());
             staging->record_.clear();
             if (error != EEXIST)
-                return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(error)));
+                return std::unexpected(
+                    tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(error)));
         }
         return std::unexpected(tr("Impossibile preparare il ripristino in %@: %@", anchorPath, systemError(EEXIST)));
     }
     ~Staging() {
         if (kept_) return;
-        if (folder_) clearStaging(anchor_.get(), name_, folder_.get());
-        else ::unlinkat(anchor_.get(), name_.c_str(), AT_REMOVEDIR);
+        if (folder_)
+            clearStaging(anchor_.get(), name_, folder_.get());
+        else
+            ::unlinkat(anchor_.get(), name_.c_str(), AT_REMOVEDIR);
         if (!record_.empty()) ::unlink(record_.c_str());
     }
     // Leaves the folder and its record for a later start: they hold originals.
@@ -318,7 +323,7 @@ public:
     std::string path;
     FileId id;
 
-private:
+  private:
     Staging() = default;
     void mark(const std::string& token) const {
         const int fd = ::openat(folder_.get(), markerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -386,8 +391,8 @@ Ownership examine(const std::string& staging, const std::string& token, Fd& anch
         // be in there. Anything else makes it a folder that cannot be told apart.
         const auto names = TreeMerge::namesIn(folder.get());
         if (!names || *names != std::vector<std::string>{markerName}) return Ownership::notOurs;
-        const bool removed = ::unlinkat(folder.get(), markerName, 0) == 0 &&
-                             ::unlinkat(anchor.get(), name.c_str(), AT_REMOVEDIR) == 0;
+        const bool removed =
+            ::unlinkat(folder.get(), markerName, 0) == 0 && ::unlinkat(anchor.get(), name.c_str(), AT_REMOVEDIR) == 0;
         return removed ? Ownership::emptied : Ownership::notOurs;
     }
     if (got < 0 || std::string_view(buffer, static_cast<size_t>(got)) != token) return Ownership::notOurs;
@@ -482,9 +487,9 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     // not be able to climb out of the staging folder or name anything but one item, nor take the
     // name of the staging folder's own entries.
     const auto parts = components(node.path);
-    const bool reserved = !parts.empty() && (parts.front() == markerName || parts.front() == TreeMerge::asideName ||
-                                             parts.front() == TreeMerge::placedName ||
-                                             parts.front() == TreeMerge::doneName);
+    const bool reserved =
+        !parts.empty() && (parts.front() == markerName || parts.front() == TreeMerge::asideName ||
+                           parts.front() == TreeMerge::placedName || parts.front() == TreeMerge::doneName);
     if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name || reserved)
         return failed(tr("Percorso non valido nella versione: %@", node.path));
 
@@ -570,8 +575,8 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     if (!from || ::fstatat(from.get(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0) {
         // A path as restic's JSON shows a name that is not UTF-8 names nothing in the snapshot.
         if (node.path.find("\xEF\xBF\xBD") != std::string::npos)
-            return failed(tr("Impossibile ripristinare %@: il nome contiene caratteri che restic non riporta esatti",
-                             node.path));
+            return failed(
+                tr("Impossibile ripristinare %@: il nome contiene caratteri che restic non riporta esatti", node.path));
         return failed(tr("Elemento non presente nella versione: %@", node.path));
     }
 
@@ -601,7 +606,8 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     }
     Failure failure{outcome.kind == TreeMerge::Outcome::Kind::stopped ? tr("Ripristino interrotto") : outcome.error,
                     outcome.kind == TreeMerge::Outcome::Kind::stopped};
-    if (outcome.undone.stuck > 0) failure.message += " " + tr("Alcuni elementi ripristinati sono rimasti al loro posto.");
+    if (outcome.undone.stuck > 0)
+        failure.message += " " + tr("Alcuni elementi ripristinati sono rimasti al loro posto.");
     if (outcome.undone.kept > 0) {
         staging.keep();
         failure.message += " " + keptText({staging.path});
@@ -628,10 +634,15 @@ std::vector<Interrupted> removeLeftovers() {
             Fd anchor, staging;
             bool finished = false;
             switch (examine(record->staging, record->token, anchor, staging)) {
-            case Ownership::gone:
-            case Ownership::emptied: interrupted.removed = true; break;
-            case Ownership::notOurs: break;
-            case Ownership::ours: finished = recover(*record, anchor.get(), staging.get(), interrupted); break;
+                case Ownership::gone:
+                case Ownership::emptied:
+                    interrupted.removed = true;
+                    break;
+                case Ownership::notOurs:
+                    break;
+                case Ownership::ours:
+                    finished = recover(*record, anchor.get(), staging.get(), interrupted);
+                    break;
             }
             if (!finished) out.push_back(interrupted);
             // A record whose folder keeps originals stays, for the next start to try again.
@@ -645,12 +656,12 @@ std::vector<Interrupted> removeLeftovers() {
 
 std::optional<std::string> interruptedText(const std::vector<Interrupted>& interrupted) {
     if (interrupted.empty()) return std::nullopt;
-    std::string text =
-        interrupted.size() == 1
-            ? tr("Il ripristino di %@ non è stato completato: l'app si è chiusa prima della fine. Ripetilo dalla pagina Ripristina.",
-                 Text::decodeUtf8Lossy(lastComponent(interrupted.front().item)))
-            : tr("%lld ripristini non sono stati completati: l'app si è chiusa prima della fine. Ripetili dalla pagina Ripristina.",
-                 static_cast<long long>(interrupted.size()));
+    std::string text = interrupted.size() == 1 ? tr("Il ripristino di %@ non è stato completato: l'app si è chiusa "
+                                                    "prima della fine. Ripetilo dalla pagina Ripristina.",
+                                                    Text::decodeUtf8Lossy(lastComponent(interrupted.front().item)))
+                                               : tr("%lld ripristini non sono stati completati: l'app si è chiusa "
+                                                    "prima della fine. Ripetili dalla pagina Ripristina.",
+                                                    static_cast<long long>(interrupted.size()));
     std::vector<std::string> keeping;
     for (const auto& i : interrupted)
         if (i.kept > 0) keeping.push_back(i.staging);

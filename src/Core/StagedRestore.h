@@ -77,10 +77,10 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const ResticBrowse::
 
 // A restore that its process did not live to finish.
 struct Interrupted {
-    std::string item;     // the snapshot path of the item
-    std::string staging;  // its staging folder
-    bool removed = false; // the staging folder was provably ours and is gone
-    size_t kept = 0;      // originals that could not be put back: still inside the staging folder
+    std::string item;      // the snapshot path of the item
+    std::string staging;   // its staging folder
+    bool removed = false;  // the staging folder was provably ours and is gone
+    size_t kept = 0;       // originals that could not be put back: still inside the staging folder
 };
 // The folder of records, in the storage folder.
 std::string recordsFolder();

@@ -18,11 +18,16 @@ namespace Outcomes {
 
 std::string rawValue(Outcome outcome) {
     switch (outcome) {
-        case Outcome::ok: return "ok";
-        case Outcome::warning: return "warning";
-        case Outcome::failed: return "failed";
-        case Outcome::skipped: return "skipped";
-        case Outcome::cancelled: return "cancelled";
+        case Outcome::ok:
+            return "ok";
+        case Outcome::warning:
+            return "warning";
+        case Outcome::failed:
+            return "failed";
+        case Outcome::skipped:
+            return "skipped";
+        case Outcome::cancelled:
+            return "cancelled";
     }
     return "failed";
 }
@@ -82,7 +87,7 @@ bool RunStatus::isAlive(const std::string& ownExecutable, const std::string& loc
     if (!path || ownExecutable.empty() || baseName(*path) != baseName(ownExecutable)) return false;
     // A reused pid of another instance of this program (the application, a secret hand-over) is not a
     // backup: only the backup process holds the run lock.
-    struct stat st{};
+    struct stat st {};
     if (::stat(lockPath.c_str(), &st) != 0) return false;
     return holdsRunLock(pid, st.st_ino);
 }
@@ -101,7 +106,6 @@ bool isAbsent(const json& o, const char* key) {
     auto it = o.find(key);
     return it == o.end() || it->is_null();
 }
-
 
 json encodeDates(const std::map<std::string, JSONFile::Date>& dates) {
     json out = json::object();
@@ -130,7 +134,7 @@ void appendToLog(const std::string& line) {
     const int fd = ::open(Paths::supportFile("backup.log").c_str(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         for (size_t off = 0; off < line.size();) {
             const ssize_t n = ::write(fd, line.data() + off, line.size() - off);
@@ -192,11 +196,9 @@ std::optional<RunStatus> decodeStatus(const json& o) {
     if (!o.is_object()) return std::nullopt;
     RunStatus s;
     int64_t pid = 0;
-    if (!(get(o, "pid", pid) && get(o, "startedAt", s.startedAt) &&
-          get(o, "destination", s.destination) && get(o, "phase", s.phase) &&
-          get(o, "percent", s.percent) && get(o, "filesDone", s.filesDone) &&
-          get(o, "totalFiles", s.totalFiles) && get(o, "bytesDone", s.bytesDone) &&
-          get(o, "totalBytes", s.totalBytes)))
+    if (!(get(o, "pid", pid) && get(o, "startedAt", s.startedAt) && get(o, "destination", s.destination) &&
+          get(o, "phase", s.phase) && get(o, "percent", s.percent) && get(o, "filesDone", s.filesDone) &&
+          get(o, "totalFiles", s.totalFiles) && get(o, "bytesDone", s.bytesDone) && get(o, "totalBytes", s.totalBytes)))
         return std::nullopt;
     if (pid < INT32_MIN || pid > INT32_MAX) return std::nullopt;
     s.pid = static_cast<int32_t>(pid);
@@ -217,11 +219,9 @@ std::optional<RunRecord> decodeRecord(const json& o) {
     if (!o.is_object()) return std::nullopt;
     RunRecord r;
     std::string outcome;
-    if (!(get(o, "id", r.id) && Text::isUUID(r.id) && get(o, "date", r.date) &&
-          get(o, "destination", r.destination) && get(o, "outcome", outcome) &&
-          get(o, "message", r.message) && get(o, "filesNew", r.filesNew) &&
-          get(o, "filesChanged", r.filesChanged) && get(o, "dataAdded", r.dataAdded) &&
-          get(o, "duration", r.duration)))
+    if (!(get(o, "id", r.id) && Text::isUUID(r.id) && get(o, "date", r.date) && get(o, "destination", r.destination) &&
+          get(o, "outcome", outcome) && get(o, "message", r.message) && get(o, "filesNew", r.filesNew) &&
+          get(o, "filesChanged", r.filesChanged) && get(o, "dataAdded", r.dataAdded) && get(o, "duration", r.duration)))
         return std::nullopt;
     auto parsed = Outcomes::fromRaw(outcome);
     if (!parsed) return std::nullopt;

@@ -18,8 +18,7 @@
 enum class Outcome { ok, warning, failed, skipped, cancelled };
 
 namespace Outcomes {
-inline constexpr Outcome all[] = {Outcome::ok, Outcome::warning, Outcome::failed, Outcome::skipped,
-                                  Outcome::cancelled};
+inline constexpr Outcome all[] = {Outcome::ok, Outcome::warning, Outcome::failed, Outcome::skipped, Outcome::cancelled};
 std::string rawValue(Outcome outcome);
 std::optional<Outcome> fromRaw(std::string_view raw);
 // ok and warning: the run finished.

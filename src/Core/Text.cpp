@@ -40,10 +40,16 @@ std::string decodeUtf8Lossy(std::string_view in) {
         size_t j = 1;
         bool ok = true;
         for (; j < len; ++j) {
-            if (i + j >= n) { ok = false; break; }
+            if (i + j >= n) {
+                ok = false;
+                break;
+            }
             const auto cc = static_cast<unsigned char>(in[i + j]);
             const unsigned char l = (j == 1) ? lo : 0x80, h = (j == 1) ? hi : 0xBF;
-            if (cc < l || cc > h) { ok = false; break; }
+            if (cc < l || cc > h) {
+                ok = false;
+                break;
+            }
         }
         if (ok) {
             out.append(in.substr(i, len));

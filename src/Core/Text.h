@@ -36,7 +36,9 @@ inline std::string arg(std::string_view s) { return std::string(s); }
 inline std::string arg(const char* s) { return std::string(s); }
 inline std::string arg(const std::string& s) { return s; }
 template <std::integral T>
-std::string arg(T v) { return std::to_string(static_cast<long long>(v)); }
+std::string arg(T v) {
+    return std::to_string(static_cast<long long>(v));
+}
 
 }  // namespace Text
 

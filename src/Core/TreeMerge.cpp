@@ -154,7 +154,7 @@ int exchangeFolders(int from, int to, const std::string& name, int ours) {
 // deep tree would run out of descriptors otherwise); one further up is opened again through ".."
 // when the walk climbs back to it, and must then be the very folder it came down through.
 class FolderPath {
-public:
+  public:
     FolderPath(int root, int access) : access_(access) {
         levels_.push_back({root, idOf(root).value_or(FileId{}), false});
     }
@@ -207,7 +207,7 @@ public:
         return ok;
     }
 
-private:
+  private:
     static constexpr size_t window = 16;
     struct Level {
         int fd;
@@ -222,7 +222,7 @@ private:
 // are made only where something is recorded; until then the levels below the last real one are
 // names only.
 class Mirror {
-public:
+  public:
     // An invalid `root` stands for a tree that is not there: walked by name only, with nothing in it.
     explicit Mirror(int root) : path_(root, O_RDONLY), absent_(root < 0) {}
     bool real() const { return !absent_ && pending_.empty(); }
@@ -254,7 +254,7 @@ public:
         return path_.fd();
     }
 
-private:
+  private:
     FolderPath path_;
     std::vector<std::string> pending_;
     bool absent_;
@@ -292,8 +292,9 @@ std::optional<ino_t> readRecord(int folder, const std::string& name) {
 }
 
 class Undoer {
-public:
-    Undoer(int staging, int from, int to, const Trust* trust) : staging_(staging), from_(from), to_(to), trust_(trust) {}
+  public:
+    Undoer(int staging, int from, int to, const Trust* trust)
+        : staging_(staging), from_(from), to_(to), trust_(trust) {}
 
     Undone run() {
         Fd aside = openFolder(staging_, asideName, O_RDONLY);
@@ -307,7 +308,7 @@ public:
         return undone_;
     }
 
-private:
+  private:
     void level(FolderPath& src, FolderPath& dst, Mirror& aside, Mirror& placed) {
         std::vector<std::string> folders;
         auto entries = [&](Mirror& mirror) {
@@ -323,7 +324,8 @@ private:
         // First what was recorded as moved in goes back into the staging folder (a folder exchanged
         // whole trades places again), then the originals set aside into the places that frees.
         for (const auto& name : entries(placed)) {
-            struct stat staged {}, there {};
+            struct stat staged {
+            }, there{};
             const bool inStaging = ::fstatat(src.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) == 0;
             const bool present = ::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
             const auto moved = readRecord(placed.fd(), name);
@@ -349,7 +351,8 @@ private:
             // A file that replaced the original carries no record of its own: standing where the
             // original was, and gone from the staging folder, it is the one moved in. Whoever could
             // have put something else there could as well have removed it.
-            struct stat there {}, staged {};
+            struct stat there {
+            }, staged{};
             if (::fstatat(dst.fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
                 const bool movedIn = ::fstatat(src.fd(), name.c_str(), &staged, AT_SYMLINK_NOFOLLOW) != 0;
                 if (!movedIn || S_ISDIR(there.st_mode) || moveEntry(dst.fd(), name, src.fd(), there) != 0) {
@@ -404,7 +407,7 @@ private:
 };
 
 class Merger {
-public:
+  public:
     Merger(const Move& m, int aside, int placed)
         : m_(m), src_(m.from, O_RDONLY), dst_(m.to, O_PATH), aside_(aside), placed_(placed) {}
 
@@ -421,7 +424,7 @@ public:
         return out;
     }
 
-private:
+  private:
     bool commit() {
         if (::renameat(m_.staging, placedName, m_.staging, doneName) == 0) return true;
         return fail(tr("Impossibile ripristinare %@: %@", display(m_.name), systemError(errno)));
@@ -468,8 +471,8 @@ private:
         const auto ours = restored ? listFolder(restored.get()) : std::nullopt;
         const auto theirs = original ? listFolder(original.get()) : std::nullopt;
         auto within = [&ours](const Listing& listing) {
-            return !listing.folders && std::includes(ours->names.begin(), ours->names.end(), listing.names.begin(),
-                                                     listing.names.end());
+            return !listing.folders &&
+                   std::includes(ours->names.begin(), ours->names.end(), listing.names.begin(), listing.names.end());
         };
         const auto originalId = original ? idOf(original.get()) : std::nullopt;
         if (!ours || ours->folders || !theirs || !within(*theirs) || !originalId) return false;
@@ -538,7 +541,8 @@ private:
             }
             if (S_ISDIR(there.st_mode)) {
                 if (m_.skip && *m_.skip == FileId{there.st_dev, there.st_ino}) return true;
-                if (!S_ISDIR(staged.st_mode)) return fail(tr("%@ è una cartella e non viene sostituita", display(name)));
+                if (!S_ISDIR(staged.st_mode))
+                    return fail(tr("%@ è una cartella e non viene sostituita", display(name)));
                 if (!recorded && !tried) {
                     tried = true;
                     if (!openUp(name, staged)) return failWith(name, errno);

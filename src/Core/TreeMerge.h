@@ -18,7 +18,7 @@ namespace TreeMerge {
 
 // An owned descriptor, closed when it goes.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     Fd(Fd&& other) noexcept : fd_(other.release()) {}
@@ -30,7 +30,7 @@ public:
     explicit operator bool() const { return fd_ >= 0; }
     int release();
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -79,22 +79,33 @@ std::optional<Units> render(const BackupJob& job) {
     // Type=oneshot keeps the timer from starting a second run while one is still going.
     units.service =
         "[Unit]\n"
-        "Description=" + *description + "\n"
+        "Description=" +
+        *description +
+        "\n"
         "\n"
         "[Service]\n"
         "Type=oneshot\n"
-        "ExecStart=" + *exec + "\n"
-        "Environment=" + *env + "\n"
+        "ExecStart=" +
+        *exec +
+        "\n"
+        "Environment=" +
+        *env +
+        "\n"
         "Nice=10\n"
         "IOSchedulingClass=idle\n"
         "StandardOutput=null\n"
-        "StandardError=append:" + *log + "\n";
+        "StandardError=append:" +
+        *log + "\n";
     units.timer =
         "[Unit]\n"
-        "Description=" + *description + "\n"
+        "Description=" +
+        *description +
+        "\n"
         "\n"
         "[Timer]\n"
-        "OnCalendar=" + calendar(job.intervalHours) + "\n"
+        "OnCalendar=" +
+        calendar(job.intervalHours) +
+        "\n"
         "Persistent=true\n"
         "\n"
         "[Install]\n"
@@ -102,9 +113,7 @@ std::optional<Units> render(const BackupJob& job) {
     return units;
 }
 
-std::string folder() {
-    return Paths::xdgFolder("XDG_CONFIG_HOME", ".config") + "/systemd/user";
-}
+std::string folder() { return Paths::xdgFolder("XDG_CONFIG_HOME", ".config") + "/systemd/user"; }
 
 int systemctl(const std::vector<std::string>& args) {
     // Only the system's own systemctl: it talks to the user manager, nothing bundled stands in.

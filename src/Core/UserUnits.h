@@ -22,8 +22,8 @@ std::string folder();
 struct BackupJob {
     std::string executable;  // started with "--backup"
     int64_t intervalHours = 1;
-    std::string errorLog;    // standard error is appended here
-    std::string dataHome;    // XDG_DATA_HOME of the job, so it finds the app's storage folder
+    std::string errorLog;  // standard error is appended here
+    std::string dataHome;  // XDG_DATA_HOME of the job, so it finds the app's storage folder
 };
 
 struct Units {

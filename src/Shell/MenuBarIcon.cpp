@@ -81,8 +81,10 @@ void paint(QPainter& painter, const QRectF& box, const QColor& color, bool busy,
     const QPointF c(units / 2, units / 2);
     for (const auto& [pen, wider] : {std::pair{halo, 1.4}, std::pair{std::optional<QColor>(color), 0.0}}) {
         if (!pen) continue;
-        if (busy) paintBusy(painter, c, *pen, wider);
-        else paintClock(painter, c, *pen, wider);
+        if (busy)
+            paintBusy(painter, c, *pen, wider);
+        else
+            paintClock(painter, c, *pen, wider);
     }
     painter.restore();
 }

@@ -17,7 +17,7 @@ class QQuickWindow;
 
 class QuickShellWindows : public QObject, public ShellWindows {
     Q_OBJECT
-public:
+  public:
     QuickShellWindows(AppModel& model, AppShell& shell, QObject* parent = nullptr);
     ~QuickShellWindows() override;
 
@@ -33,7 +33,7 @@ public:
     QQuickWindow* licensesWindow() const { return licenses_.get(); }
     QQuickWindow* panelWindow() const { return panel_.get(); }
 
-private:
+  private:
     // The view in `file` of the application's module, given the model when `withModel`, and the shell.
     std::unique_ptr<QQuickWindow> make(const char* file, bool withModel);
     static void bringForward(QQuickWindow& window);

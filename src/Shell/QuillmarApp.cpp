@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
             if (!instance.forward()) say(::tr("Quillmar è già in esecuzione."));
             return 0;
         case SingleInstance::Claim::unguarded:
-        case SingleInstance::Claim::first: break;
+        case SingleInstance::Claim::first:
+            break;
     }
 
     chooseRenderer();

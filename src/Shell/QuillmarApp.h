@@ -27,7 +27,7 @@ void prepare(QApplication& app);
 // clean-up runs as the application quits. The program makes it with the real services; the
 // end-to-end tests with stand-ins for the desktop's panels.
 class Windowed {
-public:
+  public:
     explicit Windowed(AppServices services);
     ~Windowed();
     Windowed(const Windowed&) = delete;
@@ -37,7 +37,7 @@ public:
     AppShell& shell() { return shell_; }
     QuickShellWindows& windows() { return windows_; }
 
-private:
+  private:
     // Declared in the order they are made; the tray goes first, the model last.
     AppModel model_;
     AppShell shell_;

@@ -12,7 +12,7 @@ class QLocalServer;
 
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr const char* lockName = "app.lock";
     static constexpr const char* socketName = "app.socket";
 
@@ -35,7 +35,7 @@ public:
 
     std::string socketPath() const { return folder_ + "/" + socketName; }
 
-private:
+  private:
     std::string folder_;
     int lock_ = -1;
     QLocalServer* server_ = nullptr;

@@ -28,15 +28,16 @@ TrayIcon::~TrayIcon() { delete menu_; }
 
 void TrayIcon::update() {
     icon_->setIcon(MenuBarIcon::icon(model_.isBusy()));
-    const auto items = AppCommands::trayItems(
-        MenuPanelText::primaryAction(model_.status(), model_.isBusy(), model_.config()));
+    const auto items =
+        AppCommands::trayItems(MenuPanelText::primaryAction(model_.status(), model_.isBusy(), model_.config()));
     // The menu keeps its actions and only their texts and states change: a status arrives every
     // second during a run, and an open menu must not lose what it shows.
     if (menu_->actions().size() != static_cast<qsizetype>(items.size())) {
         menu_->clear();
         for (const auto& item : items) {
             QAction* action = item.separator() ? menu_->addSeparator() : menu_->addAction(item.text);
-            connect(action, &QAction::triggered, &shell_, [this, action] { shell_.trigger(action->data().toString()); });
+            connect(action, &QAction::triggered, &shell_,
+                    [this, action] { shell_.trigger(action->data().toString()); });
         }
     }
     const QList<QAction*> actions = menu_->actions();

@@ -10,14 +10,14 @@ class QSystemTrayIcon;
 
 class TrayIcon : public QObject {
     Q_OBJECT
-public:
+  public:
     TrayIcon(AppModel& model, AppShell& shell, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     QSystemTrayIcon& icon() const { return *icon_; }
     QMenu& menu() const { return *menu_; }
 
-private:
+  private:
     // The icon and the menu's run / stop item follow the model.
     void update();
 

@@ -25,7 +25,7 @@ class ViewPresenter : public QObject {
     // Bound to the minute clock; until it is set, the model's own clock gives the time.
     Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY nowChanged)
 
-public:
+  public:
     using Member = void (AppModel::*)();
 
     AppModel* model() const { return model_; }
@@ -36,12 +36,12 @@ public:
     const QTimeZone& zone() const { return zone_; }
     void setZone(const QTimeZone& zone);
 
-signals:
+  signals:
     void modelChanged();
     void nowChanged();
     void changed();
 
-protected:
+  protected:
     ViewPresenter(std::initializer_list<Member> follows, QObject* parent);
     // The moment texts are composed for.
     QDateTime moment() const;
@@ -52,7 +52,7 @@ protected:
     // nothing more); without a model nothing happens.
     void editConfig(const std::function<void(AppConfig&)>& change);
 
-private:
+  private:
     QPointer<AppModel> model_;
     QDateTime now_;
     QTimeZone zone_ = QTimeZone::systemTimeZone();

@@ -13,7 +13,8 @@ std::chrono::system_clock::time_point timePoint(const QDateTime& moment) {
 QDateTime now(const QDateTime& shown, const AppModel* model) {
     if (shown.isValid()) return shown;
     if (model) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(model->services().now().time_since_epoch());
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(model->services().now().time_since_epoch());
         return QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc());
     }
     return QDateTime::currentDateTimeUtc();

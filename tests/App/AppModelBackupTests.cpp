@@ -65,13 +65,23 @@ TEST(AppModelBackup, AManualRunIsFollowedCancelledAndRecorded) {
     model.startBackup();
     ASSERT_EQ(desktop.launches.size(), 1u);
     ASSERT_TRUE(model.launching());
-    ASSERT_TRUE(QTest::qWaitFor([&] { model.poll(); return model.status().has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            model.poll();
+            return model.status().has_value();
+        },
+        60000));
     EXPECT_FALSE(model.launching());
     EXPECT_EQ(model.status()->destination, DestinationID::local);
     const pid_t pid = model.status()->pid;
 
     model.cancelBackup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { model.poll(); return !model.status().has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            model.poll();
+            return !model.status().has_value();
+        },
+        60000));
     ASSERT_FALSE(model.history().empty());
     EXPECT_EQ(model.history().front().outcome, Outcome::cancelled);
     EXPECT_EQ(model.history().front().destination, DestinationID::local);

@@ -30,7 +30,7 @@ struct FolderDialogs : Dialogs {
 };
 
 class AppModelConnectionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("connections-test-key", Keychain::repositoryKey);
@@ -91,7 +91,8 @@ TEST_F(AppModelConnectionsTest, SignInEnablesDriveAndAsksForItsQuota) {
     EXPECT_TRUE(model.config().driveEnabled);
     EXPECT_TRUE(ConfigStore::load().driveEnabled);
     EXPECT_TRUE(model.config().driveClientSecret.empty());
-    EXPECT_EQ(Rclone::remotes().at(Rclone::driveRemote).value("client_id", ""), "1234-stand.apps.googleusercontent.com");
+    EXPECT_EQ(Rclone::remotes().at(Rclone::driveRemote).value("client_id", ""),
+              "1234-stand.apps.googleusercontent.com");
     ASSERT_TRUE(model.repos().contains(DestinationID::drive));
     // The stand-in's Drive answers no quota: the request is made and publishes nothing.
     EXPECT_TRUE(QTest::qWaitFor([&] { return quota.count() > 0; }, 30000));

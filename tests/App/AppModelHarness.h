@@ -59,7 +59,8 @@ struct Launch {
 };
 
 struct Desktop {
-    std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::March / 2 / 2025} + std::chrono::hours(10);
+    std::chrono::system_clock::time_point now =
+        std::chrono::sys_days{std::chrono::March / 2 / 2025} + std::chrono::hours(10);
     bool access = true;
     bool launchSucceeds = true;
     int probes = 0;
@@ -85,13 +86,18 @@ struct Desktop {
         s.executable = "/opt/quillmar/quillmar";
         s.quit = [this] { ++quits; };
         s.exit = [this] { ++exits; };
-        s.fullDiskAccess = [this] { ++probes; return access; };
+        s.fullDiskAccess = [this] {
+            ++probes;
+            return access;
+        };
         s.openFullDiskAccessSettings = [this] { ++settingsOpened; };
         s.requestNotificationPermission = [this] { ++notificationRequests; };
         s.syncSchedule = [this](const AppConfig& c) { syncs.push_back(c); };
         s.keychainRead = [](const std::string& name) { return Keychain::read(account(name)); };
         s.keychainLoadOrCreate = [](const std::string& name) { return Keychain::loadOrCreate(account(name)); };
-        s.keychainWrite = [](const std::string& value, const std::string& name) { Keychain::write(value, account(name)); };
+        s.keychainWrite = [](const std::string& value, const std::string& name) {
+            Keychain::write(value, account(name));
+        };
         if (ownerAuth) s.ownerAuth = ownerAuth;
         s.pollInterval = std::chrono::hours(1);  // the tests poll themselves
         s.launchingFor = std::chrono::milliseconds(100);
@@ -154,7 +160,8 @@ struct FakeOwnerAuth : OwnerAuth {
     void authenticate(const QString& reason, std::function<void(bool)> done) override {
         reasons.push_back(reason);
         // The answer comes later, on the main thread, as the real prompt's does.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done, p = passes] { done(p); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [done, p = passes] { done(p); }, Qt::QueuedConnection);
     }
 };
 

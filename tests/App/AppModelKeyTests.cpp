@@ -26,7 +26,7 @@ using Harness::keyC;
 using Harness::withLocalRepository;
 
 class AppModelKeyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey(keyA, Keychain::repositoryKey);
@@ -193,7 +193,7 @@ TEST_F(AppModelKeyTest, KitIsSavedPrintedAndCopied) {
     EXPECT_TRUE(model.kitNotice()->text.startsWith("Il kit è salvato su questo Mac"));
     EXPECT_EQ(QString::fromStdString(TestSupport::readFile(kitPath)), model.recoveryKitText());
     EXPECT_NE(TestSupport::readFile(kitPath).find(keyA), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(kitPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

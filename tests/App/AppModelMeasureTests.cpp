@@ -17,7 +17,7 @@ struct FolderDialogs : Dialogs {
 };
 
 class AppModelMeasureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("measure-test-key", Keychain::repositoryKey);

@@ -46,7 +46,7 @@ sleep 1 while 1;
 std::string perl() { return std::filesystem::canonical("/usr/bin/perl").string(); }
 
 class AppModelPollTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("poll-test-key", Keychain::repositoryKey);
@@ -139,7 +139,8 @@ TEST_F(AppModelPollTest, HistoryIsPublishedOnlyWhenItsNewestRecordChanges) {
     // listed again, once, as after a run the poll saw.
     const std::string data = TestSupport::makeTempDir("data");
     TestSupport::writeFile(data + "/a.txt", "a");
-    const auto backup = TestSupport::restic(repo, "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
+    const auto backup =
+        TestSupport::restic(repo, "poll-test-key", {"backup", data, "--host", Paths::hostname(), "--tag", "quillmar"});
     ASSERT_EQ(backup.status, 0) << backup.errorOutput;
     StatusStore::append(okRecord("aaaaaaaa-0000-0000-0000-000000000001"));
     model.poll();
@@ -154,7 +155,8 @@ TEST_F(AppModelPollTest, HistoryIsPublishedOnlyWhenItsNewestRecordChanges) {
     // Only the newest id is compared.
     auto list = StatusStore::readHistory();
     list.front().message = "changed";
-    Files::writeAtomic(Paths::supportFile("history.json"), JSONFile::encode(nlohmann::json::array({StatusStore::encode(list.front())})));
+    Files::writeAtomic(Paths::supportFile("history.json"),
+                       JSONFile::encode(nlohmann::json::array({StatusStore::encode(list.front())})));
     model.poll();
     EXPECT_EQ(history.count(), 1);
 
@@ -169,7 +171,8 @@ TEST_F(AppModelPollTest, AStatusLeftByAProcessThatIsNoBackupIsIgnoredAndNeverSig
     // A running process that does not hold the run lock, named in a status left behind.
     auto sleeper = AppServices::real();
     const std::string marker = TestSupport::makeTempDir("sleeper") + "/pid";
-    ASSERT_TRUE(sleeper.startDetached("/usr/bin/perl", {"-e", "open(my $f, '>', $ARGV[0]); print $f $$; close $f; sleep 30", marker}));
+    ASSERT_TRUE(sleeper.startDetached("/usr/bin/perl",
+                                      {"-e", "open(my $f, '>', $ARGV[0]); print $f $$; close $f; sleep 30", marker}));
     ASSERT_TRUE(TestSupport::waitFor([&] { return !TestSupport::readFile(marker).empty(); }, 5s));
     const pid_t pid = std::stoi(TestSupport::readFile(marker));
 
@@ -315,7 +318,9 @@ TEST_F(AppModelPollTest, TheLocalDiskPluggedInOrOutIsSeenWithinMoments) {
         return it == model.repos().end() ? std::nullopt : std::optional(it->second);
     };
     const auto unplugged = [&] { return local() && local()->error == QString("Disco non collegato"); };
-    const auto plugged = [&] { return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1; };
+    const auto plugged = [&] {
+        return local() && !local()->error && !local()->loading && local()->snapshots.size() == 1;
+    };
     ASSERT_TRUE(unplugged());
 
     // Nothing but the kernel's word on the mounts refreshes it: the model polls once an hour here.

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using Harness::Desktop;
 
 class AppModelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Harness::ensureApplication(); }
     static bool backupAfterKit(const AppModel& m) { return m.backupAfterKit_; }
     Desktop desktop;
@@ -119,8 +119,10 @@ TEST_F(AppModelTest, SavedSizesAreDroppedWholeWhenAnyValueIsNotANumber) {
     for (const auto& c : cases) {
         {
             auto settings = Harness::userSettings();
-            if (c.stored.isValid()) settings->setValue("sourceSizes", c.stored);
-            else settings->remove("sourceSizes");
+            if (c.stored.isValid())
+                settings->setValue("sourceSizes", c.stored);
+            else
+                settings->remove("sourceSizes");
             settings->sync();
         }
         AppModel model(desktop.services());
@@ -154,8 +156,9 @@ TEST_F(AppModelTest, StartUpClearsTheCopyOfARestoreThatAKilledInstanceLeftAndSay
             for (;;) ::pause();
             return ProcessResult{};
         };
-        (void)StagedRestore::restore(TestSupport::uncancelled(), stuck, [](const ProcessResult&) { return std::string(); },
-                                     "deadbeef", Node{"/home/anna/Tesi.odt", "Tesi.odt", false, 0, std::nullopt}, folder);
+        (void)StagedRestore::restore(
+            TestSupport::uncancelled(), stuck, [](const ProcessResult&) { return std::string(); }, "deadbeef",
+            Node{"/home/anna/Tesi.odt", "Tesi.odt", false, 0, std::nullopt}, folder);
         ::_exit(0);
     }
     ASSERT_TRUE(TestSupport::waitFor([&] { return !std::filesystem::is_empty(folder); }, 10s));
@@ -248,7 +251,8 @@ TEST_F(AppModelTest, SectionsAndActionsKeepTheirRawValuesAndTitles) {
         titles << AppModel::title(s);
     }
     EXPECT_EQ(raw, QStringList({"overview", "restore", "sources", "destinations", "activity", "settings"}));
-    EXPECT_EQ(titles, QStringList({"Panoramica", "Ripristina", "Cartelle", "Destinazioni", "Attività", "Impostazioni"}));
+    EXPECT_EQ(titles,
+              QStringList({"Panoramica", "Ripristina", "Cartelle", "Destinazioni", "Attività", "Impostazioni"}));
     EXPECT_EQ(AppModel::gatedAction("measure"), AppModel::GatedAction::measure);
     EXPECT_EQ(AppModel::gatedAction("backups"), std::nullopt);
 }
@@ -353,7 +357,8 @@ TEST_F(AppModelTest, APendingActionRunsOnlyWithinNineHundredSecondsAndWithAccess
             auto settings = Harness::userSettings();
             settings->setValue("pendingAction", c.action);
             if (c.age) {
-                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>((desktop.now - *c.age).time_since_epoch());
+                const auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>((desktop.now - *c.age).time_since_epoch());
                 settings->setValue("pendingActionDate", QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc()));
             } else {
                 settings->remove("pendingActionDate");

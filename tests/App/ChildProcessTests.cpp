@@ -38,7 +38,9 @@ TEST(PoolChildren, EndWithTheApplicationWhileTheDetachedBackupLivesOn) {
     if (app == 0) {
         QThreadPool pool;
         pool.setExpiryTimeout(1);
-        pool.start([&] { runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "echo $$ > '" + longPid + "'; exec sleep 60"}); });
+        pool.start([&] {
+            runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "echo $$ > '" + longPid + "'; exec sleep 60"});
+        });
         // The manual backup, launched as the model launches it, from a pool thread that then ends.
         pool.start([&] {
             AppServices::real().startDetached("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 60", detachedPid});

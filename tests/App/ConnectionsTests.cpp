@@ -45,11 +45,14 @@ TEST(KeyTrial, TriesEnabledSetUpDestinationsInOrderAndStopsAtARefusal) {
     AppConfig config;
     config.localEnabled = config.driveEnabled = config.serverEnabled = true;
 
-    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k", probe({local, drive, server}, {{local, 12}, {drive, 0}, {server, 0}})), local);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k",
+                                probe({local, drive, server}, {{local, 12}, {drive, 0}, {server, 0}})),
+              local);
     EXPECT_EQ(tried, std::vector<DestinationID>{local});
 
     tried.clear();
-    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k", probe({local, drive, server}, {{local, 10}, {drive, -1}, {server, 12}})),
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k",
+                                probe({local, drive, server}, {{local, 10}, {drive, -1}, {server, 12}})),
               server);
     EXPECT_EQ(tried, (std::vector<DestinationID>{local, drive, server}));
 
@@ -59,7 +62,8 @@ TEST(KeyTrial, TriesEnabledSetUpDestinationsInOrderAndStopsAtARefusal) {
 
     tried.clear();
     config.localEnabled = config.driveEnabled = config.serverEnabled = false;
-    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k", probe({local, drive, server}, {})), std::nullopt);
+    EXPECT_EQ(KeyTrial::refusal(TestSupport::uncancelled(), config, "k", probe({local, drive, server}, {})),
+              std::nullopt);
     EXPECT_TRUE(tried.empty());
 
     // A trial cancelled (by the quit) asks no destination more, and refuses nothing.
@@ -86,7 +90,8 @@ TEST(Connections, SignInGetsTheClientFieldsWithoutBlanks) {
 
 TEST(Connections, QuotasOfTheConnectedRemotesOnly) {
     const std::string folder = TestSupport::makeTempDir("remote");
-    ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar]\ntype = local\ntoken = {}\n\n[quillmar-server]\ntype = local\n\n"));
+    ASSERT_TRUE(
+        Rclone::ConfigFile::write("[quillmar]\ntype = local\ntoken = {}\n\n[quillmar-server]\ntype = local\n\n"));
     AppConfig config;
     config.serverKind = ServerKind::sftp;
     const auto both = Connections::readQuotas(TestSupport::uncancelled(), true, true, config);

@@ -16,9 +16,9 @@ namespace {
 class StandInFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
+  public:
     QStringList shown;
-public slots:
+  public slots:
     void ShowItems(const QStringList& uris, const QString& startupId) {
         Q_UNUSED(startupId);
         shown << uris;
@@ -27,7 +27,8 @@ public slots:
 
 bool reveal(const QDBusConnection& bus, const QString& path, int& fallbacks) {
     bool done = false;
-    FileManager::showItems(bus, path, [&] { ++fallbacks; }, [&] { done = true; });
+    FileManager::showItems(
+        bus, path, [&] { ++fallbacks; }, [&] { done = true; });
     return Harness::processUntil([&] { return done; }, std::chrono::seconds(20));
 }
 

@@ -42,14 +42,16 @@ TEST(SpaceForecast, GrowthPerDayFollowsTheWindowTheCapAndTheOutcomes) {
         {"the same run is half of 18 GB or more", {run(48h, 10 * GB)}, 18 * GB, 0.0},
         {"no known size caps at half the largest number", {run(48h, 10 * GB)}, std::nullopt, 5.0 * GB},
         {"runs within 23 hours only", {run(1h, GB), run(23h, GB)}, 30 * GB, std::nullopt},
-        {"a capped first backup still fixes the span",
-         {run(24h, 2 * GB), run(96h, 40 * GB)}, 50 * GB, 0.5 * GB},
+        {"a capped first backup still fixes the span", {run(24h, 2 * GB), run(96h, 40 * GB)}, 50 * GB, 0.5 * GB},
         {"failed, skipped and cancelled runs do not count",
          {run(24h, GB, Outcome::failed), run(36h, GB, Outcome::skipped), run(72h, GB, Outcome::cancelled)},
-         30 * GB, std::nullopt},
+         30 * GB,
+         std::nullopt},
         {"warnings count", {run(24h, GB), run(48h, GB, Outcome::warning)}, 30 * GB, 1.0 * GB},
         {"other destinations do not count",
-         {run(24h, GB, Outcome::ok, DestinationID::drive), run(48h, 4 * GB)}, 30 * GB, 2.0 * GB},
+         {run(24h, GB, Outcome::ok, DestinationID::drive), run(48h, 4 * GB)},
+         30 * GB,
+         2.0 * GB},
         {"runs older than 30 days do not count", {run(24h * 31, GB)}, 30 * GB, std::nullopt},
         {"exactly 30 days is outside the window", {run(seconds(2'592'000), GB)}, 30 * GB, std::nullopt},
         {"empty history", {}, 30 * GB, std::nullopt},
@@ -124,8 +126,8 @@ TEST(SpaceForecast, TotalsFreeSpaceProjectionAndRetention) {
 
     const std::vector<Growth> repos{{100, 1.0}, {std::nullopt, 50.0}, {200, 0.5}};
     EXPECT_EQ(SpaceForecast::measuredProjection(-1, repos), std::nullopt);
-    EXPECT_EQ(SpaceForecast::measuredProjection(0, repos), 1925);      // 1825 days: 100 + 1825 beats 200 + 912
-    EXPECT_EQ(SpaceForecast::measuredProjection(100, repos), 250);     // 200 + 50 beats 100 + 100
+    EXPECT_EQ(SpaceForecast::measuredProjection(0, repos), 1925);        // 1825 days: 100 + 1825 beats 200 + 912
+    EXPECT_EQ(SpaceForecast::measuredProjection(100, repos), 250);       // 200 + 50 beats 100 + 100
     EXPECT_EQ(SpaceForecast::measuredProjection(30, {{10, 0.99}}), 39);  // truncated
     EXPECT_EQ(SpaceForecast::measuredProjection(30, {{std::nullopt, 5.0}}), std::nullopt);
     EXPECT_EQ(SpaceForecast::measuredProjection(std::numeric_limits<int64_t>::max(), {{1, 1e12}}),

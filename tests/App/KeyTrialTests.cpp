@@ -40,7 +40,7 @@ TEST(KeyTrial, DestinationsNotSetUpOrWithoutARepositoryDoNotRefuse) {
     AppConfig config;
     config.localEnabled = true;
     config.localFolder = TestSupport::home() + "/unplugged";  // the disk is not there
-    config.driveEnabled = true;                                 // no remote
+    config.driveEnabled = true;                               // no remote
     config.serverEnabled = true;
     config.serverPath = TestSupport::makeTempDir("server") + "/repo";  // no repository yet
     ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n\n"));

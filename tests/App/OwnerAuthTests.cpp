@@ -25,12 +25,8 @@ using namespace std::chrono_literals;
 TEST(OwnerAuth, PamRefusesAWrongPasswordAndACancelledPrompt) {
     const std::string user = Pam::currentUser();
     ASSERT_FALSE(user.empty());
-    const auto wrong = [](const std::string&) {
-        return std::optional<std::string>("certainly not the password");
-    };
-    const auto cancel = [](const std::string&) {
-        return std::optional<std::string>();
-    };
+    const auto wrong = [](const std::string&) { return std::optional<std::string>("certainly not the password"); };
+    const auto cancel = [](const std::string&) { return std::optional<std::string>(); };
     EXPECT_EQ(Pam::authenticate(user, wrong), Pam::Result::failed);
     EXPECT_EQ(Pam::authenticate(user, cancel), Pam::Result::failed);
     EXPECT_EQ(Pam::authenticate("", wrong), Pam::Result::unavailable);
@@ -79,7 +75,9 @@ TEST(OwnerAuth, PromptShowsTheReason) {
 }
 
 TEST(Dialogs, LocalFolderPanelStartsAtTheUsersRemovableMedia) {
-    const auto only = [](std::set<QString> present) { return [present](const QString& p) { return present.contains(p); }; };
+    const auto only = [](std::set<QString> present) {
+        return [present](const QString& p) { return present.contains(p); };
+    };
     EXPECT_EQ(Volumes::removableMediaStart("al", "/home/al", only({"/media/al", "/run/media/al"})), "/media/al");
     EXPECT_EQ(Volumes::removableMediaStart("al", "/home/al", only({"/run/media/al"})), "/run/media/al");
     EXPECT_EQ(Volumes::removableMediaStart("al", "/home/al", only({"/media"})), "/home/al");

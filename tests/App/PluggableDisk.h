@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "TestSupport.h"
 #include "Core/Paths.h"
+#include "TestSupport.h"
 
 class PluggableDisk {
-public:
+  public:
     const std::string folder = "/mnt/quillmar-disk";
 
     // Makes the disk and its repository under `key`, and leaves it unplugged. Skips the test where
@@ -23,7 +23,8 @@ public:
     void prepare(const std::string& key) {
         if (const auto refused = mounts_.enter()) GTEST_SKIP() << *refused;
         // /mnt as an empty folder of the system disk; ours alone.
-        if (!mounts_.bind(TestSupport::makeTempDir("mnt"), "/mnt")) GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+        if (!mounts_.bind(TestSupport::makeTempDir("mnt"), "/mnt"))
+            GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
         // A file system of its own that keeps its contents while the disk is unplugged.
         contents_ = TestSupport::makeTempDir("disk-contents");
         ASSERT_TRUE(mounts_.add("tmpfs", contents_, "tmpfs", 0, "size=64m")) << std::strerror(errno);
@@ -51,7 +52,7 @@ public:
         return true;
     }
 
-private:
+  private:
     TestSupport::PrivateMounts mounts_;
     std::string contents_;
 };

@@ -12,8 +12,8 @@
 #include "App/RecoveryKit.h"
 #include "App/SystemFonts.h"
 #include "AppModelHarness.h"
-#include "TestSupport.h"
 #include "Core/Paths.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -32,14 +32,18 @@ std::vector<Word> printedWords(const std::string& pdf) {
     std::vector<Word> out;
     for (const auto& m : word.globalMatch(QString::fromStdString(boxes.output))) {
         QString text = m.captured(3);
-        text.replace("&quot;", "\"").replace("&lt;", "<").replace("&gt;", ">").replace("&apos;", "'").replace("&amp;", "&");
+        text.replace("&quot;", "\"")
+            .replace("&lt;", "<")
+            .replace("&gt;", ">")
+            .replace("&apos;", "'")
+            .replace("&amp;", "&");
         out.push_back({text, m.captured(2).toDouble() - m.captured(1).toDouble()});
     }
     return out;
 }
 
 mode_t modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -97,9 +101,10 @@ TEST(RecoveryKit, NoticeTellsWhereTheKitLies) {
     using RecoveryKit::Notice;
     const Notice sameDisk{"Il kit è sullo stesso disco dei backup: chi trova il disco può leggerli. Spostalo altrove.",
                           true};
-    const Notice onThisMac{"Il kit è salvato su questo Mac: se il Mac si rompe o viene rubato va perso con lui. "
-                           "Copialo su una chiavetta o stampalo.",
-                           true};
+    const Notice onThisMac{
+        "Il kit è salvato su questo Mac: se il Mac si rompe o viene rubato va perso con lui. "
+        "Copialo su una chiavetta o stampalo.",
+        true};
 
     EXPECT_EQ(RecoveryKit::savedNotice(home + "/kit.txt", "", home), onThisMac);
     EXPECT_EQ(RecoveryKit::savedNotice(stick + "/kit.txt", "", home),
@@ -120,7 +125,8 @@ TEST(RecoveryKit, NoticeTellsWhereTheKitLies) {
     const RecoveryKit::VolumeOf split = [](const std::string& p) {
         return std::optional<Volume>(Volume{p.starts_with("/home/u/stick") ? dev_t(2) : dev_t(1), "/"});
     };
-    EXPECT_EQ(RecoveryKit::savedNotice("/home/u/stick/kit.txt", "", "/home/u", split).text, "Kit salvato in ~/stick/kit.txt.");
+    EXPECT_EQ(RecoveryKit::savedNotice("/home/u/stick/kit.txt", "", "/home/u", split).text,
+              "Kit salvato in ~/stick/kit.txt.");
     std::filesystem::remove_all(stick);
 }
 
@@ -194,7 +200,7 @@ TEST(RecoveryKit, AKitPrintedToAFileIsPrivate) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         RecoveryKit::print(RecoveryKit::text("studio", QDate(2026, 12, 18), "k3yK3yk3y", italian), printer);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(pdf.c_str(), &st), 0) << pdf;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << pdf;
         EXPECT_NE(TestSupport::sh("pdftotext '" + pdf + "' -").output.find("k3yK3yk3y"), std::string::npos);

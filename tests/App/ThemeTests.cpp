@@ -26,16 +26,24 @@ struct DateCase {
 
 TEST(Theme, PaletteMatchesItsSRGBValues) {
     const std::pair<Theme::Rgba, const char*> cases[] = {
-        {Theme::ground, "#ff103a3f"}, {Theme::amber, "#fffabd42"}, {Theme::mint, "#ff78e0b0"},
-        {Theme::coral, "#fffa806b"},  {Theme::ink, "#ff0a2124"},   {Theme::line, "#17ffffff"},
-        {Theme::groundGradient.top, "#ff174a50"},  {Theme::groundGradient.bottom, "#ff0b2d32"},
-        {Theme::sidebarGradient.top, "#ff0e3036"}, {Theme::sidebarGradient.bottom, "#ff051619"},
-        {Theme::amberGradient.top, "#ffffd470"},   {Theme::amberGradient.bottom, "#fff2a82e"},
-        {Theme::panelGradient.top, "#1bffffff"},   {Theme::panelGradient.bottom, "#0effffff"},
-        {Theme::rim.top, "#3dffffff"},             {Theme::rim.bottom, "#08ffffff"},
+        {Theme::ground, "#ff103a3f"},
+        {Theme::amber, "#fffabd42"},
+        {Theme::mint, "#ff78e0b0"},
+        {Theme::coral, "#fffa806b"},
+        {Theme::ink, "#ff0a2124"},
+        {Theme::line, "#17ffffff"},
+        {Theme::groundGradient.top, "#ff174a50"},
+        {Theme::groundGradient.bottom, "#ff0b2d32"},
+        {Theme::sidebarGradient.top, "#ff0e3036"},
+        {Theme::sidebarGradient.bottom, "#ff051619"},
+        {Theme::amberGradient.top, "#ffffd470"},
+        {Theme::amberGradient.bottom, "#fff2a82e"},
+        {Theme::panelGradient.top, "#1bffffff"},
+        {Theme::panelGradient.bottom, "#0effffff"},
+        {Theme::rim.top, "#3dffffff"},
+        {Theme::rim.bottom, "#08ffffff"},
     };
-    for (const auto& [rgba, hex] : cases)
-        EXPECT_EQ(rgba.color().name(QColor::HexArgb), QString(hex));
+    for (const auto& [rgba, hex] : cases) EXPECT_EQ(rgba.color().name(QColor::HexArgb), QString(hex));
 }
 
 TEST(Fmt, LocaleKeepsAnItalianUserLocaleAndOtherwiseUsesItalian) {
@@ -188,8 +196,8 @@ TEST(Fmt, BytesUseDecimalUnitsAndTheLocalesNumbers) {
 
 TEST(Fmt, OutcomeLabels) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ok", "Completato"},     {"warning", "Con avvisi"}, {"failed", "Non riuscito"},
-        {"skipped", "Saltato"},   {"cancelled", "Interrotto"}, {"mystery", "mystery"},
+        {"ok", "Completato"},   {"warning", "Con avvisi"},   {"failed", "Non riuscito"},
+        {"skipped", "Saltato"}, {"cancelled", "Interrotto"}, {"mystery", "mystery"},
     };
     for (const auto& [raw, expected] : cases) EXPECT_EQ(outcomeLabel(raw), QString(expected)) << raw;
 }

@@ -88,7 +88,7 @@ TEST(UpdateFeed, VersionsCompareByTheirNumbersThenTheirPreReleaseTag) {
         {"2.0-alpha", "2.0-beta", -1},
         {"2.0-beta.2", "2.0-beta.10", -1},
         {"2.1-beta", "2.0", 1},  // the numbers decide first
-        {"1.0", "0", 1},          // a build without a version runs "0"
+        {"1.0", "0", 1},         // a build without a version runs "0"
         {"0", "0", 0},
         {"99999999999999999999.0", "99999999999999999998.0", 1},  // no overflow
     };
@@ -110,8 +110,8 @@ TEST(UpdateFeed, EvaluateReadsOnlyAWholePlainFeed) {
     } cases[] = {
         {"newer with an https page", ok(R"({"version":"1.10","url":"https://quillmar.example/get"})"), "1.9",
          Kind::newer, "https://quillmar.example/get"},
-        {"newer, page over http", ok(R"({"version":"1.10","url":"http://quillmar.example/get"})"), "1.9",
-         Kind::newer, ""},
+        {"newer, page over http", ok(R"({"version":"1.10","url":"http://quillmar.example/get"})"), "1.9", Kind::newer,
+         ""},
         {"newer, page with a user", ok(R"({"version":"1.10","url":"https://me@quillmar.example/"})"), "1.9",
          Kind::newer, ""},
         {"newer, no page", ok(R"({"version":"1.10"})"), "1.9", Kind::newer, ""},
@@ -142,7 +142,8 @@ TEST(UpdateFeed, EvaluateReadsOnlyAWholePlainFeed) {
 }
 
 TEST(UpdateFeed, AlertTextsNameBothVersions) {
-    const auto newer = UpdateFeed::evaluate({std::nullopt, 200, R"({"version":"1.2","url":"https://q.example/"})", false}, "0");
+    const auto newer =
+        UpdateFeed::evaluate({std::nullopt, 200, R"({"version":"1.2","url":"https://q.example/"})", false}, "0");
     EXPECT_EQ(newer.title, "È disponibile Quillmar 1.2");
     EXPECT_EQ(newer.message, "Stai usando la versione 0.");
     EXPECT_EQ(newer.action, "Scarica");
@@ -160,7 +161,7 @@ namespace {
 
 // tests/support/feed_server.py on a free port, over HTTPS with a certificate of its own when asked.
 class FeedServer {
-public:
+  public:
     bool start(bool https) {
         folder = TestSupport::makeTempDir("feed");
         std::vector<std::string> args{TestSupport::sourceDir() + "/tests/support/feed_server.py", folder,
@@ -168,8 +169,8 @@ public:
         if (https) {
             const auto made = TestSupport::sh(
                 "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 "
-                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + folder + "/key.pem' -out '" + folder +
-                "/cert.pem' 2>&1");
+                "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                folder + "/key.pem' -out '" + folder + "/cert.pem' 2>&1");
             if (made.status != 0) {
                 ADD_FAILURE() << made.output;
                 return false;
@@ -200,7 +201,7 @@ public:
     std::string folder;
     int port = 0;
 
-private:
+  private:
     TestSupport::BackgroundProcess process_;
 };
 

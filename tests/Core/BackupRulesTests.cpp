@@ -120,7 +120,8 @@ TEST(BackupRules, APatternWithAControlCharacterIsLeftOutNotSplit) {
     EXPECT_EQ(file.leftOut, (Args{"Scaricati\n*", "~/Foto\r\n*", "tab\there", "esc\x1b", "nel\u0085*"}));
     EXPECT_EQ(leftOutMessage("Scaricati\n*"),
               "Esclusione ignorata perché contiene un a capo o un carattere di controllo: Scaricati\\n*");
-    EXPECT_EQ(leftOutMessage("esc\x1b"), "Esclusione ignorata perché contiene un a capo o un carattere di controllo: esc\\x1B");
+    EXPECT_EQ(leftOutMessage("esc\x1b"),
+              "Esclusione ignorata perché contiene un a capo o un carattere di controllo: esc\\x1B");
 }
 
 TEST(BackupRules, ARemoteFolderWithAControlCharacterIsRefused) {
@@ -243,7 +244,10 @@ TEST(BackupRules, KeepRules) {
         {30, 6, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
         {90, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "12"}, 604800},
         {365, 3, {"--keep-within", "24h", "--keep-hourly", "8", "--keep-daily", "30", "--keep-weekly", "52"}, 604800},
-        {1825, 12, {"--keep-within", "24h", "--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"}, 604800},
+        {1825,
+         12,
+         {"--keep-within", "24h", "--keep-hourly", "2", "--keep-daily", "30", "--keep-weekly", "260"},
+         604800},
         {31, 24, {"--keep-within", "24h", "--keep-daily", "30", "--keep-weekly", "4"}, 604800},
         {30, 5, {"--keep-within", "24h", "--keep-hourly", "4", "--keep-daily", "30"}, 604800},
         {30, 0, {"--keep-within", "24h", "--keep-hourly", "24", "--keep-daily", "30"}, 604800},
@@ -261,13 +265,9 @@ TEST(BackupRules, PruneCadence) {
         std::optional<seconds> sinceLastPrune;
         bool prune;
     } cases[] = {
-        {730, std::nullopt, true},
-        {730, days(6), false},
-        {730, seconds(604800), false},  // strictly more than a week
-        {730, seconds(604801), true},
-        {730, days(8), true},
-        {-1, hours(24), false},
-        {-1, hours(25), true},
+        {730, std::nullopt, true},    {730, days(6), false}, {730, seconds(604800), false},  // strictly more than a
+                                                                                             // week
+        {730, seconds(604801), true}, {730, days(8), true},  {-1, hours(24), false},        {-1, hours(25), true},
         {-1, std::nullopt, true},
     };
     for (const auto& c : cases) {
@@ -293,18 +293,14 @@ TEST(BackupRules, CheckCadenceAndDataSubset) {
         int week;
         std::string subset;
     } cases[] = {
-        {2025y / May / 12, 20, "1/20"},
-        {2025y / May / 11, 19, "20/20"},
-        {2026y / January / 1, 1, "2/20"},
+        {2025y / May / 12, 20, "1/20"},       {2025y / May / 11, 19, "20/20"},    {2026y / January / 1, 1, "2/20"},
         {2024y / December / 30, 1, "2/20"},  // belongs to the first week of 2025
-        {2020y / December / 31, 53, "14/20"},
-        {2021y / January / 3, 53, "14/20"},
-        {2027y / January / 1, 53, "14/20"},
+        {2020y / December / 31, 53, "14/20"}, {2021y / January / 3, 53, "14/20"}, {2027y / January / 1, 53, "14/20"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(weekOfYear(c.day), c.week) << static_cast<int>(c.day.year()) << "-"
-                                             << static_cast<unsigned>(c.day.month()) << "-"
-                                             << static_cast<unsigned>(c.day.day());
+        EXPECT_EQ(weekOfYear(c.day), c.week)
+            << static_cast<int>(c.day.year()) << "-" << static_cast<unsigned>(c.day.month()) << "-"
+            << static_cast<unsigned>(c.day.day());
         EXPECT_EQ(checkArguments(DestinationID::local, c.day), (Args{"check", "--read-data-subset", c.subset}));
     }
     EXPECT_EQ(checkArguments(DestinationID::drive, 2025y / May / 12), Args{"check"});
@@ -358,10 +354,13 @@ TEST(BackupRules, ARunKeptOutSpeaksOnlyOfAHolderThatLooksStuck) {
     } cases[] = {
         {"rewritten just now", "Copia dei file", seconds(1), std::nullopt},
         {"not quite an hour", "Verifica dell'integrità", minutes(59), std::nullopt},
-        {"an hour", "Copia dei file", hours(1), "Backup non avviato: un altro backup è fermo su \"Copia dei file\" da 1 ore"},
-        {"two days", "Connessione", hours(50), "Backup non avviato: un altro backup è fermo su \"Connessione\" da 2 giorni"},
-        {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato",
-         hours(3), "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 ore"},
+        {"an hour", "Copia dei file", hours(1),
+         "Backup non avviato: un altro backup è fermo su \"Copia dei file\" da 1 ore"},
+        {"two days", "Connessione", hours(50),
+         "Backup non avviato: un altro backup è fermo su \"Connessione\" da 2 giorni"},
+        {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato", hours(3),
+         "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 "
+         "ore"},
     };
     for (const auto& c : cases) {
         holder.phase = c.phase;
@@ -394,49 +393,77 @@ TEST(BackupRules, EndOfRunAlerts) {
         {"alerts off", {-1, false, {}, {failedServer}, {failedServer}, {}, t0}, {}, ""},
         {"cancelled run", {24, true, {}, {failedServer}, {failedServer}, {}, t0}, {}, ""},
         {"alert within a day (exactly 86400 s)",
-         {24, false, t0 - seconds(86400), {failedServer}, {failedServer}, {}, t0}, {}, ""},
+         {24, false, t0 - seconds(86400), {failedServer}, {failedServer}, {}, t0},
+         {},
+         ""},
         {"alert more than a day ago",
-         {24, false, t0 - seconds(86401), {failedServer}, {failedServer}, {}, t0}, "Backup non riuscito",
+         {24, false, t0 - seconds(86401), {failedServer}, {failedServer}, {}, t0},
+         "Backup non riuscito",
          "Server privato: Fatal: boom"},
         {"empty run", {24, false, {}, {}, {}, {}, t0}, {}, ""},
-        {"a failure comes first", {24, false, {}, {okDrive, failedServer}, {}, {}, t0}, "Backup non riuscito",
+        {"a failure comes first",
+         {24, false, {}, {okDrive, failedServer}, {}, {}, t0},
+         "Backup non riuscito",
          "Server privato: Fatal: boom"},
         {"a success: no alert", {24, false, {}, {skippedLocal, okDrive}, {}, {}, t0}, {}, ""},
         {"skipped, last success 30 h ago",
          {24, false, {}, {skippedLocal}, history({rec(D::drive, Outcome::ok, "Completato", t0 - hours(30))}), {}, t0},
-         "Nessun backup da 30 ore", "Disco esterno: Disco non collegato"},
+         "Nessun backup da 30 ore",
+         "Disco esterno: Disco non collegato"},
         {"skipped, last success 47 h ago",
-         {24, false, {}, {skippedLocal},
-          history({rec(D::drive, Outcome::warning, "Completato, ma", t0 - hours(47) - minutes(59))}), {}, t0},
-         "Nessun backup da 47 ore", "Disco esterno: Disco non collegato"},
+         {24,
+          false,
+          {},
+          {skippedLocal},
+          history({rec(D::drive, Outcome::warning, "Completato, ma", t0 - hours(47) - minutes(59))}),
+          {},
+          t0},
+         "Nessun backup da 47 ore",
+         "Disco esterno: Disco non collegato"},
         {"skipped, last success 50 h ago",
          {24, false, {}, {skippedLocal}, history({rec(D::drive, Outcome::ok, "Completato", t0 - hours(50))}), {}, t0},
-         "Nessun backup da 2 giorni", "Disco esterno: Disco non collegato"},
+         "Nessun backup da 2 giorni",
+         "Disco esterno: Disco non collegato"},
         {"skipped, last success 20 h ago",
          {24, false, {}, {skippedLocal}, history({rec(D::drive, Outcome::ok, "Completato", t0 - hours(20))}), {}, t0},
-         {}, ""},
+         {},
+         ""},
         {"a check record is not a backup",
-         {24, false, {}, {skippedLocal},
+         {24,
+          false,
+          {},
+          {skippedLocal},
           history({rec(D::local, Outcome::ok, "Nessun errore trovato", t0 - hours(2), "check"),
                    rec(D::local, Outcome::ok, "Completato", t0 - hours(30))}),
-          {}, t0},
-         "Nessun backup da 30 ore", "Disco esterno: Disco non collegato"},
+          {},
+          t0},
+         "Nessun backup da 30 ore",
+         "Disco esterno: Disco non collegato"},
         {"alertAfterHours 0, last success 10 minutes ago",
          {0, false, {}, {skippedLocal}, history({rec(D::drive, Outcome::ok, "Completato", t0 - minutes(10))}), {}, t0},
-         "Nessun backup da 1 ore", "Disco esterno: Disco non collegato"},
+         "Nessun backup da 1 ore",
+         "Disco esterno: Disco non collegato"},
         {"no success, the oldest backup older than the delay",
-         {24, false, {}, {skippedLocal},
+         {24,
+          false,
+          {},
+          {skippedLocal},
           history({rec(D::drive, Outcome::failed, "x", t0 - hours(30)),
                    rec(D::local, Outcome::cancelled, "Interrotto", t0 - hours(40))}),
-          {}, t0},
-         "Backup non eseguito", "Disco esterno: Disco non collegato"},
+          {},
+          t0},
+         "Backup non eseguito",
+         "Disco esterno: Disco non collegato"},
         // Repeated identical skips fold into one record dated by the latest run: the history alone
         // would always say "just now". The state keeps when the destination first went without.
         {"never backed up: one folded skip, first skipped three days ago",
-         {24, false, {}, {skippedLocal}, {skippedLocal}, t0 - hours(72), t0}, "Backup non eseguito",
+         {24, false, {}, {skippedLocal}, {skippedLocal}, t0 - hours(72), t0},
+         "Backup non eseguito",
          "Disco esterno: Disco non collegato"},
         {"never backed up, first skipped an hour ago",
-         {24, false, {}, {skippedLocal}, {skippedLocal}, t0 - hours(1), t0}, {}, ""},
+         {24, false, {}, {skippedLocal}, {skippedLocal}, t0 - hours(1), t0},
+         {},
+         ""},
         {"unreadable history: hours 0", {24, false, {}, {skippedLocal}, {}, {}, t0}, {}, ""},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <spawn.h>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -122,7 +122,6 @@ std::vector<pid_t> children(pid_t pid) {
 
 bool alive(pid_t pid) { return ::kill(pid, 0) == 0 && !readFile("/proc/" + std::to_string(pid) + "/stat").empty(); }
 
-
 // The subcommand of each restic that `pid` runs now ("init", "backup", ...).
 std::vector<std::string> resticCommands(pid_t pid) {
     std::vector<std::string> out;
@@ -167,7 +166,7 @@ std::string stallingExecutable(const std::string& word, const std::string& mark)
 }
 
 class BackupRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Keychain::write(repositoryKey, Keychain::repositoryKey);
         source = makeTempDir("src");
@@ -265,7 +264,8 @@ TEST_F(BackupRun, FirstBackupIntoAnEmptyFolder) {
     EXPECT_TRUE(state.lastPrune.contains("local"));
     EXPECT_TRUE(state.lastCheck.contains("local"));
     const std::string logText = readFile(Paths::supportFile("backup.log"));
-    EXPECT_TRUE(std::regex_search(logText, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] ok: Completato\n)")))
+    EXPECT_TRUE(
+        std::regex_search(logText, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] ok: Completato\n)")))
         << logText;
 
     // A second run finds the repository and adds nothing new.
@@ -286,13 +286,14 @@ TEST_F(BackupRun, ALaterRunOpensTheRepositoryThroughItsBackup) {
     std::string log;
     ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
     const std::string calls = makeTempDir("calls") + "/commands";
-    const std::string exe = executableWithRestic("printf '%s\\n' \"$*\" >> '" + calls + "'\nexec " +
-                                                 TestSupport::restic() + " \"$@\"\n");
+    const std::string exe =
+        executableWithRestic("printf '%s\\n' \"$*\" >> '" + calls + "'\nexec " + TestSupport::restic() + " \"$@\"\n");
     ASSERT_EQ(runBackup(exe, &log), 0) << log;
     std::vector<std::string> commands;
     for (std::istringstream lines(readFile(calls)); std::getline(lines, log);) {
         std::smatch m;
-        if (std::regex_search(log, m, std::regex("(^| )(cat|unlock|init|backup|forget|check)( |$)"))) commands.push_back(m[2]);
+        if (std::regex_search(log, m, std::regex("(^| )(cat|unlock|init|backup|forget|check)( |$)")))
+            commands.push_back(m[2]);
     }
     EXPECT_EQ(commands, (std::vector<std::string>{"backup", "forget", "backup", "forget"}));
 
@@ -323,8 +324,10 @@ TEST_F(BackupRun, ALaterRunOpensTheRepositoryThroughItsBackup) {
         EXPECT_EQ(records[1].outcome, Outcome::failed) << c.name;
         EXPECT_EQ(records[1].message, expected) << c.name;
         EXPECT_EQ(records[0].destination, DestinationID::server);
-        if (c.name == "another key") EXPECT_EQ(records[0].message, expected) << c.name;
-        else EXPECT_EQ(records[0].outcome, Outcome::ok) << c.name << ": " << records[0].message;
+        if (c.name == "another key")
+            EXPECT_EQ(records[0].message, expected) << c.name;
+        else
+            EXPECT_EQ(records[0].outcome, Outcome::ok) << c.name << ": " << records[0].message;
         c.undo();
     }
     ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << log;
@@ -340,7 +343,8 @@ TEST_F(BackupRun, TheStagingCopyOfARestoreRunningBesideItIsNeverSaved) {
     writeFile(source + "/.quillmar-restore-notes.txt", "mine");
     save();
     ASSERT_EQ(runBackup(), 0);
-    const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
+    const ProcessResult ls =
+        driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
     ASSERT_EQ(ls.status, 0) << ls.errorOutput;
     EXPECT_EQ(ls.output.find(".quillmar-restore-Xy12Ab"), std::string::npos) << ls.output;
     EXPECT_NE(ls.output.find(source + "/.quillmar-restore-notes.txt\n"), std::string::npos) << ls.output;
@@ -369,7 +373,8 @@ TEST_F(BackupRun, FirstBackupThroughThePrivateServer) {
     EXPECT_GT(records[0].dataAdded, 0);
     EXPECT_TRUE(fs::exists(server.root + "/Quillmar/host/config"));
 
-    const ProcessResult snaps = driver(DestinationID::server, config).run(TestSupport::uncancelled(), {"snapshots", "--json", "-q"});
+    const ProcessResult snaps =
+        driver(DestinationID::server, config).run(TestSupport::uncancelled(), {"snapshots", "--json", "-q"});
     ASSERT_EQ(snaps.status, 0) << snaps.errorOutput;
     const auto list = nlohmann::json::parse(snaps.output);
     ASSERT_EQ(list.size(), 1u);
@@ -385,7 +390,8 @@ TEST_F(BackupRun, AHostileSettingsFileNeitherCrashesNorHoldsTheRun) {
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"nested a hundred thousand levels deep",
          [&] {
-             writeFile(path, R"({"localEnabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+             writeFile(path,
+                       R"({"localEnabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
                        0600);
          }},
         {"a named pipe nobody writes", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
@@ -579,7 +585,8 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].outcome, Outcome::ok) << after[0].message;
     EXPECT_FALSE(fs::exists(Paths::supportFile("status.json")));
-    const ProcessResult locks = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"list", "locks", "-q", "--no-lock"});
+    const ProcessResult locks =
+        driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"list", "locks", "-q", "--no-lock"});
     EXPECT_EQ(locks.status, 0) << locks.errorOutput;
     EXPECT_EQ(locks.output, "");
     expectRepositorySound(DestinationID::local);
@@ -588,7 +595,7 @@ TEST_F(BackupRun, KilledRunDoesNotStopTheNext) {
 // A server that stops answering in the middle of a backup: paused, it keeps its connections open and
 // says nothing; killed, it refuses them.
 class ServerStopsAnswering : public BackupRun, public ::testing::WithParamInterface<std::string> {
-protected:
+  protected:
     void SetUp() override {
         BackupRun::SetUp();
         ASSERT_TRUE(server.start());
@@ -702,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ServerStopsAnswering, ::testing::Values("paused",
 // The backup process killed outright (SIGKILL, the OOM killer, the end of the session) at a moment of
 // its first run; the next run starts at once, as a timer or the user would start it.
 class KilledRun : public BackupRun, public ::testing::WithParamInterface<std::string> {
-protected:
+  protected:
     void SetUp() override {
         BackupRun::SetUp();
         // Orphans come to this process, which reaps them at once, as the session's manager does on a
@@ -792,7 +799,8 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
     fs::create_directories(linked);
     fs::create_directory_symlink(linked, TestSupport::home() + "/Backups");
     const std::vector<Layout> layouts = {
-        {"a name that reads as a pattern", source + "/disk [1] *?\\ $HOME", source + "/disk [1] *?\\ $HOME/Quillmar.backup"},
+        {"a name that reads as a pattern", source + "/disk [1] *?\\ $HOME",
+         source + "/disk [1] *?\\ $HOME/Quillmar.backup"},
         {"a link into the saved disk", TestSupport::home() + "/Backups", linked + "/Quillmar.backup"},
     };
     for (const auto& layout : layouts) {
@@ -803,7 +811,8 @@ TEST_F(BackupRun, TheLocalRepositoryIsNeverInItsOwnSnapshot) {
         ASSERT_EQ(runBackup(TestSupport::executable(), &log), 0) << layout.name << "\n" << log;
         ASSERT_TRUE(fs::exists(layout.repository + "/config")) << layout.name;
 
-        const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
+        const ProcessResult ls =
+            driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
         ASSERT_EQ(ls.status, 0) << ls.errorOutput;
         std::istringstream lines(ls.output);
         for (std::string line; std::getline(lines, line);) {
@@ -840,7 +849,8 @@ TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOr
     EXPECT_EQ(local.destination, DestinationID::local);
     EXPECT_EQ(local.outcome, Outcome::ok) << local.message;
     EXPECT_EQ(local.filesNew, 3) << "a.txt, docs/b.txt and what the broken pattern would have hidden";
-    const ProcessResult ls = driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
+    const ProcessResult ls =
+        driver(DestinationID::local, config).run(TestSupport::uncancelled(), {"ls", "latest", "-q"});
     ASSERT_EQ(ls.status, 0) << ls.errorOutput;
     for (const char* saved : {"/a.txt\n", "/docs/b.txt\n", "/Scaricati/film.mkv\n"})
         EXPECT_NE(ls.output.find(source + saved), std::string::npos) << saved << " is missing:\n" << ls.output;
@@ -850,15 +860,14 @@ TEST_F(BackupRun, LineBreaksInAHandEditedSettingsFileNeverBecomeASecondPatternOr
     const RunRecord& server = records[0];
     EXPECT_EQ(server.destination, DestinationID::server);
     EXPECT_EQ(server.outcome, Outcome::failed);
-    EXPECT_EQ(server.message,
-              "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
+    EXPECT_EQ(server.message, "Il campo «Cartella» contiene un a capo o un carattere di controllo: toglilo e riprova.");
     EXPECT_TRUE(fs::is_empty(serverFolder));
 
     // The log says what was left out, on one line of its own.
     const std::string logText = readFile(Paths::supportFile("backup.log"));
     EXPECT_TRUE(std::regex_search(logText, std::regex(R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ \[local\] warning: )"
-                                                       R"(Esclusione ignorata perché contiene un a capo o un carattere )"
-                                                       R"(di controllo: Scaricati\\n\*\n)")))
+                                                      R"(Esclusione ignorata perché contiene un a capo o un carattere )"
+                                                      R"(di controllo: Scaricati\\n\*\n)")))
         << logText;
     std::istringstream lines(logText);
     for (std::string line; std::getline(lines, line);)
@@ -873,12 +882,13 @@ TEST_F(BackupRun, KeyOnStandardInputOnlyAndAFailedDestinationDoesNotStopTheNext)
     writeFile(config.localFolder, "x");
     save();
     const std::string calls = makeTempDir("calls");
-    const std::string exe = executableWithRestic(
-        "d=$(mktemp -d '" + calls + "/call-XXXXXX')\n"
-        "printf '%s\\n' \"$@\" > \"$d/argv\"\n"
-        "env > \"$d/env\"\n"
-        "cat > \"$d/stdin\"\n"
-        "exec " + TestSupport::restic() + " \"$@\" < \"$d/stdin\"\n");
+    const std::string exe = executableWithRestic("d=$(mktemp -d '" + calls +
+                                                 "/call-XXXXXX')\n"
+                                                 "printf '%s\\n' \"$@\" > \"$d/argv\"\n"
+                                                 "env > \"$d/env\"\n"
+                                                 "cat > \"$d/stdin\"\n"
+                                                 "exec " +
+                                                 TestSupport::restic() + " \"$@\" < \"$d/stdin\"\n");
     std::string log;
     EXPECT_EQ(runBackup(exe, &log), 1) << log;
 
@@ -948,12 +958,20 @@ TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
     };
     const Case cases[] = {
         // A version made on purpose at 15:43, before an edit, and the next run's at 15:44.
-        {"default plan, a minute apart", 730, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"},
+        {"default plan, a minute apart",
+         730,
+         1,
+         {"2025-03-10 15:43:00", "2025-03-10 15:44:00"},
          {"2025-03-10 15:44:00", "2025-03-10 15:43:00"}},
-        {"a daily plan, the same day", 730, 24, {"2025-03-10 09:00:00", "2025-03-10 15:44:00"},
+        {"a daily plan, the same day",
+         730,
+         24,
+         {"2025-03-10 09:00:00", "2025-03-10 15:44:00"},
          {"2025-03-10 15:44:00", "2025-03-10 09:00:00"}},
         // Older than a day, the daily rule applies as before: the day's newest alone stays.
-        {"a daily plan, days apart", 730, 24,
+        {"a daily plan, days apart",
+         730,
+         24,
          {"2025-03-06 10:00:00", "2025-03-06 10:30:00", "2025-03-10 15:43:00", "2025-03-10 15:44:00"},
          {"2025-03-10 15:44:00", "2025-03-10 15:43:00", "2025-03-06 10:30:00"}},
         {"only the latest version", -1, 1, {"2025-03-10 15:43:00", "2025-03-10 15:44:00"}, {"2025-03-10 15:44:00"}},
@@ -969,10 +987,12 @@ TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
         ASSERT_EQ(restic.run(TestSupport::uncancelled(), {"init"}).status, 0);
         for (const char* time : c.made) {
             const ProcessResult made =
-                restic.run(TestSupport::uncancelled(), {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
+                restic.run(TestSupport::uncancelled(),
+                           {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, source});
             ASSERT_EQ(made.status, 0) << made.errorOutput;
         }
-        const BackupRules::Forget forget = BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
+        const BackupRules::Forget forget =
+            BackupRules::forget(config, std::nullopt, floor<seconds>(system_clock::now()));
         const ProcessResult forgot = restic.run(TestSupport::uncancelled(), forget.arguments);
         ASSERT_EQ(forgot.status, 0) << forgot.errorOutput;
 
@@ -993,7 +1013,7 @@ TEST(Retention, NothingOfTheLastDayIsRemovedButOnlyTheLatestKeepsOne) {
 
 // In this process, with a stand-in for the desktop's notifications and for the power supply.
 class EngineRun : public BackupRun {
-protected:
+  protected:
     void SetUp() override {
         BackupRun::SetUp();
         Notifications::setStandIn(Notifications::StandIn{[] { return true; },

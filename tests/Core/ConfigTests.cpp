@@ -73,7 +73,7 @@ TEST(ConfigStore, SaveWritesSortedKeysWithoutSecretAndRoundTrips) {
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_LT(text.find("\"alertAfterHours\""), text.find("\"autoBackup\"")) << "keys sorted in the file itself";
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(configPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -106,9 +106,11 @@ TEST(AppConfig, DefaultsLabelsAndRepositories) {
 }
 
 TEST(Paths, HostnameRuleSupportFolderAndVolume) {
-    for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
-             {"mac.local", "mac"}, {"a.local.b", "a.b"}, {"x.localdomain", "xdomain"}, {"plain", "plain"},
-             {"A.LOCAL", "A.LOCAL"}}) {
+    for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{{"mac.local", "mac"},
+                                                                           {"a.local.b", "a.b"},
+                                                                           {"x.localdomain", "xdomain"},
+                                                                           {"plain", "plain"},
+                                                                           {"A.LOCAL", "A.LOCAL"}}) {
         EXPECT_EQ(Paths::stripLocal(in), out) << in;
     }
     // A folder left open by something else is closed again on first use.
@@ -116,7 +118,7 @@ TEST(Paths, HostnameRuleSupportFolderAndVolume) {
     std::filesystem::create_directories(expected);
     ::chmod(expected.c_str(), 0755);
     EXPECT_EQ(Paths::support(), expected);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(Paths::support().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -161,7 +163,9 @@ bool returnsAtOnceFromAPipe(const std::string& path, Read read) {
 }
 
 // An object holding one array nested `depth` levels deep.
-std::string nested(int depth) { return R"({"localEnabled": true, "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+std::string nested(int depth) {
+    return R"({"localEnabled": true, "x": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
 
 }  // namespace
 

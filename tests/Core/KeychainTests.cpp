@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <set>
 #include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,7 +33,8 @@ size_t itemCount(const std::string& acct) {
     SecretService* svc = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     EXPECT_TRUE(svc) << (error ? error->message : "");
     if (!svc) return 0;
-    GHashTable* attrs = secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
+    GHashTable* attrs =
+        secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
     GList* items = secret_service_search_sync(svc, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
     EXPECT_EQ(error, nullptr) << (error ? error->message : "");
     const size_t n = g_list_length(items);
@@ -43,9 +44,7 @@ size_t itemCount(const std::string& acct) {
     return n;
 }
 
-bool fromAlphabet(const std::string& key) {
-    return key.find_first_not_of(Keychain::keyAlphabet) == std::string::npos;
-}
+bool fromAlphabet(const std::string& key) { return key.find_first_not_of(Keychain::keyAlphabet) == std::string::npos; }
 
 }  // namespace
 
@@ -59,7 +58,8 @@ TEST(Keychain, WriteReadReplaceRemove) {
     EXPECT_EQ(itemCount(acct), 1u);
     // The item carries a readable label for the keyring manager.
     GError* error = nullptr;
-    GHashTable* attrs = secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
+    GHashTable* attrs =
+        secret_attributes_build(schema(), "service", Keychain::service, "account", acct.c_str(), nullptr);
     SecretService* svc = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     GList* items = secret_service_search_sync(svc, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error);
     ASSERT_EQ(g_list_length(items), 1u);
@@ -157,7 +157,7 @@ TEST(Keychain, ProcessesRacingLoadOrCreateAgreeOnOneKey) {
     const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(lockFd, 0);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::fstat(lockFd, &st), 0);
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
@@ -240,5 +240,6 @@ TEST(Keychain, ItemStoredByAnotherToolIsFoundAndReplaced) {
     EXPECT_EQ(listed.output, "1\n");
     Keychain::remove(acct);
     EXPECT_EQ(Keychain::read(acct), std::nullopt);
-    EXPECT_EQ(TestSupport::sh(tool + " lookup service " + std::string(Keychain::service) + " account " + acct).output, "");
+    EXPECT_EQ(TestSupport::sh(tool + " lookup service " + std::string(Keychain::service) + " account " + acct).output,
+              "");
 }

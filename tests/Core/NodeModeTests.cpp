@@ -32,10 +32,14 @@ TEST(NodeMode, ReadsResticsModeBits) {
     // Both readers of a listing line take it: the quick one and, for a name it leaves to the
     // general parser, the other.
     const std::string output =
-        R"({"name":"run.sh","type":"file","path":"/d/run.sh","size":15,"mode":493,"struct_type":"node"})" "\n"
-        R"({"name":"è.sh","type":"file","path":"/d/è.sh","size":15,"mode":493,"struct_type":"node"})" "\n"
-        R"({"name":"sub","type":"dir","path":"/d/sub","mode":2147484141,"struct_type":"node"})" "\n"
-        R"({"name":"old","type":"file","path":"/d/old","size":1,"struct_type":"node"})" "\n";
+        R"({"name":"run.sh","type":"file","path":"/d/run.sh","size":15,"mode":493,"struct_type":"node"})"
+        "\n"
+        R"({"name":"è.sh","type":"file","path":"/d/è.sh","size":15,"mode":493,"struct_type":"node"})"
+        "\n"
+        R"({"name":"sub","type":"dir","path":"/d/sub","mode":2147484141,"struct_type":"node"})"
+        "\n"
+        R"({"name":"old","type":"file","path":"/d/old","size":1,"struct_type":"node"})"
+        "\n";
     const auto nodes = ResticBrowse::parseList(output, "/d");
     ASSERT_EQ(nodes.size(), 4u);
     auto modeOf = [&](const std::string& name) {

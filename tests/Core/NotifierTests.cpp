@@ -53,8 +53,7 @@ TEST(Power, BatteryOnlyWhenDischargingWithoutMains) {
              supply(r, "AC0", "Mains", "online", "1");
          },
          false},
-        {"full battery on mains", [](const std::string& r) { supply(r, "BAT0", "Battery", "status", "Full"); },
-         false},
+        {"full battery on mains", [](const std::string& r) { supply(r, "BAT0", "Battery", "status", "Full"); }, false},
     };
     int i = 0;
     for (const auto& c : cases) {
@@ -68,12 +67,11 @@ TEST(Power, BatteryOnlyWhenDischargingWithoutMains) {
 
 TEST(Notifier, SendsTitleAndBodyThroughThePlatform) {
     std::vector<Notifications::Request> posted;
-    Notifications::setStandIn(Notifications::StandIn{
-        [] { return true; },
-        [&](const Notifications::Request& r) {
-            posted.push_back(r);
-            return true;
-        }});
+    Notifications::setStandIn(Notifications::StandIn{[] { return true; },
+                                                     [&](const Notifications::Request& r) {
+                                                         posted.push_back(r);
+                                                         return true;
+                                                     }});
     Notifier::send("Backup non riuscito", "Disco esterno: <b>x</b> & y");
     Notifier::send("Backup non riuscito", "again");
     ASSERT_EQ(posted.size(), 2u);
@@ -83,7 +81,8 @@ TEST(Notifier, SendsTitleAndBodyThroughThePlatform) {
     EXPECT_NE(posted[0].identifier, posted[1].identifier);
 
     posted.clear();
-    Notifications::setStandIn(Notifications::StandIn{[] { return false; }, [&](const Notifications::Request& r) {
+    Notifications::setStandIn(Notifications::StandIn{[] { return false; },
+                                                     [&](const Notifications::Request& r) {
                                                          posted.push_back(r);
                                                          return true;
                                                      }});

@@ -80,7 +80,8 @@ TEST(DriveSignIn, CancelThroughTheHandleLeavesNoRemote) {
     for (const std::string id : {"", clientID}) {
         ::unlink((oauth.folder + "/url").c_str());
         ProcessHandle handle;
-        auto signIn = std::async(std::launch::async, [&] { return Rclone::connect(handle, id, clientSecret, oauth.endpoints()); });
+        auto signIn = std::async(std::launch::async,
+                                 [&] { return Rclone::connect(handle, id, clientSecret, oauth.endpoints()); });
         // Cancelled while rclone waits for the browser.
         ASSERT_TRUE(waitFor([&] { return !oauth.openedURL().empty(); }, 30s)) << id;
         handle.cancel();
@@ -94,11 +95,13 @@ TEST(DriveSignIn, ANewSignInEndsTheOneStillWaiting) {
     OAuthStandIn oauth;
     ASSERT_TRUE(oauth.start(/*click=*/false));
     ProcessHandle first, second;
-    auto firstSignIn = std::async(std::launch::async, [&] { return Rclone::connect(first, "", "", oauth.endpoints()); });
+    auto firstSignIn =
+        std::async(std::launch::async, [&] { return Rclone::connect(first, "", "", oauth.endpoints()); });
     ASSERT_TRUE(waitFor([&] { return !oauth.openedURL().empty(); }, 30s));
     ::unlink((oauth.folder + "/url").c_str());
 
-    auto secondSignIn = std::async(std::launch::async, [&] { return Rclone::connect(second, "", "", oauth.endpoints()); });
+    auto secondSignIn =
+        std::async(std::launch::async, [&] { return Rclone::connect(second, "", "", oauth.endpoints()); });
     ASSERT_EQ(firstSignIn.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(firstSignIn.get(), "Collegamento annullato");
     // The second one got the port and waits for its own browser.

@@ -56,8 +56,10 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
 
     EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong-password"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::sftp, "127.0.0.1", closedPort(), server.user), server.pass),
-              unreachable);
+    EXPECT_EQ(
+        Rclone::connectServer(TestSupport::uncancelled(),
+                              serverConfig(ServerKind::sftp, "127.0.0.1", closedPort(), server.user), server.pass),
+        unreachable);
     expectNothingLeft("closed port");
 
     ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, server.pass), std::nullopt);
@@ -69,7 +71,7 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
     EXPECT_NE(section.find("\nknown_hosts_file = " + Rclone::knownHostsPath() + "\n"), std::string::npos) << section;
     EXPECT_EQ(section.find(server.pass), std::string::npos) << "the password is stored obscured";
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(Rclone::knownHostsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(readFile(Rclone::knownHostsPath()).starts_with("[127.0.0.1]:" + std::to_string(server.port) + " "));
@@ -81,7 +83,8 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
     auto ce = Rclone::configEnvironment();
     Environment env = ce.env;
     env["RESTIC_REPOSITORY"] = "rclone:quillmar-server:" + config.serverPath;
-    auto init = runProcess(TestSupport::uncancelled(), restic(), {"-o", "rclone.program=" + rclone(), "init"}, env, std::string("repo-key"));
+    auto init = runProcess(TestSupport::uncancelled(), restic(), {"-o", "rclone.program=" + rclone(), "init"}, env,
+                           std::string("repo-key"));
     EXPECT_EQ(init.status, 0) << init.errorOutput;
     EXPECT_TRUE(std::filesystem::exists(server.root + "/backups/config"));
 }
@@ -89,7 +92,8 @@ TEST(ConnectServer, SftpWithPasswordPinsTheHostAndCarriesRestic) {
 TEST(ConnectServer, SftpHostKeyChangeGivesTheHostKeyMessage) {
     SftpServer server;
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::sftp, "127.0.0.1", server.port, server.user), server.pass),
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(),
+                                    serverConfig(ServerKind::sftp, "127.0.0.1", server.port, server.user), server.pass),
               std::nullopt);
     const int port = server.port;
     server.stop();
@@ -111,8 +115,8 @@ TEST(ConnectServer, SftpHostKeyChangeGivesTheHostKeyMessage) {
                     portOpen(port);
     }
     ASSERT_TRUE(restarted);
-    auto r = Rclone::run(TestSupport::uncancelled(), {"lsd", "quillmar-server:", "--contimeout", "10s", "--timeout", "20s", "--retries", "1",
-                          "--low-level-retries", "1"});
+    auto r = Rclone::run(TestSupport::uncancelled(), {"lsd", "quillmar-server:", "--contimeout", "10s", "--timeout",
+                                                      "20s", "--retries", "1", "--low-level-retries", "1"});
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(Rclone::serverError(r.errorOutput),
               "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, non "
@@ -157,9 +161,10 @@ TEST(ConnectServer, WebdavRefusesAWrongPassword) {
 
     EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, "http://127.0.0.1:" + std::to_string(closedPort()),
-                                                 0, server.user),
-                                    server.pass),
+    EXPECT_EQ(Rclone::connectServer(
+                  TestSupport::uncancelled(),
+                  serverConfig(ServerKind::webdav, "http://127.0.0.1:" + std::to_string(closedPort()), 0, server.user),
+                  server.pass),
               unreachable);
     expectNothingLeft("closed port");
 
@@ -172,7 +177,9 @@ TEST(ConnectServer, WebdavRefusesAWrongPassword) {
 TEST(ConnectServer, AnAddressThatHoldsTheDigitsOfAStatusCodeIsStillUnreachable) {
     // rclone repeats the address in its error: a port or folder with "401" in it is no refused login.
     const std::string url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/backups-2401";
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, url, 0, "quser"), "pw"), unreachable);
+    EXPECT_EQ(
+        Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, url, 0, "quser"), "pw"),
+        unreachable);
     expectNothingLeft("closed port");
     EXPECT_EQ(Rclone::serverError("dial tcp 127.0.0.1:14030: connect: connection refused"), unreachable);
     EXPECT_EQ(Rclone::serverError("Propfind \"http://nas/dav/\": 401 Unauthorized"), denied);
@@ -186,7 +193,8 @@ TEST(ConnectServer, S3KeepsTheSecretAsTypedAndAnswersVersioning) {
 
     EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "S3\nRVER"), "Configurazione non riuscita");
     expectNothingLeft("secret with a line feed");
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::s3, "http://127.0.0.1:" + std::to_string(closedPort()), 0,
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(),
+                                    serverConfig(ServerKind::s3, "http://127.0.0.1:" + std::to_string(closedPort()), 0,
                                                  S3Server::accessKey),
                                     S3Server::secretKey),
               unreachable);
@@ -208,7 +216,8 @@ TEST(ConnectServer, SmbRefusesAWrongPassword) {
 
     EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), config, "wrong"), denied);
     expectNothingLeft("wrong password");
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::smb, "127.0.0.1", closedPort(), server.user), server.pass),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(),
+                                    serverConfig(ServerKind::smb, "127.0.0.1", closedPort(), server.user), server.pass),
               unreachable);
     expectNothingLeft("closed port");
 
@@ -219,11 +228,13 @@ TEST(ConnectServer, SmbRefusesAWrongPassword) {
 TEST(ConnectServer, TypedControlCharactersLeaveTheWorkingRemoteAlone) {
     WebdavServer server;
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, server.url(), 0, server.user), server.pass),
+    ASSERT_EQ(Rclone::connectServer(TestSupport::uncancelled(),
+                                    serverConfig(ServerKind::webdav, server.url(), 0, server.user), server.pass),
               std::nullopt);
     const std::string before = readFile(Rclone::configPath());
 
-    auto message = Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::webdav, server.url(), 0, "u\n[evil]"), server.pass);
+    auto message = Rclone::connectServer(TestSupport::uncancelled(),
+                                         serverConfig(ServerKind::webdav, server.url(), 0, "u\n[evil]"), server.pass);
     ASSERT_TRUE(message);
     EXPECT_NE(message->find("«Utente»"), std::string::npos) << *message;
     EXPECT_EQ(readFile(Rclone::configPath()), before);
@@ -273,7 +284,8 @@ TEST(StoreSection, RefusesValuesThatRcloneCannotKeepAndKeepsTheFileReadable) {
     S3Server server;
     ASSERT_TRUE(server.start()) << "s3rver missing? run scripts/install-deps";
     const std::string secret = "S3`" + std::string(S3Server::secretKey);
-    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(), serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
+    EXPECT_EQ(Rclone::connectServer(TestSupport::uncancelled(),
+                                    serverConfig(ServerKind::s3, server.endpoint(), 0, S3Server::accessKey), secret),
               "Configurazione non riuscita");
     expectNothingLeft("secret with a backtick");
     EXPECT_TRUE(Rclone::remotes().contains(Rclone::driveRemote)) << "the other remote stays readable";

@@ -1,8 +1,8 @@
 // The rclone configuration: our encrypted file against the real rclone, the one-time encryption, the
 // cached remote list and the error-line reader.
 #include <cstdlib>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
     const std::string onDisk = fileText();
     EXPECT_TRUE(onDisk.starts_with(Rclone::ConfigFile::header));
     EXPECT_EQ(onDisk.find("vault"), std::string::npos);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(Rclone::configPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -51,9 +51,9 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
     // rclone given another password: a clean failure, no prompt, and we cannot open it either.
     auto wrong = OneShotSecret::create("not-the-key");
     ASSERT_TRUE(wrong);
-    const ProcessResult refused = runProcess(
-        TestSupport::uncancelled(), rclone(), {"config", "dump"},
-        {{"RCLONE_CONFIG", Rclone::configPath()}, {"RCLONE_PASSWORD_COMMAND", *wrong->command()}});
+    const ProcessResult refused =
+        runProcess(TestSupport::uncancelled(), rclone(), {"config", "dump"},
+                   {{"RCLONE_CONFIG", Rclone::configPath()}, {"RCLONE_PASSWORD_COMMAND", *wrong->command()}});
     EXPECT_NE(refused.status, 0);
     EXPECT_EQ(refused.output.find("vault"), std::string::npos);
     EXPECT_FALSE(Rclone::ConfigFile::decrypt(onDisk, "not-the-key"));
@@ -63,7 +63,8 @@ TEST(RcloneConfig, OurEncryptedFileIsReadByRcloneAndWrongKeyFailsCleanly) {
 
 TEST(RcloneConfig, RemoteAddedByRcloneKeepsFileEncryptedAndReadableByUs) {
     ASSERT_TRUE(Rclone::ConfigFile::write("[first]\ntype = local\n"));
-    const ProcessResult created = Rclone::run(TestSupport::uncancelled(), {"config", "create", "second", "alias", "remote=/srv/x"});
+    const ProcessResult created =
+        Rclone::run(TestSupport::uncancelled(), {"config", "create", "second", "alias", "remote=/srv/x"});
     ASSERT_EQ(created.status, 0) << created.errorOutput;
     const std::string onDisk = fileText();
     EXPECT_TRUE(Rclone::ConfigFile::isEncrypted(onDisk));
@@ -106,7 +107,8 @@ TEST(RcloneConfig, WithoutTheKeyNothingIsReadWrittenOrAsked) {
     // No Secret Service for this process, before it first connected: the key stays absent.
     if (!TestSupport::aloneInProcess()) return;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    writeFile(Rclone::configPath(), Rclone::ConfigFile::encrypt("[quillmar]\ntype = local\ntoken = x\n", "other"), 0600);
+    writeFile(Rclone::configPath(), Rclone::ConfigFile::encrypt("[quillmar]\ntype = local\ntoken = x\n", "other"),
+              0600);
     EXPECT_FALSE(Rclone::configKey());
     const auto before = fileText();
     EXPECT_TRUE(Rclone::remotes().empty());  // rclone fails at once instead of prompting
@@ -141,8 +143,8 @@ TEST(RcloneRemotes, DumpRunsOnceUntilTheFileChanges) {
 TEST(RcloneRemotes, GoogleDriveCountsAsSetUpOnlyWithAToken) {
     ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar]\ntype = drive\nscope = drive.file\n"));
     EXPECT_FALSE(Rclone::isConfigured());
-    ASSERT_TRUE(Rclone::ConfigFile::write(
-        "[quillmar]\ntype = drive\nscope = drive.file\ntoken = {\"access_token\":\"x\"}\n"));
+    ASSERT_TRUE(
+        Rclone::ConfigFile::write("[quillmar]\ntype = drive\nscope = drive.file\ntoken = {\"access_token\":\"x\"}\n"));
     EXPECT_TRUE(Rclone::isConfigured());
     ASSERT_TRUE(Rclone::ConfigFile::write("[quillmar-server]\ntype = local\n"));
     EXPECT_FALSE(Rclone::isConfigured());
@@ -172,7 +174,8 @@ TEST(RcloneErrors, LastErrorStripsTheLogPrefix) {
 TEST(RcloneErrors, RealFailureLinesOfThisRclone) {
     ASSERT_TRUE(Rclone::ConfigFile::write("[gone]\ntype = sftp\nhost = 127.0.0.1\nport = " +
                                           std::to_string(freePort()) + "\nuser = u\npass = " + obscure("p") + "\n"));
-    const ProcessResult r = Rclone::run(TestSupport::uncancelled(), {"lsd", "gone:", "--contimeout", "5s", "--retries", "1", "--low-level-retries", "1"});
+    const ProcessResult r = Rclone::run(TestSupport::uncancelled(), {"lsd", "gone:", "--contimeout", "5s", "--retries",
+                                                                     "1", "--low-level-retries", "1"});
     ASSERT_NE(r.status, 0);
     const auto line = Rclone::lastError(r.errorOutput);
     ASSERT_TRUE(line);

@@ -2,8 +2,8 @@
 // fixture tree.
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
@@ -25,10 +25,9 @@ using TestSupport::sh;
 using TestSupport::writeFile;
 namespace fs = std::filesystem;
 
-
 TEST_F(SnapshotFixture, ListsOneFolderInDisplayOrder) {
     backup();
-    const std::vector<std::string> expected = {"dir [x]", "Reports 2024", "a*b.txt", "alpha",  "école ü.txt",
+    const std::vector<std::string> expected = {"dir [x]", "Reports 2024", "a*b.txt", "alpha",     "école ü.txt",
                                                "file9",   "file10",       "link",    "what?.txt", "Zeta"};
     for (const std::string& path : {src, src + "/"}) {
         auto nodes = driver().list(TestSupport::uncancelled(), snapshot, path);
@@ -93,7 +92,8 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     ASSERT_FALSE(progress.empty());
     // The listing runs beside restic's restore: the total is there once it has answered.
     for (const auto& step : progress)
-        if (!step.placing) EXPECT_TRUE(step.total == 0 || step.total == 10) << "the folder's size from the recursive listing";
+        if (!step.placing)
+            EXPECT_TRUE(step.total == 0 || step.total == 10) << "the folder's size from the recursive listing";
     EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 3, 3})) << "and its entries";
 
     std::vector<std::string> entries;
@@ -176,7 +176,8 @@ TEST_F(SnapshotFixture, RestoresOutOfAFolderThatWasReadOnlyInTheSnapshot) {
     writeFile(src + "/locked/inner/deep", "deeper");
     ::chmod((src + "/locked").c_str(), 0555);
     ASSERT_EQ(TestSupport::restic(repo, "fixture key", {"backup", "-q", src}).status, 0);
-    const auto snaps = nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
+    const auto snaps =
+        nlohmann::json::parse(TestSupport::restic(repo, "fixture key", {"snapshots", "--json", "-q"}).output);
     const std::string latest = snaps.back().at("id").get<std::string>();
     const std::string target = TestSupport::makeTempDir("chosen");
 
@@ -206,10 +207,14 @@ TEST_F(SnapshotFixture, NamesThatAreNotUtf8AreListedFoundAndRestored) {
     src = root + "/src";
     // Latin-1 and stray bytes, two names that differ only in a byte that is not UTF-8, a cut-off
     // sequence, a real U+FFFD and a line break.
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"bad\xff dir/in.txt", "inside"}, {"caf\xe9.txt", "latin"},   {"x\xfe", "fe"},
-        {"x\xff", "ff"},                  {"cut\xe2\x82.txt", "cut"}, {"real\xef\xbf\xbd.txt", "real"},
-        {"two\nlines\xff", "newline"},    {"good.txt", "good"}};
+    const std::vector<std::pair<std::string, std::string>> files = {{"bad\xff dir/in.txt", "inside"},
+                                                                    {"caf\xe9.txt", "latin"},
+                                                                    {"x\xfe", "fe"},
+                                                                    {"x\xff", "ff"},
+                                                                    {"cut\xe2\x82.txt", "cut"},
+                                                                    {"real\xef\xbf\xbd.txt", "real"},
+                                                                    {"two\nlines\xff", "newline"},
+                                                                    {"good.txt", "good"}};
     TestSupport::writeTree(src, files);
     snapshot = TestSupport::makeRepository(repo, "fixture key", src);
     ASSERT_FALSE(snapshot.empty());

@@ -30,8 +30,13 @@ Node file(std::string name, bool isDir = false) {
 
 TEST(ResticBrowse, EscapesExactlyTheGlobCharacters) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a*b", "a\\*b"},     {"50%", "50%"},     {"[x]", "\\[x]"},      {"what?", "what\\?"},
-        {"back\\slash", "back\\\\slash"},          {"/a [b]/c*", "/a \\[b]/c\\*"}, {"è ü", "è ü"},
+        {"a*b", "a\\*b"},
+        {"50%", "50%"},
+        {"[x]", "\\[x]"},
+        {"what?", "what\\?"},
+        {"back\\slash", "back\\\\slash"},
+        {"/a [b]/c*", "/a \\[b]/c\\*"},
+        {"è ü", "è ü"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(escapeGlob(in), out) << in;
     EXPECT_EQ(findArguments("S", "a*b"),
@@ -50,11 +55,18 @@ TEST(ResticBrowse, DisplayOrder) {
     };
     const std::vector<Case> cases = {
         {"folders first only in listings", {file("A"), file("b", true)}, {"b", "A"}, {"A", "b"}},
-        {"digit runs by value", {file("file10"), file("file9"), file("file2")}, {"file2", "file9", "file10"},
+        {"digit runs by value",
+         {file("file10"), file("file9"), file("file2")},
+         {"file2", "file9", "file10"},
          {"file2", "file9", "file10"}},
-        {"case ignored", {file("Zeta"), file("alpha"), file("Beta")}, {"alpha", "Beta", "Zeta"}, {"alpha", "Beta", "Zeta"}},
+        {"case ignored",
+         {file("Zeta"), file("alpha"), file("Beta")},
+         {"alpha", "Beta", "Zeta"},
+         {"alpha", "Beta", "Zeta"}},
         {"equal names keep restic's order", {file("x"), file("X"), file("x")}, {"x", "X", "x"}, {"x", "X", "x"}},
-        {"accented letters beside their base", {file("f"), file("école"), file("eau")}, {"eau", "école", "f"},
+        {"accented letters beside their base",
+         {file("f"), file("école"), file("eau")},
+         {"eau", "école", "f"},
          {"eau", "école", "f"}},
     };
     for (const auto& c : cases) {
@@ -84,17 +96,26 @@ TEST(ResticBrowse, DisplayOrder) {
 TEST(ResticBrowse, ListingLinesBecomeChildren) {
     // Shapes as restic 0.14 writes them (struct_type) and newer versions (message_type).
     const std::string output =
-        R"({"time":"2026-12-18T22:22:42.05Z","paths":["/home/anna"],"id":"abc","struct_type":"snapshot"})" "\n"
-        R"({"name":"anna","type":"dir","path":"/home/anna","mtime":"2026-12-18T22:22:37.679624728Z","struct_type":"node"})" "\n"
-        R"({"name":"file10","type":"file","path":"/home/anna/file10","size":12,"mtime":"2026-12-18T22:22:37.5+01:00","struct_type":"node"})" "\n"
-        R"({"name":"Docs","type":"dir","path":"/home/anna/Docs","mtime":"bad","message_type":"node"})" "\n"
-        R"({"name":"link","type":"symlink","path":"/home/anna/link","struct_type":"node"})" "\n"
+        R"({"time":"2026-12-18T22:22:42.05Z","paths":["/home/anna"],"id":"abc","struct_type":"snapshot"})"
+        "\n"
+        R"({"name":"anna","type":"dir","path":"/home/anna","mtime":"2026-12-18T22:22:37.679624728Z","struct_type":"node"})"
+        "\n"
+        R"({"name":"file10","type":"file","path":"/home/anna/file10","size":12,"mtime":"2026-12-18T22:22:37.5+01:00","struct_type":"node"})"
+        "\n"
+        R"({"name":"Docs","type":"dir","path":"/home/anna/Docs","mtime":"bad","message_type":"node"})"
+        "\n"
+        R"({"name":"link","type":"symlink","path":"/home/anna/link","struct_type":"node"})"
+        "\n"
         "\n"
         "not json\n"
-        R"({"name":7,"type":"file","path":"/home/anna/seven","struct_type":"node"})" "\n"
-        R"({"type":"file","path":"/home/anna/noname","struct_type":"node"})" "\n"
-        R"({"name":"x","path":"/home/anna/x","struct_type":"snapshot"})" "\n"
-        R"(["name","file9"])" "\n"
+        R"({"name":7,"type":"file","path":"/home/anna/seven","struct_type":"node"})"
+        "\n"
+        R"({"type":"file","path":"/home/anna/noname","struct_type":"node"})"
+        "\n"
+        R"({"name":"x","path":"/home/anna/x","struct_type":"snapshot"})"
+        "\n"
+        R"(["name","file9"])"
+        "\n"
         R"({"name":"file9","type":"file","path":"/home/anna/file9","size":3,"struct_type":"node"})";
     for (const std::string listed : {"/home/anna", "/home/anna/"}) {
         const auto nodes = parseList(output, listed);
@@ -159,9 +180,9 @@ TEST(ResticBrowse, ASizeIsReadAlikeByEveryReader) {
     };
     for (const auto& [text, size] : sizes) {
         for (const std::string name : {"plain", "école"}) {
-            const auto nodes = parseList(R"({"name":")" + name + R"(","size":)" + text +
-                                             R"(,"path":"/d/)" + name + R"(","struct_type":"node"})",
-                                         "/d");
+            const auto nodes = parseList(
+                R"({"name":")" + name + R"(","size":)" + text + R"(,"path":"/d/)" + name + R"(","struct_type":"node"})",
+                "/d");
             ASSERT_EQ(nodes.size(), 1u) << text << " " << name;
             EXPECT_EQ(nodes[0].size, size) << text << " listed as " << name;
         }
@@ -204,15 +225,14 @@ TEST(ResticBrowse, SearchKeepsOwnNameMatchesThenCaps) {
     EXPECT_EQ(capped->front().name, "match 0");
     EXPECT_EQ(capped->back().name, "match 499");
 
-    for (const char* bad : {"", "{}", "[1]", "[{}, 2]", "not json", "null"})
-        EXPECT_FALSE(parseFind(bad, "x")) << bad;
+    for (const char* bad : {"", "{}", "[1]", "[{}, 2]", "not json", "null"}) EXPECT_FALSE(parseFind(bad, "x")) << bad;
     EXPECT_TRUE(parseFind("[]", "x").value().empty());
 }
 
 TEST(ResticBrowse, PathChecks) {
     const std::vector<std::pair<std::string, bool>> paths = {
-        {"/a/b", true}, {"/a b/c*[x]", true}, {"/", false}, {"", false}, {"a/b", false},
-        {"/a/../b", false}, {"/a/./b", false}, {"/a//b", false}, {"/a/", false}, {"/..", false},
+        {"/a/b", true},     {"/a b/c*[x]", true}, {"/", false},     {"", false},    {"a/b", false},
+        {"/a/../b", false}, {"/a/./b", false},    {"/a//b", false}, {"/a/", false}, {"/..", false},
     };
     for (const auto& [path, ok] : paths) EXPECT_EQ(isPlainAbsolutePath(path), ok) << path;
     EXPECT_EQ(parentFolder("/a/b/c"), "/a/b");
@@ -224,11 +244,15 @@ TEST(ResticBrowse, PathChecks) {
 }
 
 TEST(ResticBrowse, TreeSizeSumsFilesUnderThePath) {
-    const std::string output =
-        R"({"struct_type":"snapshot","id":"x"})" "\n"
-        R"({"name":"d","type":"dir","path":"/d","struct_type":"node"})" "\n"
-        R"({"name":"a","type":"file","path":"/d/a","size":10,"struct_type":"node"})" "\n"
-        R"({"name":"b","type":"file","path":"/d/e/b","size":5,"struct_type":"node"})" "\n"
-        R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})" "\n";
+    const std::string output = R"({"struct_type":"snapshot","id":"x"})"
+                               "\n"
+                               R"({"name":"d","type":"dir","path":"/d","struct_type":"node"})"
+                               "\n"
+                               R"({"name":"a","type":"file","path":"/d/a","size":10,"struct_type":"node"})"
+                               "\n"
+                               R"({"name":"b","type":"file","path":"/d/e/b","size":5,"struct_type":"node"})"
+                               "\n"
+                               R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})"
+                               "\n";
     EXPECT_EQ(parseTreeSize(output, "/d"), (TreeSize{15, 2}));
 }

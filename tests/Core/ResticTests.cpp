@@ -1,18 +1,18 @@
 // The restic driver against the real restic and rclone: the status classifier from real runs, the
 // repository operations on a local folder and behind loopback SFTP and WebDAV servers, what children
 // can see of the secrets, and the parsers and rules on their own.
-#include <dirent.h>
-#include <csignal>
-#include <fcntl.h>
 #include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
-#include <filesystem>
-#include <fstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -130,8 +130,8 @@ TEST(ResticStatus, ClassifierTableFromRealRuns) {
         if (row.expected != 0) {
             EXPECT_EQ(row.raw.status, 1) << row.name << ": this restic reports " << row.raw.status;
         }
-        EXPECT_EQ(ResticStatus::classify(row.raw.status, row.raw.errorOutput), row.expected)
-            << row.name << "\n" << row.raw.errorOutput;
+        EXPECT_EQ(ResticStatus::classify(row.raw.status, row.raw.errorOutput), row.expected) << row.name << "\n"
+                                                                                             << row.raw.errorOutput;
     }
     // A newer restic's own statuses, and every other one, pass unchanged.
     for (int status : {-1, 0, 3, 10, 11, 12, 130})
@@ -171,8 +171,10 @@ TEST(ResticLocal, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
     EXPECT_GT(*size, 0);
 
     const Restic wrong = localRestic(folder, "another-key");
-    EXPECT_EQ(wrong.prepare(TestSupport::uncancelled()).error().message, "Chiave di cifratura errata per questa destinazione");
-    EXPECT_EQ(wrong.snapshots(TestSupport::uncancelled()).error().message, "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.prepare(TestSupport::uncancelled()).error().message,
+              "Chiave di cifratura errata per questa destinazione");
+    EXPECT_EQ(wrong.snapshots(TestSupport::uncancelled()).error().message,
+              "Chiave di cifratura errata per questa destinazione");
     EXPECT_EQ(wrong.run(TestSupport::uncancelled(), {"cat", "config", "-q"}).status, 12);
     EXPECT_FALSE(wrong.repositorySize(TestSupport::uncancelled()));
 
@@ -353,9 +355,9 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
             std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
             if (p == std::filesystem::path(home()) || p == p.root_path()) break;
         }
-        ASSERT_EQ(sh("chmod -R a+rX '" + unwritableDisk + "' && chown -R " + std::to_string(uid) + " '" + cache + "'")
-                      .status,
-                  0);
+        ASSERT_EQ(
+            sh("chmod -R a+rX '" + unwritableDisk + "' && chown -R " + std::to_string(uid) + " '" + cache + "'").status,
+            0);
     } else {
         ASSERT_EQ(sh("chmod -R a-w '" + unwritableDisk + "/Quillmar.backup/locks'").status, 0);
     }
@@ -381,7 +383,8 @@ TEST(ResticLocal, ALockThatCannotBeWrittenShowsItsCauseNotBusy) {
     auto fullMessage = std::async(std::launch::async, prepareIn, full.folder);
     std::string unwritableMessage;
     char buf[4096];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) unwritableMessage.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+        unwritableMessage.append(buf, static_cast<size_t>(n));
     ::close(report[0]);
     int status = 0;
     ::waitpid(user, &status, 0);
@@ -492,7 +495,8 @@ TEST_P(ResticRemote, PrepareCreatesThenOpensAndListsSnapshotsAndSize) {
     ASSERT_TRUE(opened) << opened.error().message;
 
     const std::string src = sourceFolder();
-    const ProcessResult backup = r.run(TestSupport::uncancelled(), {"backup", src, "--tag", "quillmar", "--host", "thismac"});
+    const ProcessResult backup =
+        r.run(TestSupport::uncancelled(), {"backup", src, "--tag", "quillmar", "--host", "thismac"});
     ASSERT_EQ(backup.status, 0) << backup.errorOutput;
     auto snaps = r.snapshots(TestSupport::uncancelled());
     ASSERT_TRUE(snaps) << snaps.error().message;
@@ -609,8 +613,10 @@ TEST(ResticRemote, RestoreFromAServerThatStopsAnswering) {
         const auto result = restore.get();
         EXPECT_TRUE(paused) << way.name << ": restored before the server went silent";
         ASSERT_FALSE(result) << way.name;
-        if (way.cancel) EXPECT_EQ(result.error().message, "Ripristino interrotto");
-        else EXPECT_TRUE(result.error().message.starts_with("Il server non risponde più")) << result.error().message;
+        if (way.cancel)
+            EXPECT_EQ(result.error().message, "Ripristino interrotto");
+        else
+            EXPECT_TRUE(result.error().message.starts_with("Il server non risponde più")) << result.error().message;
         EXPECT_TRUE(std::filesystem::is_empty(target)) << way.name;
     }
 }
@@ -811,7 +817,10 @@ TEST(ResticLocal, TwoVersionsOfOneSecondListTheNewestFirst) {
     // restic reads a fraction of a second in --time too.
     std::vector<std::string> made;
     for (const char* time : {"2024-03-06 10:00:00.250", "2024-03-06 10:00:00.750"}) {
-        ASSERT_EQ(r.run(TestSupport::uncancelled(), {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src}).status, 0);
+        ASSERT_EQ(r.run(TestSupport::uncancelled(),
+                        {"backup", "-q", "--tag", "quillmar", "--host", "mac", "--time", time, src})
+                      .status,
+                  0);
         const ProcessResult last = r.run(TestSupport::uncancelled(), {"snapshots", "--json", "-q", "latest"});
         const auto list = nlohmann::json::parse(last.output, nullptr, false);
         ASSERT_TRUE(list.is_array() && list.size() == 1) << last.output << last.errorOutput;
@@ -852,7 +861,8 @@ TEST(ResticDescribe, Rules) {
         {1, "[1,2]\n", "[1,2]"},
         // An unexpected error: its cause, the Go stack of the cause, then the context.
         {1,
-         "Save(<lock/81e0d451fe>) returned error, retrying after 552ms: open /d/locks/81e0-tmp-1: read-only file system\n"
+         "Save(<lock/81e0d451fe>) returned error, retrying after 552ms: open /d/locks/81e0-tmp-1: read-only file "
+         "system\n"
          "open /d/locks/81e0-tmp-2: read-only file system\n"
          "github.com/restic/restic/internal/backend/local.(*Local).Save\n"
          "\tgithub.com/restic/restic/internal/backend/local/local.go:153\n"
@@ -862,10 +872,12 @@ TEST(ResticDescribe, Rules) {
          "open /d/locks/81e0-tmp-2: read-only file system"},
         // A server that does not answer: restic only says that it lost its rclone, rclone says why.
         {1,
-         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused\n"
+         "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": dial tcp: connection "
+         "refused\n"
          "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
          "\"http://localhost/file-55\": unexpected EOF\n",
-         "Server non raggiungibile: Failed to create file system for \"quillmar-server:Q\": dial tcp: connection refused"},
+         "Server non raggiungibile: Failed to create file system for \"quillmar-server:Q\": dial tcp: connection "
+         "refused"},
         {1, "Fatal: unable to open repository at rclone:x:Q: error talking HTTP to rclone: context canceled\n",
          "Server non raggiungibile: context canceled"},
         // One that answers and turns the login away is reachable.
@@ -875,7 +887,8 @@ TEST(ResticDescribe, Rules) {
          "methods remain\n"
          "Fatal: unable to open repository at rclone:quillmar-server:Q: error talking HTTP to rclone: Get "
          "\"http://localhost/config\": unexpected EOF\n",
-         "Accesso rifiutato dal server: Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't connect "
+         "Accesso rifiutato dal server: Failed to create file system for \"quillmar-server:Q\": NewFs: couldn't "
+         "connect "
          "SSH: ssh: handshake failed: ssh: unable to authenticate, attempted methods [none password], no supported "
          "methods remain"},
         // restore counts the items it could not write; the first says why.
@@ -924,19 +937,23 @@ TEST(ResticBackendWatch, GivesUpOnACallThatKeepsFailingNotOnAServerThatRecovers)
         std::optional<int> stopsAt;  // the second of the line that stops the run
     } cases[] = {
         {"one call failing for the whole patience",
-         {{40, rcloneTimeout}, {40, saveFailed}, {81, saveFailed}, {122, status}, {122, saveFailed}}, 122},
+         {{40, rcloneTimeout}, {40, saveFailed}, {81, saveFailed}, {122, status}, {122, saveFailed}},
+         122},
         {"exactly the patience", {{0, saveFailed}, {60, saveFailed}}, 60},
         {"calls that fail now and then and go through",
          {{0, saveFailed}, {30, otherSaveFailed}, {59, saveFailed}, {400, otherSaveFailed}, {400, lockRemoveFailed}},
          std::nullopt},
         {"tries far apart, as when many calls wait on the same silent server",
-         {{0, saveFailed}, {160, saveFailed}}, 160},
+         {{0, saveFailed}, {160, saveFailed}},
+         160},
         {"restic gave up and cannot remove its lock",
          {{0, saveFailed}, {10, "Fatal: unable to save snapshot: server response unexpected"}, {11, lockRemoveFailed}},
          11},
-        {"restic gave up on a server that answers", {{0, "Fatal: wrong password or no key found"}, {1, status}},
+        {"restic gave up on a server that answers",
+         {{0, "Fatal: wrong password or no key found"}, {1, status}},
          std::nullopt},
-        {"rclone's own words and progress alone", {{0, rcloneTimeout}, {100, rcloneRefused}, {300, status}},
+        {"rclone's own words and progress alone",
+         {{0, rcloneTimeout}, {100, rcloneRefused}, {300, status}},
          std::nullopt},
     };
     const auto start = BackendWatch::Clock::time_point{} + std::chrono::hours(1);
@@ -958,12 +975,14 @@ TEST(ResticBackendWatch, TheServerThatStoppedAnsweringIsNamedWithItsCause) {
         std::string expected;
     } cases[] = {
         {rcloneTimeout + "\n" + saveFailed + "\n" + status + "\n", "Il server non risponde più: i/o timeout"},
-        {rcloneTimeout + "\n" + rcloneRefused + "\n" + saveFailed + "\n", "Il server non risponde più: connection refused"},
+        {rcloneTimeout + "\n" + rcloneRefused + "\n" + saveFailed + "\n",
+         "Il server non risponde più: connection refused"},
         {lockRemoveFailed + "\n", "Il server non risponde più: 500 Internal Server Error (500)"},
         // What restic and rclone say of the calls that the stop itself broke off.
         {rcloneTimeout + "\n" + saveFailed + "\n" +
              "rclone: 2026/12/19 18:38:13 ERROR : data/a2/a278f4: Post request put error: context canceled\n" +
-             "Save(<data/a278f4f6cc>) returned error, retrying after 1.2s: Post \"http://localhost/data/a278\": context canceled\n",
+             "Save(<data/a278f4f6cc>) returned error, retrying after 1.2s: Post \"http://localhost/data/a278\": "
+             "context canceled\n",
          "Il server non risponde più: i/o timeout"},
         {"", "Il server non risponde più"},
     };
@@ -977,9 +996,11 @@ TEST(ResticParse, RepositoryFilesCountOnlyResticsOwn) {
     EXPECT_EQ(repositoryFiles({}), RepositoryFiles{});
     EXPECT_EQ(repositoryFiles({"keys/" + id + "-tmp-123", "locks/" + id, "notes.txt", "data/aa/" + id + "-tmp-9",
                                "keys/KEY", "snapshots/" + id.substr(1)}),
-              (RepositoryFiles{false, 0, 0, 1})) << "temporary files, locks and foreign files are not a repository";
+              (RepositoryFiles{false, 0, 0, 1}))
+        << "temporary files, locks and foreign files are not a repository";
     EXPECT_EQ(repositoryFiles({"keys/" + id, "keys/" + other}), (RepositoryFiles{false, 2, 0}));
-    EXPECT_EQ(repositoryFiles({"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id,
-                               "data/aa/sub/" + id}),
-              (RepositoryFiles{true, 1, 2})) << "packs are not listed";
+    EXPECT_EQ(repositoryFiles(
+                  {"config", "keys/" + id, "snapshots/" + id, "index/" + other, "data/aa/" + id, "data/aa/sub/" + id}),
+              (RepositoryFiles{true, 1, 2}))
+        << "packs are not listed";
 }

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <map>
-#include <sys/prctl.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -83,8 +83,8 @@ TEST(Roles, TheBuiltExecutableTakesEachRole) {
     EXPECT_EQ(runExecutable({"--secret", "--backup"}, 10s).status, 1) << "--backup taken as the pipe path";
 
     // The backup role ends by itself without a window; the windowed role keeps running.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--backup", "--secret"},
-                                                std::vector<std::string>{"--manual", "--backup"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--backup", "--secret"}, std::vector<std::string>{"--manual", "--backup"}}) {
         auto b = runExecutable(args, 20s);
         EXPECT_NE(b.status, 128 + SIGINT) << args[0] << " " << args[1];
     }
@@ -249,7 +249,8 @@ TEST(Roles, EachRoleLoadsOnlyWhatItNeeds) {
         env["LD_DEBUG"] = "libs";
         const ProcessResult r = runProcess(TestSupport::uncancelled(), TestSupport::executable(), c.args, env);
         const std::string& said = r.errorOutput;
-        EXPECT_EQ(r.status, c.status) << c.name << ": " << said.substr(said.size() - std::min<size_t>(said.size(), 2000));
+        EXPECT_EQ(r.status, c.status) << c.name << ": "
+                                      << said.substr(said.size() - std::min<size_t>(said.size(), 2000));
         const std::set<std::string> loaded = loadedLibraries(r.errorOutput);
         ASSERT_TRUE(loaded.contains("libc.so.6")) << c.name << ": the linker's account was not read";
         EXPECT_EQ(anyStartsWith(loaded, "libQt6"), c.qt) << c.name;
@@ -311,8 +312,7 @@ std::vector<TestSupport::ProcessEntry> descendants(const std::vector<pid_t>& kep
     std::vector<pid_t> parents = {::getpid()};
     for (size_t i = 0; i < parents.size(); ++i)
         for (const auto& p : all)
-            if (p.parent == parents[i] && p.state != 'Z' &&
-                std::find(kept.begin(), kept.end(), p.pid) == kept.end()) {
+            if (p.parent == parents[i] && p.state != 'Z' && std::find(kept.begin(), kept.end(), p.pid) == kept.end()) {
                 found.push_back(p);
                 parents.push_back(p.pid);
             }
@@ -329,8 +329,7 @@ struct BriefRun {
 // of the program in the "--secret" role may only answer: anything it starts means it went on with
 // the program's own work, which asks for the secret again, and so on. Past `cap` processes (or at
 // the first such start) the run is stopped there.
-BriefRun runBriefly(const std::string& program, std::vector<std::string> args, std::chrono::seconds span,
-                    size_t cap) {
+BriefRun runBriefly(const std::string& program, std::vector<std::string> args, std::chrono::seconds span, size_t cap) {
     BriefRun run;
     std::vector<pid_t> kept;
     for (const auto& p : descendants()) kept.push_back(p.pid);
@@ -356,8 +355,7 @@ BriefRun runBriefly(const std::string& program, std::vector<std::string> args, s
         run.most = std::max(run.most, below.size());
         if (below.empty() || below.size() > cap) break;
         for (const auto& p : below) {
-            if (std::find(answering.begin(), answering.end(), p.parent) != answering.end())
-                run.extra.push_back(p.name);
+            if (std::find(answering.begin(), answering.end(), p.parent) != answering.end()) run.extra.push_back(p.name);
             if (std::find(answering.begin(), answering.end(), p.pid) != answering.end() || executableOf(p.pid) != self)
                 continue;
             const auto command = commandLineOf(p.pid);

@@ -51,7 +51,7 @@ AppConfig wantedConfig(int64_t hours = 1) {
 }
 
 ino_t inode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -126,11 +126,14 @@ TEST(Scheduler, ServiceRunsTheExecutableLowPriorityIntoTheLogWithTheSharedDataHo
               "[Service]\n"
               "Type=oneshot\n"
               "ExecStart=\"/opt/quillmar/quillmar\" --backup\n"
-              "Environment=\"XDG_DATA_HOME=" + home + "/data\"\n"
-              "Nice=10\n"
-              "IOSchedulingClass=idle\n"
-              "StandardOutput=null\n"
-              "StandardError=append:" + home + "/data/Quillmar/backup.log\n");
+              "Environment=\"XDG_DATA_HOME=" +
+                  home +
+                  "/data\"\n"
+                  "Nice=10\n"
+                  "IOSchedulingClass=idle\n"
+                  "StandardOutput=null\n"
+                  "StandardError=append:" +
+                  home + "/data/Quillmar/backup.log\n");
     EXPECT_EQ(TestSupport::readFile(Scheduler::timerPath(setup)),
               "[Unit]\n"
               "Description=Backup automatico di Quillmar\n"
@@ -277,8 +280,8 @@ TEST(UserUnits, RenderedUnitsPassSystemdVerifyWithAwkwardPaths) {
     TestSupport::writeFile(bad + "/x 5%q/quillmar", "#!/bin/sh\n", 0755);
     TestSupport::writeFile(bad + "/b.service",
                            "[Service]\nType=oneshot\nExecStart=\"" + bad + "/x 5%q/quillmar\" --backup\n");
-    const auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/systemd-analyze", {"verify", "--user", bad + "/b.service"},
-                              {{"XDG_RUNTIME_DIR", runtime}});
+    const auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/systemd-analyze",
+                              {"verify", "--user", bad + "/b.service"}, {{"XDG_RUNTIME_DIR", runtime}});
     EXPECT_NE(r.output + r.errorOutput, "");
 }
 

@@ -46,8 +46,10 @@ TEST(RunProcess, LinesAreSplitAndDecodedAsTheyArrive) {
 
 TEST(RunProcess, BothPipesFullAtOnceDoNotDeadlock) {
     // 1 MiB on each stream, interleaved: a runner that drains one pipe after the other hangs here.
-    auto r = runProcess(TestSupport::uncancelled(), "/bin/sh", {"-c", "for i in $(seq 1 16); do head -c 65536 /dev/zero | tr '\\0' o; "
-                                          "head -c 65536 /dev/zero | tr '\\0' e >&2; done"});
+    auto r = runProcess(TestSupport::uncancelled(), "/bin/sh",
+                        {"-c",
+                         "for i in $(seq 1 16); do head -c 65536 /dev/zero | tr '\\0' o; "
+                         "head -c 65536 /dev/zero | tr '\\0' e >&2; done"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output.size(), 1u << 20);
     EXPECT_EQ(r.errorOutput.size(), 1u << 20);
@@ -82,13 +84,15 @@ TEST(RunProcess, InputEnvironmentAndLaunchFailure) {
     ::setenv("RCLONE_CONFIG_PASS", "inherited", 1);
     ::setenv("RCLONE_CONFIG_QUILLMAR_TYPE", "local", 1);
     ::setenv("RCLONE_ASK_PASSWORD", "true", 1);
-    auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/env", {}, {{"QM_OVERRIDDEN", "child"}, {"RESTIC_REPOSITORY", "/repo"}});
+    auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/env", {},
+                        {{"QM_OVERRIDDEN", "child"}, {"RESTIC_REPOSITORY", "/repo"}});
     EXPECT_NE(r.output.find("QM_PASSES=through\n"), std::string::npos);
     EXPECT_NE(r.output.find("QM_OVERRIDDEN=child\n"), std::string::npos);
     EXPECT_EQ(r.output.find("QM_OVERRIDDEN=parent"), std::string::npos);
     EXPECT_NE(r.output.find("RESTIC_REPOSITORY=/repo\n"), std::string::npos) << "the program's own value passes";
     EXPECT_NE(r.output.find("RCLONE_ASK_PASSWORD=false\n"), std::string::npos);
-    for (const char* gone : {"inherited", "RESTIC_PASSWORD_FILE", "RCLONE_CONFIG_QUILLMAR_TYPE", "RCLONE_ASK_PASSWORD=true"})
+    for (const char* gone :
+         {"inherited", "RESTIC_PASSWORD_FILE", "RCLONE_CONFIG_QUILLMAR_TYPE", "RCLONE_ASK_PASSWORD=true"})
         EXPECT_EQ(r.output.find(gone), std::string::npos) << gone;
 
     ProcessHandle handle;
@@ -104,11 +108,11 @@ TEST(RunProcess, OutputToADescriptorKeepsEveryByte) {
     ASSERT_GE(fd, 0);
     ProcessHandle handle;
     std::optional<pid_t> whileRunning;
-    std::thread probe([&] {
-        TestSupport::waitFor([&] { return (whileRunning = handle.runningChild()).has_value(); }, 5s);
-    });
-    const ProcessResult r = runProcess(handle, "/bin/sh", {"-c", "sleep 0.3; printf 'a\\000\\377\\r\\n'; echo note >&2"}, {},
-                                       std::nullopt, nullptr, fd);
+    std::thread probe(
+        [&] { TestSupport::waitFor([&] { return (whileRunning = handle.runningChild()).has_value(); }, 5s); });
+    const ProcessResult r =
+        runProcess(handle, "/bin/sh", {"-c", "sleep 0.3; printf 'a\\000\\377\\r\\n'; echo note >&2"}, {}, std::nullopt,
+                   nullptr, fd);
     probe.join();
     ::close(fd);
     EXPECT_EQ(r.status, 0);
@@ -218,8 +222,8 @@ TEST(ProcessHandle, AnInterruptedChildThatEndsItselfIsLeftToDoSo) {
         handle.cancel();
     });
     const ProcessResult r =
-        runProcess(handle, "/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"}, {},
-                   std::nullopt);
+        runProcess(handle, "/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"},
+                   {}, std::nullopt);
     canceller.join();
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.output, "cleaned\n");
@@ -239,7 +243,7 @@ TEST(OneShotSecret, DeliveredOnceThroughTheExecutable) {
     EXPECT_TRUE(name.starts_with("k-")) << name;
     EXPECT_EQ(name.size(), 2u + 36u);
     EXPECT_EQ(name.find_first_of("abcdef"), std::string::npos) << "upper-case UUID";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(secret->path().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0600u);

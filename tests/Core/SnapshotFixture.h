@@ -28,13 +28,14 @@ inline void PrintTo(const RestoreStep& step, std::ostream* out) {
 // Leftover staging folders anywhere under `root`.
 inline std::vector<std::string> stagingLeftovers(const std::string& root) {
     std::vector<std::string> found;
-    for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator(); ++it)
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
         if (it->path().filename().string().starts_with(".quillmar-restore-")) found.push_back(it->path());
     return found;
 }
 
 class SnapshotFixture : public ::testing::Test {
-protected:
+  protected:
     std::string repo, src, snapshot;
 
     // The driver under test: the key goes to restic on standard input.
@@ -72,7 +73,8 @@ protected:
                                      {"dir [x]/in.txt", "inside"},
                                      {"dir [x]/sub/deep", "deep"},
                                      {"Reports 2024/annual report.txt", "annual"}});
-        for (int i = 0; i < 40; ++i) TestSupport::writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
+        for (int i = 0; i < 40; ++i)
+            TestSupport::writeFile(src + "/Reports 2024/page " + std::to_string(i) + ".txt", "p");
         std::filesystem::create_symlink("file9", src + "/link");
         if (withLargeFile) {
             ASSERT_EQ(TestSupport::sh("head -c 268435456 /dev/urandom > '" + src + "/big.bin'").status, 0);
@@ -118,4 +120,3 @@ inline int asOrdinaryUser(const std::string& reach, const std::vector<std::strin
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
-

@@ -128,8 +128,8 @@ TEST(SourceScanner, AFileWithSeveralNamesCountsOnce) {
 TEST(SourceScanner, UnreadableFoldersAndEntriesArePassedOver) {
     const std::string root = TestSupport::makeTempDir("unreadable");
     sized(root + "/open/a", 1);
-    sized(root + "/noread/b", 2);      // may be passed through, not listed
-    sized(root + "/nosearch/c", 4);    // may be listed, its entries not looked at
+    sized(root + "/noread/b", 2);    // may be passed through, not listed
+    sized(root + "/nosearch/c", 4);  // may be listed, its entries not looked at
     sized(root + "/nosearch/sub/d", 8);
     sized(root + "/also/e", 16);
     fs::permissions(root, fs::perms(0755));
@@ -151,16 +151,21 @@ TEST(SourceScanner, AStopEndsTheWalkWithNoFurtherProgress) {
 
     std::stop_source stop;
     std::vector<int64_t> calls;
-    const int64_t total = SourceScanner::size(root, {}, [&](int64_t t) {
-        calls.push_back(t);
-        stop.request_stop();
-    }, stop.get_token());
+    const int64_t total = SourceScanner::size(
+        root, {},
+        [&](int64_t t) {
+            calls.push_back(t);
+            stop.request_stop();
+        },
+        stop.get_token());
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_LE(total, 60000);
 
     std::stop_source stopped;
     stopped.request_stop();
     calls.clear();
-    EXPECT_EQ(SourceScanner::size(root, {}, [&](int64_t t) { calls.push_back(t); }, stopped.get_token()), 0);
+    EXPECT_EQ(SourceScanner::size(
+                  root, {}, [&](int64_t t) { calls.push_back(t); }, stopped.get_token()),
+              0);
     EXPECT_TRUE(calls.empty());
 }

@@ -1,21 +1,21 @@
 // The staged restore's file-system work (the merge into place, the removal of a staging tree) and,
 // against real restic, where it stages, what an interrupted process leaves and how the next start
 // clears it.
-#include <atomic>
-#include <mutex>
-#include <thread>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
-#include <functional>
-#include <fstream>
-#include <map>
-#include <set>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -195,7 +195,8 @@ TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) 
 
     fs::remove(staged);  // now the move can go all the way down
     EXPECT_TRUE(underTheLimit([&] {
-        return moveInto(root + "/staged", root + "/dest", "item", root + "/undo2").kind == TreeMerge::Outcome::Kind::moved &&
+        return moveInto(root + "/staged", root + "/dest", "item", root + "/undo2").kind ==
+                   TreeMerge::Outcome::Kind::moved &&
                StagedRestore::removeTree(root + "/undo2") && StagedRestore::removeTree(root + "/staged");
     }));
     std::string level = root + "/dest/item";
@@ -247,12 +248,11 @@ TEST_F(SnapshotFixture, AFolderIsRestoredInPlaceWhereOnlyTheFolderItselfIsWritab
         bool restores;
     };
     const std::vector<Case> cases = {
-        {base + "/locked/home", true, true},       // stages inside the folder itself
+        {base + "/locked/home", true, true},        // stages inside the folder itself
         {base + "/locked/file.txt", false, false},  // a new file cannot be put into a folder the user cannot write
-        {base + "/locked/gone", true, false},      // nor a folder that is not there
-        {base + "/open/home", true, true},
-        {base + "/open/file.txt", false, true},
-        {base + "/open/gone", true, true},         // staged in the parent, as there is no folder yet
+        {base + "/locked/gone", true, false},       // nor a folder that is not there
+        {base + "/open/home", true, true},         {base + "/open/file.txt", false, true},
+        {base + "/open/gone", true, true},  // staged in the parent, as there is no folder yet
     };
     int errors[2];
     ASSERT_EQ(::pipe(errors), 0);
@@ -272,7 +272,8 @@ TEST_F(SnapshotFixture, AFolderIsRestoredInPlaceWhereOnlyTheFolderItselfIsWritab
     ::close(errors[1]);
     std::string messages;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) messages.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+        messages.append(buffer, static_cast<size_t>(n));
     ::close(errors[0]);
     ::chmod((base + "/locked").c_str(), 0755);
     ASSERT_GE(restored, 0);
@@ -325,8 +326,9 @@ pid_t stuckRestore(const Node& node, const std::optional<std::string>& target) {
             for (;;) ::pause();
             return ProcessResult{};
         };
-        (void)restore(TestSupport::uncancelled(), wait, [](const ProcessResult&) { return std::string(); }, "deadbeef",
-                      node, target);
+        (void)restore(
+            TestSupport::uncancelled(), wait, [](const ProcessResult&) { return std::string(); }, "deadbeef", node,
+            target);
         ::_exit(0);
     }
     return child;
@@ -424,12 +426,12 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     std::map<std::string, bool> removed;
     for (const auto& i : interrupted) removed[i.item] = i.removed;
     EXPECT_EQ(removed, (std::map<std::string, bool>{{"/snap/linked", false},
-                                                   {"/snap/other marker", false},
-                                                   {"/snap/unmarked", false},
-                                                   {"/snap/empty", true},
-                                                   {"/snap/plain", true},
-                                                   {"/snap/blank marker", true},
-                                                   {"/snap/blank marker beside a file", false}}))
+                                                    {"/snap/other marker", false},
+                                                    {"/snap/unmarked", false},
+                                                    {"/snap/empty", true},
+                                                    {"/snap/plain", true},
+                                                    {"/snap/blank marker", true},
+                                                    {"/snap/blank marker beside a file", false}}))
         << "the live restore is not among them";
     EXPECT_EQ(readFile(victim + "/precious"), "keep") << "nothing is removed through a symlink";
     EXPECT_TRUE(fs::is_symlink(linkedStaging));
@@ -449,8 +451,9 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     EXPECT_FALSE(fs::exists(liveStaging));
     EXPECT_TRUE(interruptedText(interrupted).value_or("").starts_with("Il ripristino di live non è stato completato"));
     interrupted.push_back(interrupted.front());
-    EXPECT_EQ(interruptedText(interrupted), "2 ripristini non sono stati completati: l'app si è chiusa prima della "
-                                            "fine. Ripetili dalla pagina Ripristina.");
+    EXPECT_EQ(interruptedText(interrupted),
+              "2 ripristini non sono stati completati: l'app si è chiusa prima della "
+              "fine. Ripetili dalla pagina Ripristina.");
     EXPECT_EQ(interruptedText({}), std::nullopt);
 }
 
@@ -579,7 +582,8 @@ TEST_F(SnapshotFixture, AFailedMoveInPlaceLeavesEveryOriginalAsItWas) {
             });
             ::close(errors[1]);
             char buffer[4096];
-            for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+            for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+                message.append(buffer, static_cast<size_t>(n));
             ::close(errors[0]);
         } else {
             const auto done = driver().restore(TestSupport::uncancelled(), snapshot, node, std::nullopt);
@@ -640,7 +644,8 @@ TEST_F(SnapshotFixture, AStopWhileMovingIntoPlacePutsEveryOriginalBack) {
     }));
     EXPECT_EQ(filesHolding(item, "snapshot"), 3000u);
     ASSERT_GE(moving.size(), 4u);
-    EXPECT_TRUE(std::is_sorted(moving.begin(), moving.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
+    EXPECT_TRUE(
+        std::is_sorted(moving.begin(), moving.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
     EXPECT_EQ(moving.back(), (ResticBrowse::RestoreStep{true, 3002, 3002}));
 }
 
@@ -671,17 +676,20 @@ TEST_F(SnapshotFixture, TheBarsTotalComesFromAListingTheRestoreNeverWaitsFor) {
         std::lock_guard lock(mutex);
         steps.push_back(step);
     };
-    const auto restored = StagedRestore::restore(TestSupport::uncancelled(), slowRestore, [](const ProcessResult& res) { return Restic::describe(res).message; },
-                                                 snapshot, folder, makeTempDir("chosen"), record, nullptr, listing);
+    const auto restored = StagedRestore::restore(
+        TestSupport::uncancelled(), slowRestore, [](const ProcessResult& res) { return Restic::describe(res).message; },
+        snapshot, folder, makeTempDir("chosen"), record, nullptr, listing);
     ASSERT_TRUE(restored) << restored.error().message;
-    const auto writing = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return !s.placing && s.total > 0; });
+    const auto writing =
+        std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return !s.placing && s.total > 0; });
     ASSERT_NE(writing, steps.end()) << "the total reached the bar while restic wrote";
     EXPECT_EQ(writing->total, bytes);
     EXPECT_EQ(steps.back(), (ResticBrowse::RestoreStep{true, 41, 41})) << "the move counts what restic wrote";
 
     // A listing that never answers, as a stalled server's would.
     std::atomic<bool> stopped = false;
-    const RunLines stalled = [&](ProcessHandle& h, const std::vector<std::string>&, const std::function<void(const std::string&)>& onLine) {
+    const RunLines stalled = [&](ProcessHandle& h, const std::vector<std::string>&,
+                                 const std::function<void(const std::string&)>& onLine) {
         const ProcessResult result = runProcess(h, "/bin/sh", {"-c", "sleep 120"}, {}, std::nullopt, onLine);
         stopped = h.isCancelled();
         return result;
@@ -724,7 +732,11 @@ TEST_F(SnapshotFixture, AnItemWithALongPathIsRestoredInPlace) {
         {"a file", {deep + "/b.txt", "b.txt", false, 10, std::nullopt}, deep + "/b.txt", true, true},
         // A process that others of its user may not look into names the staging folder by its path.
         {"a file, undumpable", {deep + "/b.txt", "b.txt", false, 10, std::nullopt}, deep + "/b.txt", false, false},
-        {"a file no restore can write", {deepest, ResticBrowse::lastComponent(deepest), false, 10, std::nullopt}, deepest, true, false},
+        {"a file no restore can write",
+         {deepest, ResticBrowse::lastComponent(deepest), false, 10, std::nullopt},
+         deepest,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         writeFile(c.file, "edited");
@@ -741,7 +753,8 @@ TEST_F(SnapshotFixture, AnItemWithALongPathIsRestoredInPlace) {
         ::close(errors[1]);
         std::string message;
         char buffer[4096];
-        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, static_cast<size_t>(n));
         ::close(errors[0]);
         EXPECT_EQ(restored, c.restores ? 1 : 0) << c.name << ": " << message;
         if (c.restores) {
@@ -772,7 +785,10 @@ TEST_F(SnapshotFixture, OneRestoreAtATimePerPlace) {
     };
     const std::vector<Case> cases = {
         {"the same folder", folder, std::nullopt, true},
-        {"a file inside it", {reports + "/annual report.txt", "annual report.txt", false, 6, std::nullopt}, std::nullopt, true},
+        {"a file inside it",
+         {reports + "/annual report.txt", "annual report.txt", false, 6, std::nullopt},
+         std::nullopt,
+         true},
         {"the folder that holds it", {src, fs::path(src).filename(), true, 0, std::nullopt}, std::nullopt, true},
         {"a file beside it", {src + "/file9", "file9", false, 4, std::nullopt}, std::nullopt, false},
         {"the same folder elsewhere", folder, chosen, false},

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cerrno>
-#include <functional>
-#include <future>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,7 +100,12 @@ TEST(StatusRecords, DecodeRequiresEveryFieldWithItsType) {
         bool decodes;
     };
     const std::vector<Case> statusCases = {
-        {"no optionals", [](json& j) { j.erase("secondsRemaining"); j.erase("currentFile"); }, true},
+        {"no optionals",
+         [](json& j) {
+             j.erase("secondsRemaining");
+             j.erase("currentFile");
+         },
+         true},
         {"null optional", [](json& j) { j["currentFile"] = nullptr; }, true},
         {"whole float count", [](json& j) { j["filesDone"] = 10.0; }, true},
         {"integer percent", [](json& j) { j["percent"] = 1; }, true},
@@ -154,9 +159,11 @@ TEST(StatusStore, RepeatedSkipsFoldIntoOneEntry) {
         {"same skip behind newer drive entries",
          {record(D::drive, O::ok, "x"), record(D::drive, O::failed, "y"), record(D::local, O::skipped, m),
           record(D::local, O::skipped, m)},
-         record(D::local, O::skipped, m), 2},
+         record(D::local, O::skipped, m),
+         2},
         {"newest of the destination is ok",
-         {record(D::local, O::ok, "Completato."), record(D::local, O::skipped, m)}, record(D::local, O::skipped, m),
+         {record(D::local, O::ok, "Completato."), record(D::local, O::skipped, m)},
+         record(D::local, O::skipped, m),
          none},
         {"another message", {record(D::local, O::skipped, "Altro.")}, record(D::local, O::skipped, m), none},
         {"other destination's skip", {record(D::server, O::skipped, m)}, record(D::local, O::skipped, m), none},
@@ -181,7 +188,7 @@ TEST(StatusStore, AppendWritesHistoryAndLogAndKeepsThreeHundred) {
     EXPECT_EQ(StatusStore::readHistory(), std::vector<RunRecord>{first});
     EXPECT_EQ(TestSupport::readFile(file("backup.log")),
               "2025-03-01T09:30:12Z [drive] warning: Completato con avvisi:\n2 file illeggibili.\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file("backup.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(file("history.json").c_str(), &st), 0);
@@ -203,8 +210,9 @@ TEST(StatusStore, AppendWritesHistoryAndLogAndKeepsThreeHundred) {
     ASSERT_EQ(history.size(), 300u);
     EXPECT_EQ(history, std::vector<RunRecord>(all.begin(), all.begin() + 300));  // the first one fell away
     const std::string log = TestSupport::readFile(file("backup.log"));
-    EXPECT_TRUE(log.starts_with("2025-03-01T09:30:12Z [drive] warning: Completato con avvisi:\n2 file illeggibili.\n"
-                                "restic: stderr line\n2025-03-01T00:00:01Z [local] ok: Completato.\n"));
+    EXPECT_TRUE(
+        log.starts_with("2025-03-01T09:30:12Z [drive] warning: Completato con avvisi:\n2 file illeggibili.\n"
+                        "restic: stderr line\n2025-03-01T00:00:01Z [local] ok: Completato.\n"));
     EXPECT_TRUE(log.ends_with("2025-03-01T00:05:00Z [local] ok: Completato.\ntail\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 301 + 2 + 1);
 }
@@ -232,8 +240,8 @@ TEST(StatusStore, DamagedFilesReadAsDefaultsAndReadingLeavesThem) {
     for (const auto& [name, content] : damaged) EXPECT_FALSE(std::filesystem::exists(file(name))) << name;
 
     // A foreign history (one object, not a list) gives way to the new record alone; the log is kept.
-    TestSupport::writeFile(file("history.json"), StatusStore::encode(record(DestinationID::drive, Outcome::ok, "x")).dump(),
-                           0600);
+    TestSupport::writeFile(file("history.json"),
+                           StatusStore::encode(record(DestinationID::drive, Outcome::ok, "x")).dump(), 0600);
     TestSupport::writeFile(file("backup.log"), "earlier line\n", 0600);
     const RunRecord r = record(DestinationID::local, Outcome::failed, "Errore.");
     StatusStore::append(r);
@@ -256,9 +264,12 @@ TEST(StatusStore, HostileFilesReadAsMissingAndTheLogIsNeverWrittenThroughALink) 
         // A link to a good file is not followed either.
         ::unlink(file(name).c_str());
         const std::string target = elsewhere + "/" + name;
-        if (std::string(name) == "status.json") TestSupport::writeFile(target, StatusStore::encode(fullStatus()).dump());
-        if (std::string(name) == "history.json") TestSupport::writeFile(target, json::array({StatusStore::encode(r)}).dump());
-        if (std::string(name) == "state.json") TestSupport::writeFile(target, R"({"lastAlert": "2025-03-01T00:00:00Z"})");
+        if (std::string(name) == "status.json")
+            TestSupport::writeFile(target, StatusStore::encode(fullStatus()).dump());
+        if (std::string(name) == "history.json")
+            TestSupport::writeFile(target, json::array({StatusStore::encode(r)}).dump());
+        if (std::string(name) == "state.json")
+            TestSupport::writeFile(target, R"({"lastAlert": "2025-03-01T00:00:00Z"})");
         ASSERT_EQ(::symlink(target.c_str(), file(name).c_str()), 0);
         EXPECT_EQ(StatusStore::readStatus(), std::nullopt);
         EXPECT_TRUE(StatusStore::readHistory().empty());
@@ -302,7 +313,8 @@ TEST(StatusStore, ARemarkGoesToTheLogAlone) {
     remark.date = at(2025, 3, 1, 9, 30, 12);
     for (const char* name : {"backup.log", "history.json"}) ::unlink(file(name).c_str());
     StatusStore::log(remark);
-    EXPECT_EQ(TestSupport::readFile(file("backup.log")), "2025-03-01T09:30:12Z [server] warning: Esclusione ignorata\n");
+    EXPECT_EQ(TestSupport::readFile(file("backup.log")),
+              "2025-03-01T09:30:12Z [server] warning: Esclusione ignorata\n");
     EXPECT_FALSE(std::filesystem::exists(file("history.json")));
 }
 
@@ -360,8 +372,8 @@ bool heldByAnother(const std::string& path) {
 }  // namespace
 
 TEST(RunStatusAlive, OnlyAnotherInstanceHoldingTheRunLock) {
-    // flock(1) -o holds the lock in its own process, not in its command, while the command runs; a copy of it in another
-    // folder stands for another instance of this program, with "flock" as our executable's name.
+    // flock(1) -o holds the lock in its own process, not in its command, while the command runs; a copy of it in
+    // another folder stands for another instance of this program, with "flock" as our executable's name.
     const std::string dir = TestSupport::makeTempDir("instance");
     const std::string copy = dir + "/flock";
     std::filesystem::copy_file("/usr/bin/flock", copy);

@@ -55,7 +55,7 @@ QApplication& application() {
 }
 
 class WindowRoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         application();
         // What the application starts and leaves running comes to this process once its parent is
@@ -118,7 +118,9 @@ protected:
     // Ctrl+Q, as the user types it in the main window.
     void quit() { QTest::keyClick(&screen->window(), Qt::Key_Q, Qt::ControlModifier); }
 
-    static bool waitFor(const std::function<bool()>& condition, int ms = patience) { return QTest::qWaitFor(condition, ms); }
+    static bool waitFor(const std::function<bool()>& condition, int ms = patience) {
+        return QTest::qWaitFor(condition, ms);
+    }
 
     QQuickItem* rootView() const {
         for (QQuickItem* child : screen->window().contentItem()->childItems())
@@ -249,8 +251,8 @@ protected:
             for (const auto& [dest, repo] : model.repos())
                 if (repo.loading) return false;
             return text("overviewTitle") == "Backup aggiornato" && text("actionButton") == "Esegui backup ora";
-        })) << recorded() << " backups recorded, busy " << model.isBusy() << ", title "
-            << text("overviewTitle").toStdString();
+        })) << recorded()
+            << " backups recorded, busy " << model.isBusy() << ", title " << text("overviewTitle").toStdString();
         reapFinishedBackups();
     }
 
@@ -309,24 +311,26 @@ protected:
 // The time zone in this process's environment, which the backup the run button starts inherits,
 // for as long as this lives.
 class ZoneOfTheNextBackup {
-public:
+  public:
     explicit ZoneOfTheNextBackup(const char* zone) {
         if (const char* was = std::getenv("TZ")) before_ = was;
         ::setenv("TZ", zone, 1);
     }
     ~ZoneOfTheNextBackup() {
-        if (before_) ::setenv("TZ", before_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (before_)
+            ::setenv("TZ", before_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
     }
     ZoneOfTheNextBackup(const ZoneOfTheNextBackup&) = delete;
     ZoneOfTheNextBackup& operator=(const ZoneOfTheNextBackup&) = delete;
 
-private:
+  private:
     std::optional<std::string> before_;
 };
 
 std::string modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return "missing";
     char text[8];
     std::snprintf(text, sizeof text, "%04o", st.st_mode & 07777);
@@ -488,7 +492,8 @@ TEST_F(WindowRoad, OneRunBacksUpToTheDiskAndAnSftpServerWithARecordForEach) {
         const AppModel& model = app->model();
         EXPECT_EQ(model.repos().at(DestinationID::local).snapshots.size(), 1u);
         EXPECT_EQ(model.repos().at(DestinationID::server).snapshots.size(), 1u);
-        EXPECT_TRUE(fs::exists(sftp.root + "/" + model.config().serverPath + "/config")) << "the repository on the server";
+        EXPECT_TRUE(fs::exists(sftp.root + "/" + model.config().serverPath + "/config"))
+            << "the repository on the server";
 
         quit();
     });

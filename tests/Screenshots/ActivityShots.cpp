@@ -51,8 +51,8 @@ std::vector<RunRecord> everyKind(const Fixture& f) {
     RunRecord cancelled = record(f, 6, minutes(60 * 26), D::drive, Outcome::cancelled, "Interrotto dall'utente");
     cancelled.duration = 3725;
     h.push_back(cancelled);
-    h.push_back(record(f, 7, minutes(60 * 50), D::server, Outcome::failed,
-                       "Fatal: repository contains errors", "check"));
+    h.push_back(
+        record(f, 7, minutes(60 * 50), D::server, Outcome::failed, "Fatal: repository contains errors", "check"));
     return h;
 }
 
@@ -66,27 +66,37 @@ struct NoOpener : FileOpener {
 
 void page(std::string name, std::string title, int width, int height, std::function<void(Fixture&)> setUp,
           QString target) {
-    Shots::add({.name = "activity-" + name, .title = "Attività, " + title, .size = {width, height},
-                .view = "ActivityView", .setUp = std::move(setUp), .target = std::move(target)});
+    Shots::add({.name = "activity-" + name,
+                .title = "Attività, " + title,
+                .size = {width, height},
+                .view = "ActivityView",
+                .setUp = std::move(setUp),
+                .target = std::move(target)});
 }
 
 const Shots::Group activity([] {
-    page("empty", "nessun backup", widePage, 620, [](Fixture& f) { f.model().setHistory({}); }, "historyEmpty");
-    page("full", "ogni esito, verifiche comprese", widePage, 820,
-         [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
-    page("full-narrow", "ogni esito, finestra minima", narrowPage, 860,
-         [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
+    page(
+        "empty", "nessun backup", widePage, 620, [](Fixture& f) { f.model().setHistory({}); }, "historyEmpty");
+    page(
+        "full", "ogni esito, verifiche comprese", widePage, 820, [](Fixture& f) { f.model().setHistory(everyKind(f)); },
+        "historyPanel");
+    page(
+        "full-narrow", "ogni esito, finestra minima", narrowPage, 860,
+        [](Fixture& f) { f.model().setHistory(everyKind(f)); }, "historyPanel");
     // A server that answers with a web page: its markup shows as written, nothing is fetched.
-    page("markup", "un errore del server in HTML", widePage, 420,
-         [](Fixture& f) {
-             f.model().setHistory({record(
-                 f, 1, minutes(20), DestinationID::server, Outcome::failed,
-                 "Fatal: <html><body><h1>502 Bad Gateway</h1><img src=\"http://127.0.0.1:9/logo.png\"> "
-                 "&amp; riprova</body></html>")});
-         },
-         "historyPanel");
-    Shots::add({.name = "activity-log-unopened", .title = "Attività, nessuna applicazione apre il log",
-                .size = {narrowPage, 860}, .view = "ActivityView",
+    page(
+        "markup", "un errore del server in HTML", widePage, 420,
+        [](Fixture& f) {
+            f.model().setHistory(
+                {record(f, 1, minutes(20), DestinationID::server, Outcome::failed,
+                        "Fatal: <html><body><h1>502 Bad Gateway</h1><img src=\"http://127.0.0.1:9/logo.png\"> "
+                        "&amp; riprova</body></html>")});
+        },
+        "historyPanel");
+    Shots::add({.name = "activity-log-unopened",
+                .title = "Attività, nessuna applicazione apre il log",
+                .size = {narrowPage, 860},
+                .view = "ActivityView",
                 .setUp =
                     [](Fixture& f) {
                         f.serve = [](AppServices& s) { s.opener = std::make_shared<NoOpener>(); };
@@ -98,7 +108,9 @@ const Shots::Group activity([] {
                         return scene.findShown(QStringLiteral("logNotice")) != nullptr;
                     },
                 .target = "logNotice"});
-    Shots::add({.name = "window-activity", .title = "Attività nella finestra alla misura minima", .size = {980, 660},
+    Shots::add({.name = "window-activity",
+                .title = "Attività nella finestra alla misura minima",
+                .size = {980, 660},
                 .view = "RootView",
                 .setUp =
                     [](Fixture& f) {

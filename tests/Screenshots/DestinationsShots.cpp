@@ -92,8 +92,12 @@ void panel(std::string name, std::string title, int height, const char* presente
     const QByteArray body = QByteArray(presenter) + " { id: p; model: root.app; now: Clock.now }\n" + view +
                             " { objectName: \"subject\"; presenter: p; x: 20; y: 20; width: parent.width - 40 }\n" +
                             after;
-    Shots::add({.name = std::move(name), .title = std::move(title), .size = {panelShotWidth, height},
-                .qml = Shots::onGround(body), .setUp = std::move(setUp), .settleMs = 300});
+    Shots::add({.name = std::move(name),
+                .title = std::move(title),
+                .size = {panelShotWidth, height},
+                .qml = Shots::onGround(body),
+                .setUp = std::move(setUp),
+                .settleMs = 300});
 }
 
 void space(std::string name, std::string title, std::function<void(Fixture&)> setUp) {
@@ -142,8 +146,12 @@ void kit(std::string name, std::string title, std::function<void(Fixture&)> setU
         RecoveryKitSheet { id: sheet; objectName: "subject"; app: root.app; width: parent.width }
     }
 )" + after;
-    Shots::add({.name = "kit-" + name, .title = "Kit di recupero, " + title, .size = {760, 600},
-                .qml = Shots::onGround(body), .setUp = std::move(setUp), .settleMs = 400});
+    Shots::add({.name = "kit-" + name,
+                .title = "Kit di recupero, " + title,
+                .size = {760, 600},
+                .qml = Shots::onGround(body),
+                .setUp = std::move(setUp),
+                .settleMs = 400});
 }
 
 AppConfig kitConfig(bool keySaved) {
@@ -153,26 +161,36 @@ AppConfig kitConfig(bool keySaved) {
 }
 
 const Shots::Group destinations([] {
-    Shots::add({.name = "destinations-page-empty", .title = "Destinazioni, niente configurato, finestra minima",
-                .size = {narrowPage, 1500}, .view = "DestinationsView",
-                .setUp = [](Fixture& f) { prepare(f); }, .target = "destinationsPage"});
-    Shots::add({.name = "destinations-page-local", .title = "Destinazioni, cartelle misurate e disco scelto",
-                .size = {1060, 1500}, .view = "DestinationsView",
-                .setUp = [](Fixture& f) {
-                    AppModel& m = prepare(f, localOnHome());
-                    measured(m, 8 * GB);
-                    m.setRepos({{DestinationID::local, repository(f, 4, 6 * GB)}});
-                },
+    Shots::add({.name = "destinations-page-empty",
+                .title = "Destinazioni, niente configurato, finestra minima",
+                .size = {narrowPage, 1500},
+                .view = "DestinationsView",
+                .setUp = [](Fixture& f) { prepare(f); },
+                .target = "destinationsPage"});
+    Shots::add({.name = "destinations-page-local",
+                .title = "Destinazioni, cartelle misurate e disco scelto",
+                .size = {1060, 1500},
+                .view = "DestinationsView",
+                .setUp =
+                    [](Fixture& f) {
+                        AppModel& m = prepare(f, localOnHome());
+                        measured(m, 8 * GB);
+                        m.setRepos({{DestinationID::local, repository(f, 4, 6 * GB)}});
+                    },
                 .target = "destinationsPage"});
 
-    Shots::add({.name = "destinations-window-minimum", .title = "Destinazioni nella finestra alla misura minima",
-                .size = {980, 660}, .view = "RootView",
-                .setUp = [](Fixture& f) {
-                    AppModel& m = prepare(f, localOnHome());
-                    measured(m, 8 * GB);
-                    m.setSection(AppModel::Section::destinations);
-                },
-                .target = "destinationsPage", .settleMs = 300});
+    Shots::add({.name = "destinations-window-minimum",
+                .title = "Destinazioni nella finestra alla misura minima",
+                .size = {980, 660},
+                .view = "RootView",
+                .setUp =
+                    [](Fixture& f) {
+                        AppModel& m = prepare(f, localOnHome());
+                        measured(m, 8 * GB);
+                        m.setSection(AppModel::Section::destinations);
+                    },
+                .target = "destinationsPage",
+                .settleMs = 300});
 
     space("unmeasured", "cartelle da misurare", [](Fixture& f) { prepare(f); });
     space("measuring", "misura in corso", [](Fixture& f) {
@@ -209,19 +227,21 @@ const Shots::Group destinations([] {
 
     drive("sign-in", "non collegato", 290, [](Fixture& f) { prepare(f); });
     drive("connecting", "accesso in corso nel browser", 290, [](Fixture& f) { prepare(f).setDriveConnecting(true); });
-    drive("connected", "collegato, con quota, versioni e credenziali aperte", 495,
-          [](Fixture& f) {
-              AppConfig c;
-              c.driveEnabled = true;
-              c.driveClientID = "1234-abcd.apps.googleusercontent.com";
-              AppModel& m = prepare(f, c);
-              m.setDriveConnected(true);
-              m.setDriveQuota(Quota{3'200'000'000, 15 * GB});
-              m.setRepos({{DestinationID::drive, repository(f, 9, 2'100'000'000)}});
-              m.setHistory(dailyRuns(f, DestinationID::drive, 40'000'000));
-          },
-          "Component.onCompleted: p.credentialsShown = true");
-    drive("error", "accesso annullato", 320, [](Fixture& f) { prepare(f).setDriveError(QString("Collegamento annullato")); });
+    drive(
+        "connected", "collegato, con quota, versioni e credenziali aperte", 495,
+        [](Fixture& f) {
+            AppConfig c;
+            c.driveEnabled = true;
+            c.driveClientID = "1234-abcd.apps.googleusercontent.com";
+            AppModel& m = prepare(f, c);
+            m.setDriveConnected(true);
+            m.setDriveQuota(Quota{3'200'000'000, 15 * GB});
+            m.setRepos({{DestinationID::drive, repository(f, 9, 2'100'000'000)}});
+            m.setHistory(dailyRuns(f, DestinationID::drive, 40'000'000));
+        },
+        "Component.onCompleted: p.credentialsShown = true");
+    drive("error", "accesso annullato", 320,
+          [](Fixture& f) { prepare(f).setDriveError(QString("Collegamento annullato")); });
     drive("forecast-warning", "previsione: spazio insufficiente", 385, [](Fixture& f) {
         AppConfig c;
         c.driveEnabled = true;
@@ -233,17 +253,16 @@ const Shots::Group destinations([] {
     });
 
     server("sftp", "modulo SFTP", 470, [](Fixture& f) { prepare(f, serverForm(ServerKind::sftp, "nas.local")); });
-    server("webdav", "modulo WebDAV vuoto", 410, [](Fixture& f) { prepare(f, serverForm(ServerKind::webdav, "", "")); });
+    server("webdav", "modulo WebDAV vuoto", 410,
+           [](Fixture& f) { prepare(f, serverForm(ServerKind::webdav, "", "")); });
     server("s3", "modulo S3", 410, [](Fixture& f) {
         prepare(f, serverForm(ServerKind::s3, "https://s3.eu-central-1.example.com", "AKIAIOSFODNN7EXAMPLE"));
     });
     server("smb", "modulo SMB", 410, [](Fixture& f) { prepare(f, serverForm(ServerKind::smb, "fileserver.local")); });
-    server("caution", "indirizzo senza https", 440, [](Fixture& f) {
-        prepare(f, serverForm(ServerKind::webdav, " http://nas.local/dav"));
-    });
-    server("connecting", "prova del collegamento", 470, [](Fixture& f) {
-        prepare(f, serverForm(ServerKind::sftp, "nas.local")).setServerConnecting(true);
-    });
+    server("caution", "indirizzo senza https", 440,
+           [](Fixture& f) { prepare(f, serverForm(ServerKind::webdav, " http://nas.local/dav")); });
+    server("connecting", "prova del collegamento", 470,
+           [](Fixture& f) { prepare(f, serverForm(ServerKind::sftp, "nas.local")).setServerConnecting(true); });
     // What rclone says of a refused SFTP login, put into words as the connection does.
     server("error", "accesso rifiutato", 500, [](Fixture& f) {
         prepare(f, serverForm(ServerKind::sftp, "nas.local"))
@@ -258,19 +277,19 @@ const Shots::Group destinations([] {
     server("s3-suspended", "S3 collegato, versioning sospeso", 370, [](Fixture& f) {
         connectedServer(f, serverForm(ServerKind::s3, "https://s3.eu-central-1.example.com"), QString("Suspended"));
     });
-    server("disconnect-question", "la domanda prima di scollegare", 400,
-           [](Fixture& f) {
-               connectedServer(f, serverForm(ServerKind::sftp, "nas.local"), std::nullopt);
-           },
-           // Asked once the panel is in the window, where the question finds its overlay.
-           "Timer { interval: 50; running: true; onTriggered: p.askDisconnect() }");
+    server(
+        "disconnect-question", "la domanda prima di scollegare", 400,
+        [](Fixture& f) { connectedServer(f, serverForm(ServerKind::sftp, "nas.local"), std::nullopt); },
+        // Asked once the panel is in the window, where the question finds its overlay.
+        "Timer { interval: 50; running: true; onTriggered: p.askDisconnect() }");
     server("host-changed", "SFTP collegato con la chiave del server cambiata", 280, [](Fixture& f) {
         AppConfig c = serverForm(ServerKind::sftp, "nas.local");
         c.serverEnabled = true;
         AppModel& m = prepare(f, c);
         m.setServerConnected(true);
-        const QString changed = "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai "
-                                "cambiato tu, non collegarti da questa rete; altrimenti scollega e ricollega il server.";
+        const QString changed =
+            "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai "
+            "cambiato tu, non collegarti da questa rete; altrimenti scollega e ricollega il server.";
         m.setServerError(changed);
         AppModel::RepoInfo broken;
         broken.error = "Il server si presenta con una chiave diversa da quella registrata: collegamento rifiutato";
@@ -278,7 +297,8 @@ const Shots::Group destinations([] {
     });
 
     kit("unconfirmed", "da confermare", [](Fixture& f) { prepare(f, kitConfig(false)); });
-    kit("ticked", "con la conferma spuntata", [](Fixture& f) { prepare(f, kitConfig(false)); },
+    kit(
+        "ticked", "con la conferma spuntata", [](Fixture& f) { prepare(f, kitConfig(false)); },
         "Component.onCompleted: sheet.presenter.confirmed = true");
     kit("saved-on-this-computer", "dopo un salvataggio su questo computer", [](Fixture& f) {
         prepare(f, kitConfig(false))
@@ -288,16 +308,16 @@ const Shots::Group destinations([] {
     });
     kit("saved-elsewhere", "dopo un salvataggio su una chiavetta", [](Fixture& f) {
         prepare(f, kitConfig(false))
-            .setKitNotice(AppModel::Notice{"Kit salvato in /media/utente/CHIAVETTA/Kit di recupero Quillmar.txt.", false});
+            .setKitNotice(
+                AppModel::Notice{"Kit salvato in /media/utente/CHIAVETTA/Kit di recupero Quillmar.txt.", false});
     });
     kit("copied", "chiave copiata", [](Fixture& f) { prepare(f, kitConfig(false)).setKeyCopied(true); });
     kit("confirmed", "già confermato", [](Fixture& f) { prepare(f, kitConfig(true)); });
-    kit("no-key", "senza la chiave (portachiavi illeggibile)",
-        [](Fixture& f) {
-            AppModel& model = prepare(f, kitConfig(false));
-            model.setPassword(QString());
-            model.setKeyError(QString("Impossibile accedere alla chiave nel Portachiavi (errore 4)"));
-        });
+    kit("no-key", "senza la chiave (portachiavi illeggibile)", [](Fixture& f) {
+        AppModel& model = prepare(f, kitConfig(false));
+        model.setPassword(QString());
+        model.setKeyError(QString("Impossibile accedere alla chiave nel Portachiavi (errore 4)"));
+    });
 });
 
 }  // namespace

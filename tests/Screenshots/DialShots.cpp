@@ -24,7 +24,8 @@ RunRecord success(system_clock::time_point t) {
 void lastDay(Shots::Fixture& f) {
     const auto now = f.desktop.now;
     AppModel::Repos repos;
-    for (int h : {1, 3, 5, 9, 13, 17, 21}) repos[DestinationID::local].snapshots.push_back(snapAt(now - hours(h) + minutes(35)));
+    for (int h : {1, 3, 5, 9, 13, 17, 21})
+        repos[DestinationID::local].snapshots.push_back(snapAt(now - hours(h) + minutes(35)));
     for (int h : {2, 8, 14, 20, 26}) repos[DestinationID::drive].snapshots.push_back(snapAt(now - hours(h)));
     f.model().setRepos(repos);
     f.model().setHistory({success(now - minutes(25))});
@@ -42,8 +43,12 @@ void runningAt(Shots::Fixture& f, double percent, std::string phase) {
 void dial(std::string name, std::string title, int size, std::function<void(Shots::Fixture&)> setUp) {
     const QByteArray body = "LiveTimeDial { objectName: \"subject\"; anchors.centerIn: parent; app: root.app; size: " +
                             QByteArray::number(size) + " }";
-    Shots::add({.name = std::move(name), .title = std::move(title), .size = {size + 80, size + 80},
-                .qml = Shots::onGround(body), .setUp = std::move(setUp), .settleMs = 500});
+    Shots::add({.name = std::move(name),
+                .title = std::move(title),
+                .size = {size + 80, size + 80},
+                .qml = Shots::onGround(body),
+                .setUp = std::move(setUp),
+                .settleMs = 500});
 }
 
 const Shots::Group dials([] {

@@ -32,7 +32,8 @@ const Repositories& repositories() {
             for (const auto& [host, time] : backups) made.backup(source, {.host = host, .time = time});
         };
         r.oneMachine = TestSupport::makeTempDir("disk-one") + "/Quillmar.backup";
-        write(r.oneMachine, {{"MacBook-Pro-di-Anna", "2025-02-27 21:15:00"}, {"MacBook-Pro-di-Anna", "2025-03-01 09:30:00"}});
+        write(r.oneMachine,
+              {{"MacBook-Pro-di-Anna", "2025-02-27 21:15:00"}, {"MacBook-Pro-di-Anna", "2025-03-01 09:30:00"}});
         r.severalMachines = TestSupport::makeTempDir("disk-several") + "/Quillmar.backup";
         write(r.severalMachines, {{"iMac-di-casa", "2024-11-03 18:02:00"},
                                   {"MacBook-Pro-di-Anna", "2025-02-20 08:45:00"},
@@ -75,14 +76,19 @@ bool atHosts(Quick::Scene& scene, const std::string& folder) {
 void add(std::string name, std::string title, std::function<bool(Quick::Scene&, Shots::Fixture&)> play,
          std::function<void(Shots::Fixture&)> setUp = {}, Shots::Action action = Shots::Action::none,
          QString target = QStringLiteral("foreignWizardBody")) {
-    Shots::add({.name = std::move(name), .title = std::move(title), .size = {720, 620},
+    Shots::add({.name = std::move(name),
+                .title = std::move(title),
+                .size = {720, 620},
                 .qml = Shots::onGround(R"(ForeignWizard { app: root.app })"),
-                .setUp = [setUp](Shots::Fixture& f) {
-                    if (setUp) setUp(f);
-                    f.model().setShowingForeignWizard(true);
-                },
+                .setUp =
+                    [setUp](Shots::Fixture& f) {
+                        if (setUp) setUp(f);
+                        f.model().setShowingForeignWizard(true);
+                    },
                 .play = [play](Quick::Scene& scene, Shots::Fixture& f) { return play(scene, f); },
-                .action = action, .target = std::move(target), .settleMs = 300});
+                .action = action,
+                .target = std::move(target),
+                .settleMs = 300});
 }
 
 // The private server connected to a loopback SFTP server that holds these machines' folders, for one
@@ -107,9 +113,8 @@ void connectServer(Shots::Fixture& f, const std::vector<std::string>& machines) 
 }
 
 const Shots::Group foreignWizard([] {
-    add("foreign-wizard-disk", "Altro Mac, passo 1: disco, nessuna cartella scelta", [](Quick::Scene& scene, auto&) {
-        return up(scene);
-    });
+    add("foreign-wizard-disk", "Altro Mac, passo 1: disco, nessuna cartella scelta",
+        [](Quick::Scene& scene, auto&) { return up(scene); });
     add("foreign-wizard-disk-chosen", "Altro Mac, passo 1: cartella scelta (percorso lungo)",
         [](Quick::Scene& scene, auto&) {
             if (!up(scene)) return false;
@@ -140,8 +145,9 @@ const Shots::Group foreignWizard([] {
         };
     };
     add("foreign-wizard-server-found", "Altro Mac, passo 1: server collegato, cartelle trovate, una scelta",
-        foundOnServer(0),
-        [](Shots::Fixture& f) { connectServer(f, {"MacBook-Pro-di-Anna", "iMac-di-casa", "vecchio-mac"}); });
+        foundOnServer(0), [](Shots::Fixture& f) {
+            connectServer(f, {"MacBook-Pro-di-Anna", "iMac-di-casa", "vecchio-mac"});
+        });
     add("foreign-wizard-server-many", "Altro Mac, passo 1: server con molte cartelle, l'elenco scorre",
         foundOnServer(7), [](Shots::Fixture& f) {
             connectServer(f, {"Mac-di-Anna", "Mac-di-Bruno", "Mac-di-Carla", "Mac-di-Dario", "Mac-di-Elena",
@@ -158,12 +164,13 @@ const Shots::Group foreignWizard([] {
         scene.click(scene.find("ownKeyButton"));
         return scene.find("nextButton")->isEnabled();
     });
-    add("foreign-wizard-key-working", "Altro Mac, passo 2: lettura del backup in corso", [](Quick::Scene& scene, auto&) {
-        if (!atKey(scene, repositories().oneMachine)) return false;
-        scene.type("chiave sbagliata");
-        scene.click(scene.find("nextButton"));
-        return wizard(scene)->property("working").toBool();
-    });
+    add("foreign-wizard-key-working", "Altro Mac, passo 2: lettura del backup in corso",
+        [](Quick::Scene& scene, auto&) {
+            if (!atKey(scene, repositories().oneMachine)) return false;
+            scene.type("chiave sbagliata");
+            scene.click(scene.find("nextButton"));
+            return wizard(scene)->property("working").toBool();
+        });
     add("foreign-wizard-key-wrong", "Altro Mac, passo 2: chiave errata", [](Quick::Scene& scene, auto&) {
         return atKey(scene, repositories().oneMachine) && opened(scene, "chiave sbagliata") &&
                !wizard(scene)->property("error").toString().isEmpty();
@@ -174,9 +181,8 @@ const Shots::Group foreignWizard([] {
                    !wizard(scene)->property("error").toString().isEmpty();
         });
 
-    add("foreign-wizard-one-machine", "Altro Mac, passo 3: un Mac, già scelto", [](Quick::Scene& scene, auto&) {
-        return atHosts(scene, repositories().oneMachine);
-    });
+    add("foreign-wizard-one-machine", "Altro Mac, passo 3: un Mac, già scelto",
+        [](Quick::Scene& scene, auto&) { return atHosts(scene, repositories().oneMachine); });
     add("foreign-wizard-several-machines", "Altro Mac, passo 3: tre Mac, uno scelto", [](Quick::Scene& scene, auto&) {
         if (!atHosts(scene, repositories().severalMachines)) return false;
         scene.click(scene.find("hostRow1"));

@@ -7,8 +7,12 @@ using Shots::Action;
 
 void shot(std::string name, std::string title, QSize size, const QByteArray& body, Action action = Action::none,
           int settleMs = -1) {
-    Shots::add({.name = std::move(name), .title = std::move(title), .size = size, .qml = Shots::onGround(body),
-                .action = action, .settleMs = settleMs});
+    Shots::add({.name = std::move(name),
+                .title = std::move(title),
+                .size = size,
+                .qml = Shots::onGround(body),
+                .action = action,
+                .settleMs = settleMs});
 }
 
 struct State {
@@ -26,28 +30,36 @@ const State buttonStates[] = {
 };
 
 const Shots::Group kit([] {
-    const std::pair<const char*, const char*> kinds[] = {{"primary", "Primary"}, {"outline", "Outline"}, {"quiet", "Quiet"}};
+    const std::pair<const char*, const char*> kinds[] = {
+        {"primary", "Primary"}, {"outline", "Outline"}, {"quiet", "Quiet"}};
     for (const auto& [kind, value] : kinds) {
         for (const auto& s : buttonStates) {
-            shot(std::string("pill-") + kind + "-" + s.name, std::string("PillButton ") + kind + ", " + s.title, {300, 110},
+            shot(std::string("pill-") + kind + "-" + s.name, std::string("PillButton ") + kind + ", " + s.title,
+                 {300, 110},
                  QByteArray("PillButton { objectName: \"subject\"; anchors.centerIn: parent; kind: PillKind.") + value +
                      "; text: \"Esegui backup\"; enabled: " + (s.enabled ? "true" : "false") + " }",
                  s.action);
         }
     }
     for (const auto& s : buttonStates)
-        shot(std::string("pill-large-primary-") + s.name, std::string("PillButton grande primary, ") + s.title, {400, 130},
+        shot(std::string("pill-large-primary-") + s.name, std::string("PillButton grande primary, ") + s.title,
+             {400, 130},
              QByteArray("PillButton { objectName: \"subject\"; anchors.centerIn: parent; large: true; "
-                        "text: \"Esegui backup ora\"; enabled: ") + (s.enabled ? "true" : "false") + " }",
+                        "text: \"Esegui backup ora\"; enabled: ") +
+                 (s.enabled ? "true" : "false") + " }",
              s.action);
-    shot("pill-large-outline", "PillButton grande outline (Interrompi)", {400, 130},
-         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Outline; text: "Interrompi" })");
-    shot("pill-large-quiet", "PillButton grande quiet", {400, 130},
-         R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Quiet; text: "Scegli una destinazione" })");
+    shot(
+        "pill-large-outline", "PillButton grande outline (Interrompi)", {400, 130},
+        R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Outline; text: "Interrompi" })");
+    shot(
+        "pill-large-quiet", "PillButton grande quiet", {400, 130},
+        R"(PillButton { objectName: "subject"; anchors.centerIn: parent; large: true; kind: PillKind.Quiet; text: "Scegli una destinazione" })");
 
-    const QByteArray icon = R"(IconButton { objectName: "subject"; anchors.centerIn: parent; symbol: "xmark"; help: "Chiudi" })";
+    const QByteArray icon =
+        R"(IconButton { objectName: "subject"; anchors.centerIn: parent; symbol: "xmark"; help: "Chiudi" })";
     shot("icon-button-normal", "IconButton a riposo", {200, 110}, icon);
-    shot("icon-button-hover", "IconButton sotto il puntatore, con il suggerimento", {200, 110}, icon, Action::hover, 900);
+    shot("icon-button-hover", "IconButton sotto il puntatore, con il suggerimento", {200, 110}, icon, Action::hover,
+         900);
     shot("icon-button-pressed", "IconButton premuto", {200, 110}, icon, Action::press);
     shot("icon-button-focus", "IconButton con il fuoco", {200, 110}, icon, Action::focus);
 
@@ -56,13 +68,14 @@ const Shots::Group kit([] {
         bool on, enabled;
         Action action;
     };
-    for (const auto& s : {SwitchState{"off", false, true, Action::none}, SwitchState{"on", true, true, Action::none},
-                          SwitchState{"disabled-off", false, false, Action::none},
-                          SwitchState{"disabled-on", true, false, Action::none},
-                          SwitchState{"focus", true, true, Action::focus}})
+    for (const auto& s :
+         {SwitchState{"off", false, true, Action::none}, SwitchState{"on", true, true, Action::none},
+          SwitchState{"disabled-off", false, false, Action::none},
+          SwitchState{"disabled-on", true, false, Action::none}, SwitchState{"focus", true, true, Action::focus}})
         shot(std::string("switch-") + s.name, std::string("Switch ") + s.name, {200, 90},
-             QByteArray("Switch { objectName: \"subject\"; anchors.centerIn: parent; text: \"Backup automatico\"; isOn: ") + (s.on ? "true" : "false") +
-                 "; enabled: " + (s.enabled ? "true" : "false") + " }",
+             QByteArray(
+                 "Switch { objectName: \"subject\"; anchors.centerIn: parent; text: \"Backup automatico\"; isOn: ") +
+                 (s.on ? "true" : "false") + "; enabled: " + (s.enabled ? "true" : "false") + " }",
              s.action);
     shot("checkbox", "CheckBox spento e acceso", {200, 90},
          R"(Row { objectName: "subject"; anchors.centerIn: parent; spacing: 16
@@ -71,22 +84,29 @@ const Shots::Group kit([] {
     const QByteArray options =
         R"([{value: 1, label: "Ogni ora"}, {value: 6, label: "Ogni 6 ore"}, {value: 24, label: "Ogni giorno"}])";
     shot("segmented-selected", "Segmented con una scelta", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 6; options: " + options + " }");
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 6; "
+         "options: " +
+             options + " }");
     shot("segmented-unmatched", "Segmented senza scelta corrispondente", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 5; options: " + options + " }");
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 5; "
+         "options: " +
+             options + " }");
     shot("segmented-hover", "Segmented sotto il puntatore", {380, 100},
-         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 1; options: " + options + " }",
+         "Segmented { objectName: \"subject\"; anchors.centerIn: parent; Accessible.name: \"Un backup\"; selection: 1; "
+         "options: " +
+             options + " }",
          Action::hover);
 
     const QByteArray stops = R"([{value: 1, label: "1 ora"}, {value: 2, label: "2 ore"}, {value: 4, label: "4 ore"},
                                  {value: 6, label: "6 ore"}, {value: 12, label: "12 ore"}, {value: 24, label: "24 ore"}])";
-    for (const auto& [name, selection] : {std::pair{"first", "1"}, std::pair{"middle", "6"}, std::pair{"last", "24"},
-                                          std::pair{"unmatched", "5"}})
+    for (const auto& [name, selection] :
+         {std::pair{"first", "1"}, std::pair{"middle", "6"}, std::pair{"last", "24"}, std::pair{"unmatched", "5"}})
         shot(std::string("stop-slider-") + name, std::string("StopSlider, selezione ") + name, {420, 110},
              QByteArray("StopSlider { objectName: \"subject\"; anchors.centerIn: parent; width: 360; selection: ") +
                  selection + "; options: " + stops + " }");
     shot("stop-slider-focus", "StopSlider con il fuoco", {420, 110},
-         "StopSlider { objectName: \"subject\"; anchors.centerIn: parent; width: 360; selection: 4; options: " + stops + " }",
+         "StopSlider { objectName: \"subject\"; anchors.centerIn: parent; width: 360; selection: 4; options: " + stops +
+             " }",
          Action::focus);
 
     shot("meters", "Meter a 0, 0,37, 1 e 1,7", {360, 150}, R"(
@@ -168,9 +188,13 @@ const Shots::Group kit([] {
             Panel { title: "Avvisi"
                 Label { text: "Un avviso se per due giorni non riesce nessun backup."; color: Theme.secondaryText } }
             Panel { title: "Chiave"; PillButton { kind: PillKind.Quiet; text: "Mostra la chiave" } } })";
-    Shots::add({.name = "page-800", .title = "Page larga 800: la colonna prende tutto", .size = {800, 560},
+    Shots::add({.name = "page-800",
+                .title = "Page larga 800: la colonna prende tutto",
+                .size = {800, 560},
                 .qml = Shots::onGround(page)});
-    Shots::add({.name = "page-1200", .title = "Page larga 1200: colonna di 860 al centro", .size = {1200, 560},
+    Shots::add({.name = "page-1200",
+                .title = "Page larga 1200: colonna di 860 al centro",
+                .size = {1200, 560},
                 .qml = Shots::onGround(page)});
     shot("sheet", "Sheet modale larga 500", {760, 420}, R"(
         Sheet {
@@ -184,7 +208,8 @@ const Shots::Group kit([] {
                         wrapMode: Text.Wrap; Layout.fillWidth: true }
                 RowLayout { Layout.alignment: Qt.AlignRight; spacing: 10
                     PillButton { kind: PillKind.Quiet; text: "Continua senza" }
-                    PillButton { text: "Apri Impostazioni" } } } })", Action::none, 400);
+                    PillButton { text: "Apri Impostazioni" } } } })",
+         Action::none, 400);
     shot("symbols", "Tutti i simboli inclusi", {760, 420}, R"(
         Flow { objectName: "subject"; x: 20; y: 20; width: 720; spacing: 6
             Repeater {

@@ -14,10 +14,10 @@
 
 #include "../Views/PageTestSupport.h"
 #include "../Views/Restore/RestoreDisk.h"
+#include "Core/Paths.h"
 #include "QuickScene.h"
 #include "Shots.h"
 #include "Views/Restore/RestorePagePresenter.h"
-#include "Core/Paths.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ RestoreDisk& archive() {
                   {"Musica/canzone per la nonna.mp3", "mp3"},
                   {"Progetti di ristrutturazione della casa al mare/nota spese marzo.txt", "Piastrelle: 420 euro\n"},
                   {"Progetti di ristrutturazione della casa al mare/Preventivi delle ditte/Bagno e cucina/"
-                   "Immagini dei rivestimenti scelti/piastrella azzurra.jpg", "jpg"},
+                   "Immagini dei rivestimenti scelti/piastrella azzurra.jpg",
+                   "jpg"},
                   {"Appunti della riunione di condominio del 12 febbraio.txt",
                    "Ordine del giorno\n\n1. Rifacimento della facciata: preventivi di tre ditte.\n"
                    "2. Pulizia delle scale: nuovo orario, il martedì e il venerdì mattina.\n"
@@ -71,7 +72,8 @@ RestoreDisk& archive() {
         // A big file, so that a restore is still running when its sheet is drawn.
         shell("head -c 268435456 /dev/urandom > '" + d->source + "/Copia del disco del vecchio computer.img'");
         shell("find '" + d->source + "' -exec touch -h -d '2025-02-20 17:45' {} +");
-        for (const char* when : {"2025-02-28 18:30:00", "2025-03-01 21:15:00", "2025-03-02 08:05:00", "2025-03-02 09:40:00"})
+        for (const char* when :
+             {"2025-02-28 18:30:00", "2025-03-01 21:15:00", "2025-03-02 08:05:00", "2025-03-02 09:40:00"})
             d->backup(when);
         return d;
     }();
@@ -109,9 +111,13 @@ void onArchive(Shots::Fixture& f) {
     archive().configure();
     standIns(f);
     AppModel& model = f.model();
-    require(QTest::qWaitFor([&] {
-        return model.repos().contains(DestinationID::local) && !model.repos().at(DestinationID::local).snapshots.empty();
-    }, 60000), "the archive's versions did not load");
+    require(QTest::qWaitFor(
+                [&] {
+                    return model.repos().contains(DestinationID::local) &&
+                           !model.repos().at(DestinationID::local).snapshots.empty();
+                },
+                60000),
+            "the archive's versions did not load");
 }
 
 // Settings with the disk enabled at `folder`.
@@ -123,9 +129,13 @@ void onDisk(Shots::Fixture& f, const std::string& folder) {
     ConfigStore::save(config);
     standIns(f);
     AppModel& model = f.model();
-    require(QTest::qWaitFor([&] {
-        return model.repos().contains(DestinationID::local) && !model.repos().at(DestinationID::local).loading;
-    }, 60000), "the disk's versions did not load");
+    require(QTest::qWaitFor(
+                [&] {
+                    return model.repos().contains(DestinationID::local) &&
+                           !model.repos().at(DestinationID::local).loading;
+                },
+                60000),
+            "the disk's versions did not load");
 }
 
 // --- Playing the page -------------------------------------------------------------------------
@@ -212,8 +222,10 @@ void preview(Quick::Scene& scene, const std::string& name) {
 void restoreElsewhere(Quick::Scene& scene, const std::string& name, const std::vector<std::string>& already = {}) {
     const std::string target = RestoreDisk::newFolder("destinazione");
     for (const auto& entry : already) {
-        if (entry.ends_with('/')) fs::create_directories(target + "/" + entry);
-        else std::ofstream(target + "/" + entry) << "già qui";
+        if (entry.ends_with('/'))
+            fs::create_directories(target + "/" + entry);
+        else
+            std::ofstream(target + "/" + entry) << "già qui";
     }
     panel()->folders = {QString::fromStdString(target)};
     tick(scene, name);
@@ -226,8 +238,13 @@ const std::string big = "Copia del disco del vecchio computer.img";
 void add(std::string name, std::string title, std::function<void(Shots::Fixture&)> setUp,
          std::function<void(Quick::Scene&, Shots::Fixture&)> play = {}, QString target = "restoreView",
          QSize size = pageSize, int settleMs = -1) {
-    Shots::Shot shot{.name = std::move(name), .title = std::move(title), .size = size, .view = "RestoreView",
-                     .setUp = std::move(setUp), .target = std::move(target), .settleMs = settleMs};
+    Shots::Shot shot{.name = std::move(name),
+                     .title = std::move(title),
+                     .size = size,
+                     .view = "RestoreView",
+                     .setUp = std::move(setUp),
+                     .target = std::move(target),
+                     .settleMs = settleMs};
     if (play)
         shot.play = [play](Quick::Scene& scene, Shots::Fixture& f) {
             play(scene, f);
@@ -249,28 +266,32 @@ const Shots::Group restore([] {
         repos[DestinationID::local] = AppModel::RepoInfo{{}, std::nullopt, std::nullopt, true};
         f.model().setRepos(repos);
     });
-    add("restore-error", "Ripristina, versioni non disponibili", [](Shots::Fixture& f) {
-        onDisk(f, "/media/utente/Disco di Anna");
-    });
-    add("restore-no-versions", "Ripristina, nessuna versione", [](Shots::Fixture& f) {
-        onDisk(f, RestoreDisk::newFolder("disco-vuoto"));
-    });
+    add("restore-error", "Ripristina, versioni non disponibili",
+        [](Shots::Fixture& f) { onDisk(f, "/media/utente/Disco di Anna"); });
+    add("restore-no-versions", "Ripristina, nessuna versione",
+        [](Shots::Fixture& f) { onDisk(f, RestoreDisk::newFolder("disco-vuoto")); });
     add("restore-listing", "Ripristina, una versione e la sua cartella", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) { listed(scene); });
-    add("restore-listing-smallest", "Ripristina, alla misura minima della finestra", onArchive,
+    add(
+        "restore-listing-smallest", "Ripristina, alla misura minima della finestra", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) { listed(scene); }, "restoreView", smallestPage);
-    add("restore-folder", "Ripristina, dentro una cartella con il percorso lungo", onArchive,
+    add(
+        "restore-folder", "Ripristina, dentro una cartella con il percorso lungo", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             open(scene, "Progetti di ristrutturazione della casa al mare");
-        }, "restoreView", smallestPage);
-    add("restore-deep-folder", "Ripristina, un percorso più lungo della barra: le cartelle prima cedono il posto",
-        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+        },
+        "restoreView", smallestPage);
+    add(
+        "restore-deep-folder", "Ripristina, un percorso più lungo della barra: le cartelle prima cedono il posto",
+        onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             for (const char* folder : {"Progetti di ristrutturazione della casa al mare", "Preventivi delle ditte",
                                        "Bagno e cucina", "Immagini dei rivestimenti scelti"})
                 open(scene, folder);
-        }, "crumbs", smallestPage);
+        },
+        "crumbs", smallestPage);
     add("restore-search", "Ripristina, risultati di una ricerca", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
         listed(scene);
         search(scene, "nota");
@@ -280,22 +301,28 @@ const Shots::Group restore([] {
             listed(scene);
             search(scene, "fattura del gas");
         });
-    add("restore-ticked", "Ripristina, elementi selezionati e una riga sotto il puntatore", onArchive,
+    add(
+        "restore-ticked", "Ripristina, elementi selezionati e una riga sotto il puntatore", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             tick(scene, "Documenti");
             tick(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
             tick(scene, "Foto del matrimonio di Giulia e Marco.jpg");
-            scene.hover(item(scene, "row" + rowOf(scene, "Dichiarazione dei redditi 2024 - modello 730 precompilato.pdf")));
-        }, "restoreView", pageSize, 400);
-    add("restore-ticked-smallest", "Ripristina, elementi selezionati alla misura minima", onArchive,
+            scene.hover(
+                item(scene, "row" + rowOf(scene, "Dichiarazione dei redditi 2024 - modello 730 precompilato.pdf")));
+        },
+        "restoreView", pageSize, 400);
+    add(
+        "restore-ticked-smallest", "Ripristina, elementi selezionati alla misura minima", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             search(scene, "nota");
             tick(scene, "nota spese marzo.txt");
-        }, "restoreView", smallestPage);
-    add("restore-tick-focus", "Ripristina, da tastiera: Tab porta alla casella della riga, Spazio la spunta",
-        onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
+        },
+        "restoreView", smallestPage);
+    add(
+        "restore-tick-focus", "Ripristina, da tastiera: Tab porta alla casella della riga, Spazio la spunta", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             QQuickItem* list = item(scene, "nodeList");
             list->forceActiveFocus(Qt::TabFocusReason);
@@ -303,75 +330,104 @@ const Shots::Group restore([] {
             scene.tab();
             scene.key(Qt::Key_Space);
             require(scene.window().activeFocusItem() == item(scene, "tick2"), "the box did not take the keyboard");
-        }, "tick2");
-    add("restore-in-place-question", "Ripristina, la domanda prima di sovrascrivere", onArchive,
+        },
+        "tick2");
+    add(
+        "restore-in-place-question", "Ripristina, la domanda prima di sovrascrivere", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             tick(scene, "Nota di credito 2024.pdf");
             click(scene, "restoreInPlace");
             waitSheet(scene, "inPlaceQuestion");
-        }, "inPlaceQuestionConfirm");
-    add("restore-replace-question", "Ripristina in..., la domanda sui nomi già presenti", onArchive,
+        },
+        "inPlaceQuestionConfirm");
+    add(
+        "restore-replace-question", "Ripristina in..., la domanda sui nomi già presenti", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             tick(scene, "Nota di credito 2024.pdf");
             restoreElsewhere(scene, "Appunti della riunione di condominio del 12 febbraio.txt",
                              {"Appunti della riunione di condominio del 12 febbraio.txt", "Nota di credito 2024.pdf"});
             waitSheet(scene, "replaceQuestion");
-        }, "replaceQuestionConfirm");
-    add("restore-preview-text", "Anteprima di un testo", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
-        listed(scene);
-        preview(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
-    }, "previewText");
-    add("restore-preview-image", "Anteprima di un'immagine", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
-        listed(scene);
-        preview(scene, "Tramonto a Cala Gonone.png");
-        Quick::settle(200);  // the picture is read in the background
-    }, "previewImage");
-    add("restore-preview-refused", "Anteprima rifiutata di un programma", onArchive,
+        },
+        "replaceQuestionConfirm");
+    add(
+        "restore-preview-text", "Anteprima di un testo", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            preview(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
+        },
+        "previewText");
+    add(
+        "restore-preview-image", "Anteprima di un'immagine", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            preview(scene, "Tramonto a Cala Gonone.png");
+            Quick::settle(200);  // the picture is read in the background
+        },
+        "previewImage");
+    add(
+        "restore-preview-refused", "Anteprima rifiutata di un programma", onArchive,
         [](Quick::Scene& scene, Shots::Fixture&) {
             listed(scene);
             preview(scene, "strumento");
-        }, "closePreview");
-    add("restore-progress-running", "Ripristino in corso", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
-        listed(scene);
-        restoreElsewhere(scene, big);
-        waitSheet(scene, "progressSheet");
-        require(QTest::qWaitFor([&] { return presenter(scene).sheetPercent() > 0; }, 60000), "no progress");
-    }, "interruptRestore", pageSize, 0);
-    add("restore-progress-failed", "Ripristino non riuscito", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
-        listed(scene);
-        // A folder of the same name stands where the file would go.
-        restoreElsewhere(scene, "Nota di credito 2024.pdf", {"Nota di credito 2024.pdf/"});
-        waitSheet(scene, "replaceQuestion");
-        click(scene, "replaceQuestionConfirm");
-        waitSheet(scene, "progressSheet");
-        require(QTest::qWaitFor([&] { return presenter(scene).sheetCloseShown(); }, 60000), "did not end");
-    }, "sheetMessage", pageSize, 400);
-    add("restore-progress-done", "Ripristino completato", onArchive, [](Quick::Scene& scene, Shots::Fixture&) {
-        listed(scene);
-        restoreElsewhere(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
-        waitSheet(scene, "progressSheet");
-        require(QTest::qWaitFor([&] { return presenter(scene).sheetCloseShown(); }, 60000), "did not end");
-    }, "revealRestored", pageSize, 400);
+        },
+        "closePreview");
+    add(
+        "restore-progress-running", "Ripristino in corso", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            restoreElsewhere(scene, big);
+            waitSheet(scene, "progressSheet");
+            require(QTest::qWaitFor([&] { return presenter(scene).sheetPercent() > 0; }, 60000), "no progress");
+        },
+        "interruptRestore", pageSize, 0);
+    add(
+        "restore-progress-failed", "Ripristino non riuscito", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            // A folder of the same name stands where the file would go.
+            restoreElsewhere(scene, "Nota di credito 2024.pdf", {"Nota di credito 2024.pdf/"});
+            waitSheet(scene, "replaceQuestion");
+            click(scene, "replaceQuestionConfirm");
+            waitSheet(scene, "progressSheet");
+            require(QTest::qWaitFor([&] { return presenter(scene).sheetCloseShown(); }, 60000), "did not end");
+        },
+        "sheetMessage", pageSize, 400);
+    add(
+        "restore-progress-done", "Ripristino completato", onArchive,
+        [](Quick::Scene& scene, Shots::Fixture&) {
+            listed(scene);
+            restoreElsewhere(scene, "Appunti della riunione di condominio del 12 febbraio.txt");
+            waitSheet(scene, "progressSheet");
+            require(QTest::qWaitFor([&] { return presenter(scene).sheetCloseShown(); }, 60000), "did not end");
+        },
+        "revealRestored", pageSize, 400);
     // In the main window at its smallest, reached from the sidebar.
-    Shots::add({.name = "restore-in-window", .title = "Ripristina nella finestra, alla misura minima",
-                .size = {980, 660}, .view = "RootView", .setUp = onArchive,
-                .play = [](Quick::Scene& scene, Shots::Fixture&) {
-                    scene.click(scene.findShown(QStringLiteral("sidebarItem_restore")));
-                    Quick::settle(700);  // the page rises into place
-                    listed(scene);
-                    return true;
-                },
+    Shots::add({.name = "restore-in-window",
+                .title = "Ripristina nella finestra, alla misura minima",
+                .size = {980, 660},
+                .view = "RootView",
+                .setUp = onArchive,
+                .play =
+                    [](Quick::Scene& scene, Shots::Fixture&) {
+                        scene.click(scene.findShown(QStringLiteral("sidebarItem_restore")));
+                        Quick::settle(700);  // the page rises into place
+                        listed(scene);
+                        return true;
+                    },
                 .target = "restoreView"});
-    add("restore-other-computer", "Ripristina, il backup di un altro computer", [](Shots::Fixture& f) {
-        onArchive(f);
-        AppModel& model = f.model();
-        const auto snapshots = model.repos().at(DestinationID::local).snapshots;
-        model.setForeign(AppModel::ForeignBackup{
-            Restic{DestinationID::local, model.config(), archive().key, archive().repository()},
-            QStringLiteral("MacBook-di-Anna"), snapshots});
-    }, [](Quick::Scene& scene, Shots::Fixture&) { listed(scene); }, "backToThisMac");
+    add(
+        "restore-other-computer", "Ripristina, il backup di un altro computer",
+        [](Shots::Fixture& f) {
+            onArchive(f);
+            AppModel& model = f.model();
+            const auto snapshots = model.repos().at(DestinationID::local).snapshots;
+            model.setForeign(AppModel::ForeignBackup{
+                Restic{DestinationID::local, model.config(), archive().key, archive().repository()},
+                QStringLiteral("MacBook-di-Anna"), snapshots});
+        },
+        [](Quick::Scene& scene, Shots::Fixture&) { listed(scene); }, "backToThisMac");
 });
 
 }  // namespace

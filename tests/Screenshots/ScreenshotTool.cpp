@@ -63,7 +63,8 @@ Rectangle {
     property AppModel app
     property AppShell shell
     gradient: TwoStop { top: Theme.groundGradient.top; bottom: Theme.groundGradient.bottom }
-)") + body + "\n}\n";
+)") + body +
+           "\n}\n";
 }
 
 }  // namespace Shots
@@ -100,16 +101,24 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     QQuickItem* target = nullptr;
     try {
         // A play may also say why by throwing.
-        if (shot.play && !shot.play(scene, fixture)) return {false, QStringLiteral("the state to show was not reached")};
+        if (shot.play && !shot.play(scene, fixture))
+            return {false, QStringLiteral("the state to show was not reached")};
         target = scene.find(shot.target);
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};
     }
     switch (shot.action) {
-    case Shots::Action::none: break;
-    case Shots::Action::hover: scene.hover(target); break;
-    case Shots::Action::press: scene.press(target); break;
-    case Shots::Action::focus: target->forceActiveFocus(Qt::TabFocusReason); break;
+        case Shots::Action::none:
+            break;
+        case Shots::Action::hover:
+            scene.hover(target);
+            break;
+        case Shots::Action::press:
+            scene.press(target);
+            break;
+        case Shots::Action::focus:
+            target->forceActiveFocus(Qt::TabFocusReason);
+            break;
     }
     Quick::settle(shot.settleMs >= 0 ? shot.settleMs : shot.action == Shots::Action::none ? 30 : 350);
     const QImage picture = scene.grab();
@@ -130,15 +139,16 @@ Result render(const Shots::Shot& shot, const QString& dir) {
     else if (picture == without)
         outcome.problem = QStringLiteral("blank: nothing of \"") + shot.target + QStringLiteral("\" shows");
     for (const std::string& fault : unreadable)
-        outcome.problem += (outcome.problem.isEmpty() ? QString() : QStringLiteral("\n    ")) + QStringLiteral("for assistive tools, ") +
-                           QString::fromStdString(fault);
+        outcome.problem += (outcome.problem.isEmpty() ? QString() : QStringLiteral("\n    ")) +
+                           QStringLiteral("for assistive tools, ") + QString::fromStdString(fault);
     return outcome;
 }
 
 void writeIndex(const QString& dir, const std::vector<Shots::Shot>& list) {
     QFile html(dir + QStringLiteral("/index.html"));
     QFile text(dir + QStringLiteral("/index.txt"));
-    if (!html.open(QIODevice::WriteOnly | QIODevice::Truncate) || !text.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!html.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !text.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     QTextStream h(&html), t(&text);
     h << "<!doctype html><meta charset=\"utf-8\"><title>Quillmar screenshots</title>\n"
@@ -192,6 +202,7 @@ int main(int argc, char** argv) {
         }
     }
     if (only.empty()) writeIndex(dir, Shots::shots());
-    std::printf("screenshots: %zu pictures in %s, %d of them missing, blank or misread by assistive tools\n", rendered, qPrintable(dir), failed);
+    std::printf("screenshots: %zu pictures in %s, %d of them missing, blank or misread by assistive tools\n", rendered,
+                qPrintable(dir), failed);
     return failed == 0 ? 0 : 1;
 }

@@ -50,8 +50,13 @@ AppConfig withOtherDisk() {
 
 void page(std::string name, std::string title, int width, std::function<void(Fixture&)> setUp,
           std::function<bool(Quick::Scene&, Fixture&)> play = {}) {
-    Shots::add({.name = "settings-" + name, .title = "Impostazioni, " + title, .size = {width, fullHeight},
-                .view = "SettingsView", .setUp = std::move(setUp), .play = std::move(play), .target = "planPanel",
+    Shots::add({.name = "settings-" + name,
+                .title = "Impostazioni, " + title,
+                .size = {width, fullHeight},
+                .view = "SettingsView",
+                .setUp = std::move(setUp),
+                .play = std::move(play),
+                .target = "planPanel",
                 .settleMs = 400});
 }
 
@@ -66,7 +71,8 @@ QQuickItem* scrolledTo(Quick::Scene& scene, const QString& name) {
     auto* flick = qvariant_cast<QQuickItem*>(scene.root()->property("flickable"));
     auto* content = qvariant_cast<QQuickItem*>(flick->property("contentItem"));
     const double most = flick->property("contentHeight").toDouble() - flick->height();
-    flick->setProperty("contentY", std::clamp(item->mapToItem(content, QPointF(0, 0)).y() - 80, 0.0, std::max(most, 0.0)));
+    flick->setProperty("contentY",
+                       std::clamp(item->mapToItem(content, QPointF(0, 0)).y() - 80, 0.0, std::max(most, 0.0)));
     Quick::settle(30);
     return item;
 }
@@ -111,29 +117,33 @@ const Shots::Group settings([] {
         c.keepDays = 45;
         prepare(f, c);
     });
-    page("key-shown", "chiave mostrata dopo il controllo, chiave precedente, errore del Portachiavi", narrowPage,
-         [](Fixture& f) {
-             AppModel& m = prepare(f, confirmed());
-             m.setHasPreviousKey(true);
-             m.setKeyError(QStringLiteral("Impossibile accedere alla chiave nel Portachiavi (errore 3)"));
-         },
-         [](Quick::Scene& scene, Fixture&) {
-             scene.click(scrolledTo(scene, "showKeyButton"));
-             return QTest::qWaitFor([&] { return scene.find("keyText")->property("text").toString().toStdString() == thisKey; },
-                                    5000);
-         });
-    page("access-denied", "accesso al disco negato, dopo Verifica", narrowPage,
-         [](Fixture& f) {
-             f.desktop.access = false;
-             prepare(f, confirmed());
-         },
-         [](Quick::Scene& scene, Fixture&) {
-             scene.click(scrolledTo(scene, "verifyAccessButton"));
-             return scene.find("relaunchRow")->isVisible();
-         });
+    page(
+        "key-shown", "chiave mostrata dopo il controllo, chiave precedente, errore del Portachiavi", narrowPage,
+        [](Fixture& f) {
+            AppModel& m = prepare(f, confirmed());
+            m.setHasPreviousKey(true);
+            m.setKeyError(QStringLiteral("Impossibile accedere alla chiave nel Portachiavi (errore 3)"));
+        },
+        [](Quick::Scene& scene, Fixture&) {
+            scene.click(scrolledTo(scene, "showKeyButton"));
+            return QTest::qWaitFor(
+                [&] { return scene.find("keyText")->property("text").toString().toStdString() == thisKey; }, 5000);
+        });
+    page(
+        "access-denied", "accesso al disco negato, dopo Verifica", narrowPage,
+        [](Fixture& f) {
+            f.desktop.access = false;
+            prepare(f, confirmed());
+        },
+        [](Quick::Scene& scene, Fixture&) {
+            scene.click(scrolledTo(scene, "verifyAccessButton"));
+            return scene.find("relaunchRow")->isVisible();
+        });
 
-    Shots::add({.name = "window-settings", .title = "Impostazioni nella finestra alla misura minima",
-                .size = {980, 660}, .view = "RootView",
+    Shots::add({.name = "window-settings",
+                .title = "Impostazioni nella finestra alla misura minima",
+                .size = {980, 660},
+                .view = "RootView",
                 .setUp =
                     [](Fixture& f) {
                         prepare(f, confirmed());
@@ -143,10 +153,14 @@ const Shots::Group settings([] {
 
     // The import sheet over the page, the trial run against a real repository.
     const auto sheet = [](std::string name, std::string title, std::function<bool(Quick::Scene&, Fixture&)> play) {
-        Shots::add({.name = "settings-import-" + name, .title = "Usa una chiave esistente, " + title,
-                    .size = {narrowPage, 660}, .view = "SettingsView",
-                    .setUp = [](Fixture& f) { prepare(f, withOtherDisk()); }, .play = std::move(play),
-                    .target = "importSheetContent", .settleMs = 300});
+        Shots::add({.name = "settings-import-" + name,
+                    .title = "Usa una chiave esistente, " + title,
+                    .size = {narrowPage, 660},
+                    .view = "SettingsView",
+                    .setUp = [](Fixture& f) { prepare(f, withOtherDisk()); },
+                    .play = std::move(play),
+                    .target = "importSheetContent",
+                    .settleMs = 300});
     };
     sheet("empty", "appena aperto", [](Quick::Scene& scene, Fixture&) { return sheetUp(scene); });
     sheet("checking", "chiave in prova", [](Quick::Scene& scene, Fixture&) {

@@ -53,36 +53,58 @@ void localDisk(Shots::Fixture& f) {
 }
 
 const Shots::Group shell([] {
-    Shots::add({.name = "panel-idle", .title = "Pannello, ultimo backup 3 ore fa", .size = {390, 320},
-                .qml = panelOnDesktop(), .setUp = localDisk, .settleMs = 400});
-    Shots::add({.name = "panel-running", .title = "Pannello durante un backup (42 %)", .size = {390, 320},
-                .qml = panelOnDesktop(), .setUp = [](Shots::Fixture& f) {
-                    localDisk(f);
-                    RunStatus s;
-                    s.pid = 4242;
-                    s.destination = DestinationID::local;
-                    s.phase = "Copia dei file";
-                    s.percent = 0.42;
-                    f.model().setStatus(s);
-                }, .settleMs = 600});
-    Shots::add({.name = "panel-none", .title = "Pannello senza destinazioni configurate", .size = {390, 380},
-                .qml = panelOnDesktop(), .setUp = [](Shots::Fixture& f) {
-                    // The storage folder is the session's: an earlier shot's settings are still there.
-                    AppConfig c = f.model().config();
-                    c.localEnabled = c.driveEnabled = c.serverEnabled = false;
-                    f.model().setConfig(c);
-                    (void)f.shell();
-                }, .settleMs = 400});
+    Shots::add({.name = "panel-idle",
+                .title = "Pannello, ultimo backup 3 ore fa",
+                .size = {390, 320},
+                .qml = panelOnDesktop(),
+                .setUp = localDisk,
+                .settleMs = 400});
+    Shots::add({.name = "panel-running",
+                .title = "Pannello durante un backup (42 %)",
+                .size = {390, 320},
+                .qml = panelOnDesktop(),
+                .setUp =
+                    [](Shots::Fixture& f) {
+                        localDisk(f);
+                        RunStatus s;
+                        s.pid = 4242;
+                        s.destination = DestinationID::local;
+                        s.phase = "Copia dei file";
+                        s.percent = 0.42;
+                        f.model().setStatus(s);
+                    },
+                .settleMs = 600});
+    Shots::add({.name = "panel-none",
+                .title = "Pannello senza destinazioni configurate",
+                .size = {390, 380},
+                .qml = panelOnDesktop(),
+                .setUp =
+                    [](Shots::Fixture& f) {
+                        // The storage folder is the session's: an earlier shot's settings are still there.
+                        AppConfig c = f.model().config();
+                        c.localEnabled = c.driveEnabled = c.serverEnabled = false;
+                        f.model().setConfig(c);
+                        (void)f.shell();
+                    },
+                .settleMs = 400});
 
-    Shots::add({.name = "about", .title = "Informazioni su Quillmar", .size = {320, 290},
-                .qml = Shots::onGround(R"(AboutView { objectName: "subject"; anchors.fill: parent; shell: root.shell })"),
-                .setUp = [](Shots::Fixture& f) { (void)f.shell(); }});
-    Shots::add({.name = "licenses-restic", .title = "Licenze open source, restic", .size = {620, 520},
-                .qml = Shots::onGround(R"(LicensesView { objectName: "subject"; anchors.fill: parent; shell: root.shell })"),
-                .setUp = [](Shots::Fixture& f) { (void)f.shell(); }});
+    Shots::add(
+        {.name = "about",
+         .title = "Informazioni su Quillmar",
+         .size = {320, 290},
+         .qml = Shots::onGround(R"(AboutView { objectName: "subject"; anchors.fill: parent; shell: root.shell })"),
+         .setUp = [](Shots::Fixture& f) { (void)f.shell(); }});
+    Shots::add(
+        {.name = "licenses-restic",
+         .title = "Licenze open source, restic",
+         .size = {620, 520},
+         .qml = Shots::onGround(R"(LicensesView { objectName: "subject"; anchors.fill: parent; shell: root.shell })"),
+         .setUp = [](Shots::Fixture& f) { (void)f.shell(); }});
 
     // The menu with every link configured, open under its button with the pointer on an item.
-    Shots::add({.name = "window-menu", .title = "Menu della finestra, con tutti i collegamenti", .size = {360, 420},
+    Shots::add({.name = "window-menu",
+                .title = "Menu della finestra, con tutti i collegamenti",
+                .size = {360, 420},
                 .qml = Shots::onGround(R"(WindowMenuButton {
     id: button
     objectName: "menuButton"
@@ -90,23 +112,31 @@ const Shots::Group shell([] {
     shell: root.shell
     Timer { interval: 1; running: true; onTriggered: button.menu.openBelow(button) }
 })"),
-                .setUp = [](Shots::Fixture& f) {
-                    f.shellDesktop.links = {{"QMUpdateFeedURL", "https://quillmar.example/feed.json"},
-                                            {"QMChangelogURL", "https://quillmar.example/novita"},
-                                            {"QMTermsURL", "https://quillmar.example/termini"},
-                                            {"QMPrivacyURL", "https://quillmar.example/privacy"}};
-                    (void)f.shell();
-                },
-                .action = Shots::Action::hover, .target = "menuItem_settings", .settleMs = 300});
+                .setUp =
+                    [](Shots::Fixture& f) {
+                        f.shellDesktop.links = {{"QMUpdateFeedURL", "https://quillmar.example/feed.json"},
+                                                {"QMChangelogURL", "https://quillmar.example/novita"},
+                                                {"QMTermsURL", "https://quillmar.example/termini"},
+                                                {"QMPrivacyURL", "https://quillmar.example/privacy"}};
+                        (void)f.shell();
+                    },
+                .action = Shots::Action::hover,
+                .target = "menuItem_settings",
+                .settleMs = 300});
 
-    Shots::add({.name = "update-alert", .title = "Aggiornamento disponibile", .size = {640, 360},
-                .qml = Shots::onGround(R"(UpdateAlert { shell: root.shell })"),
-                .setUp = [](Shots::Fixture& f) {
-                    emit f.shell().updater().finished(UpdateFeed::evaluate(
-                        {std::nullopt, 200, R"({"version":"1.2.0","url":"https://quillmar.example/scarica"})", false},
-                        "0.1.0"));
-                },
-                .target = "alertTitle", .settleMs = 400});
+    Shots::add(
+        {.name = "update-alert",
+         .title = "Aggiornamento disponibile",
+         .size = {640, 360},
+         .qml = Shots::onGround(R"(UpdateAlert { shell: root.shell })"),
+         .setUp =
+             [](Shots::Fixture& f) {
+                 emit f.shell().updater().finished(UpdateFeed::evaluate(
+                     {std::nullopt, 200, R"({"version":"1.2.0","url":"https://quillmar.example/scarica"})", false},
+                     "0.1.0"));
+             },
+         .target = "alertTitle",
+         .settleMs = 400});
 });
 
 }  // namespace

@@ -33,7 +33,7 @@ namespace Shots {
 // the desktop stand-ins of the tests, and the application shell over it. Each is made when first
 // asked for; the shell's link table is `shellDesktop.links`.
 class Fixture {
-public:
+  public:
     Harness::Desktop desktop;
     // Changes the services the model is made with (the stand-in panels, say); set it before the
     // first `model()`.
@@ -48,7 +48,7 @@ public:
     std::vector<std::shared_ptr<void>> held;
     ~Fixture();
 
-private:
+  private:
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<AppShell> shell_;
 };

@@ -33,9 +33,10 @@ std::string folderUnderHome(const std::string& name) {
 
 AppConfig severalFolders() {
     AppConfig c;
-    c.sources = {Paths::home(), folderUnderHome("Progetti"),
-                 folderUnderHome("Documenti/Studio legale/Pratiche in corso/2025/Clienti con un nome molto lungo/Archivio"),
-                 "/srv/musica"};
+    c.sources = {
+        Paths::home(), folderUnderHome("Progetti"),
+        folderUnderHome("Documenti/Studio legale/Pratiche in corso/2025/Clienti con un nome molto lungo/Archivio"),
+        "/srv/musica"};
     return c;
 }
 
@@ -50,15 +51,18 @@ void measuredAll(AppModel& m) {
 }
 
 void page(std::string name, std::string title, int width, std::function<void(Fixture&)> setUp) {
-    Shots::add({.name = "sources-" + name, .title = "Cartelle, " + title, .size = {width, 900}, .view = "SourcesView",
-                .setUp = std::move(setUp), .target = "foldersPanel"});
+    Shots::add({.name = "sources-" + name,
+                .title = "Cartelle, " + title,
+                .size = {width, 900},
+                .view = "SourcesView",
+                .setUp = std::move(setUp),
+                .target = "foldersPanel"});
 }
 
 const Shots::Group sources([] {
     page("default", "impostazioni iniziali", widePage, [](Fixture& f) { prepare(f); });
-    page("measured", "cartelle misurate, finestra minima", narrowPage, [](Fixture& f) {
-        measuredAll(prepare(f, severalFolders()));
-    });
+    page("measured", "cartelle misurate, finestra minima", narrowPage,
+         [](Fixture& f) { measuredAll(prepare(f, severalFolders())); });
     page("measuring", "misura in corso, una cartella già misurata", narrowPage, [](Fixture& f) {
         AppModel& m = prepare(f, severalFolders());
         m.setSourceSizes({{QString::fromStdString(Paths::home()), 2'400'000'000}});
@@ -72,8 +76,11 @@ const Shots::Group sources([] {
         c.excludeCaches = false;
         prepare(f, c);
     });
-    Shots::add({.name = "sources-exclusion-refused", .title = "Cartelle, un'esclusione incollata con una tabulazione",
-                .size = {narrowPage, 900}, .view = "SourcesView", .setUp = [](Fixture& f) { prepare(f); },
+    Shots::add({.name = "sources-exclusion-refused",
+                .title = "Cartelle, un'esclusione incollata con una tabulazione",
+                .size = {narrowPage, 900},
+                .view = "SourcesView",
+                .setUp = [](Fixture& f) { prepare(f); },
                 .play =
                     [](Quick::Scene& scene, Fixture&) {
                         scene.click(scene.find("excludeField"));
@@ -99,7 +106,9 @@ const Shots::Group sources([] {
              prepare(f, c);
          });
 
-    Shots::add({.name = "window-sources", .title = "Cartelle nella finestra alla misura minima", .size = {980, 660},
+    Shots::add({.name = "window-sources",
+                .title = "Cartelle nella finestra alla misura minima",
+                .size = {980, 660},
                 .view = "RootView",
                 .setUp =
                     [](Fixture& f) {
@@ -117,7 +126,8 @@ const Shots::Group sources([] {
     Sheet {
         sheetWidth: 500
         visible: true
-        AccessSheet { objectName: "subject"; app: root.app; action: ")") + action + R"("; width: parent.width }
+        AccessSheet { objectName: "subject"; app: root.app; action: ")") +
+                                           action + R"("; width: parent.width }
     }
 )"),
                     .setUp = [](Fixture& f) { prepare(f); },

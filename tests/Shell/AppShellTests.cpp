@@ -14,12 +14,13 @@
 namespace {
 
 class AppShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();  // the tray's menu is a widget
         Harness::storeKey("shell-key", Keychain::repositoryKey);
         model = std::make_unique<AppModel>(desktop.services());
-        recorder.links = {{"QMChangelogURL", "https://quillmar.example/novita"}, {"QMTermsURL", "http://quillmar.example/t"}};
+        recorder.links = {{"QMChangelogURL", "https://quillmar.example/novita"},
+                          {"QMTermsURL", "http://quillmar.example/t"}};
         shell = std::make_unique<AppShell>(*model, recorder.desktop());
         shell->setWindows(&windows);
     }
@@ -55,8 +56,8 @@ TEST_F(AppShellTest, MenuItemsOpenTheirWindowsAndLinks) {
         shown << item.toMap()["text"].toString();
         keys << item.toMap()["shortcutText"].toString();
     }
-    EXPECT_EQ(shown, (QStringList{"Informazioni su Quillmar", "", "Novità", "Impostazioni...", "", "Licenze open source",
-                                  "", "Esci da Quillmar"}));
+    EXPECT_EQ(shown, (QStringList{"Informazioni su Quillmar", "", "Novità", "Impostazioni...", "",
+                                  "Licenze open source", "", "Esci da Quillmar"}));
     // The keys as the desktop writes them beside the items.
     EXPECT_EQ(keys, (QStringList{"", "", "", "Ctrl+,", "", "", "", "Ctrl+Q"}));
 }
@@ -113,7 +114,8 @@ TEST_F(AppShellTest, TheTrayMenuFollowsTheRun) {
     TrayIcon trayIcon(*model, *shell);
     const auto texts = [&] {
         QStringList out;
-        for (QAction* a : trayIcon.menu().actions()) out << (a->isSeparator() ? "|" : a->text() + (a->isEnabled() ? "" : " (off)"));
+        for (QAction* a : trayIcon.menu().actions())
+            out << (a->isSeparator() ? "|" : a->text() + (a->isEnabled() ? "" : " (off)"));
         return out;
     };
     EXPECT_EQ(texts(), (QStringList{"Apri Quillmar", "Esegui backup (off)", "|", "Esci da Quillmar"}));

@@ -29,10 +29,12 @@ TEST(MenuBarIcon, TheClockHasNineBrightTicksThreeDimOnesAndItsHands) {
     for (int i = 0; i < 12; ++i) {
         const auto [x, y] = tickMiddle(i);
         const int alpha = alphaAt(image, x, y);
-        if (i < 9) EXPECT_GT(alpha, 240) << "tick " << i;
-        else EXPECT_NEAR(alpha, 102, 12) << "tick " << i;  // 0.4
+        if (i < 9)
+            EXPECT_GT(alpha, 240) << "tick " << i;
+        else
+            EXPECT_NEAR(alpha, 102, 12) << "tick " << i;  // 0.4
     }
-    EXPECT_GT(alphaAt(image, 9, 6.5), 240);  // the hand up
+    EXPECT_GT(alphaAt(image, 9, 6.5), 240);     // the hand up
     EXPECT_GT(alphaAt(image, 10.3, 9.7), 200);  // the short hand towards four o'clock
     EXPECT_EQ(alphaAt(image, 6.5, 11.5), 0);    // the empty face towards seven o'clock
     EXPECT_EQ(alphaAt(image, 0.5, 0.5), 0);
@@ -41,7 +43,7 @@ TEST(MenuBarIcon, TheClockHasNineBrightTicksThreeDimOnesAndItsHands) {
 TEST(MenuBarIcon, WhileBusyTheArrowsReplaceTheClock) {
     Harness::ensureApplication();
     const QImage busy = MenuBarIcon::image(72, Qt::black, true);
-    EXPECT_EQ(alphaAt(busy, 9, 9), 0);  // no hands at the centre
+    EXPECT_EQ(alphaAt(busy, 9, 9), 0);          // no hands at the centre
     EXPECT_GT(alphaAt(busy, 9, 9 - 6.2), 200);  // the upper arc
     EXPECT_GT(alphaAt(busy, 9, 9 + 6.2), 200);  // the lower arc
     EXPECT_NE(busy, MenuBarIcon::image(72, Qt::black, false));

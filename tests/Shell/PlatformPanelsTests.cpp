@@ -51,15 +51,20 @@ TEST(PlatformPanels, ReadItalianAndCarryTheRequestsMessageAsTitle) {
         std::function<void()> open;
         QString title, accept;
     } cases[] = {
-        {"folder panel", [&] { dialogs->pickFolders({QString(), folderMessage, QDir::homePath(), false}); },
+        {"folder panel",
+         [&] {
+             dialogs->pickFolders({QString(), folderMessage, QDir::homePath(), false});
+         },
          folderMessage, "Scegli"},
         {"folder panel with its own button",
-         [&] { dialogs->pickFolders({"Usa questa cartella", folderMessage, QDir::homePath(), false}); },
+         [&] {
+             dialogs->pickFolders({"Usa questa cartella", folderMessage, QDir::homePath(), false});
+         },
          folderMessage, "Usa questa cartella"},
         {"save panel", [&] { dialogs->pickSaveFile("Kit di recupero Quillmar.txt", saveMessage); }, saveMessage,
          "Salva"},
-        {"print panel", [&] { dialogs->print([](QPrinter&) { ADD_FAILURE() << "printed after a cancel"; }); },
-         "Stampa", "Stampa"},
+        {"print panel", [&] { dialogs->print([](QPrinter&) { ADD_FAILURE() << "printed after a cancel"; }); }, "Stampa",
+         "Stampa"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

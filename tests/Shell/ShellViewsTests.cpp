@@ -3,18 +3,18 @@
 // shell makes with their menu, shortcuts, alert and panel rules.
 #include "AppModelHarness.h"
 
-#include <fcntl.h>
 #include <QAccessible>
 #include <QQuickWindow>
 #include <QtGui/qguiapplication_platform.h>
+#include <fcntl.h>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include "QuickScene.h"
@@ -55,9 +55,7 @@ struct Shell {
         if (adjust) adjust(s);
         return s;
     }
-    QVariantMap properties() {
-        return {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}};
-    }
+    QVariantMap properties() { return {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}}; }
 
     Harness::Desktop desktop;
     Harness::ShellDesktop recorder;
@@ -102,16 +100,22 @@ TEST_F(MenuPanelView, TheButtonFollowsTheModelLive) {
         int rows;
     } states[] = {
         {"none configured", [](AppModel&) {}, "Esegui backup", PillKind::Kind::Primary, false, 2},
-        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
+        {"idle", [](AppModel& m) { m.setConfig(withLocalDisk(m.config())); }, "Esegui backup", PillKind::Kind::Primary,
+         true, 1},
         {"launching", [](AppModel& m) { m.setLaunching(true); }, "Esegui backup", PillKind::Kind::Primary, false, 1},
         {"running", [](AppModel& m) { m.setStatus(runningAt(0.42)); }, "Interrompi", PillKind::Kind::Outline, true, 1},
-        {"run over", [](AppModel& m) { m.setStatus(std::nullopt); m.setLaunching(false); }, "Esegui backup", PillKind::Kind::Primary, true, 1},
+        {"run over",
+         [](AppModel& m) {
+             m.setStatus(std::nullopt);
+             m.setLaunching(false);
+         },
+         "Esegui backup", PillKind::Kind::Primary, true, 1},
     };
     for (const auto& c : states) {
         c.set(s.model);
         Quick::until([&] {
-            return button()->property("text").toString() == c.label && button()->property("kind").toInt() == int(c.kind) &&
-                   button()->isEnabled() == c.enabled;
+            return button()->property("text").toString() == c.label &&
+                   button()->property("kind").toInt() == int(c.kind) && button()->isEnabled() == c.enabled;
         });
         EXPECT_EQ(button()->property("text").toString(), c.label) << c.state;
         EXPECT_EQ(button()->property("kind").toInt(), int(c.kind)) << c.state;
@@ -229,7 +233,8 @@ Item {
     id: root
     required property AppShell shell
     WindowMenuButton { objectName: "menuButton"; x: 20; y: 20; shell: root.shell }
-})", {{"shell", QVariant::fromValue(&s.shell)}});
+})",
+               {{"shell", QVariant::fromValue(&s.shell)}});
     QQuickItem* button = scene.find("menuButton");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), "Menu");
     scene.click(button);
@@ -246,7 +251,8 @@ Item {
         EXPECT_TRUE(entry->isVisible()) << id.toStdString();
         shown << entry->property("text").toString();
     }
-    EXPECT_EQ(shown, (QStringList{"Informazioni su Quillmar", "Impostazioni...", "Licenze open source", "Esci da Quillmar"}));
+    EXPECT_EQ(shown,
+              (QStringList{"Informazioni su Quillmar", "Impostazioni...", "Licenze open source", "Esci da Quillmar"}));
 
     scene.click(scene.find("menuItem_licenses"));
     EXPECT_EQ(s.windows.licences, 1);
@@ -283,7 +289,8 @@ struct ShellWindowsTest : ::testing::Test {
         return item;
     }
     void click(QQuickWindow* window, QQuickItem* item) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene({item->width() / 2, item->height() / 2}).toPoint());
         Quick::flush();
     }
 
@@ -356,7 +363,8 @@ TEST_F(ShellWindowsTest, ClosingTheMainWindowHidesItAndQuitsOnlyWithoutATray) {
 }
 
 TEST_F(ShellWindowsTest, AnUpdateAlertComesForwardInTheMainWindowAndItsActionOpensTheLink) {
-    const auto newer = UpdateFeed::evaluate({std::nullopt, 200, R"({"version":"9.0","url":"https://quillmar.example/get"})", false}, "1.0");
+    const auto newer = UpdateFeed::evaluate(
+        {std::nullopt, 200, R"({"version":"9.0","url":"https://quillmar.example/get"})", false}, "1.0");
     const auto upToDate = UpdateFeed::evaluate({std::nullopt, 200, R"({"version":"1.0"})", false}, "1.0");
     emit s->shell.updater().finished(newer);
     emit s->shell.updater().finished(upToDate);
@@ -465,8 +473,9 @@ TEST(TrayPanelOnX11, IsAToolWindowThatAsksToStayOutOfTheTaskBar) {
             << "no display from Xvfb";
         display = ":" + display.substr(0, display.find('\n'));
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const auto run = runProcess(TestSupport::uncancelled(), "/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
-                                    {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
+        const auto run =
+            runProcess(TestSupport::uncancelled(), "/usr/bin/timeout", {"120", self, "--gtest_filter=TrayPanelOnX11.*"},
+                       {{"QUILLMAR_PANEL_ON_X11", "1"}, {"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", display}});
         (*server)->signal(SIGTERM);
         (*server)->wait();
         EXPECT_EQ(run.status, 0) << run.output << run.errorOutput;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,7 +11,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "Core/Config.h"
@@ -30,7 +30,7 @@ namespace {
 
 // One run of build/quillmar in the background.
 class App {
-public:
+  public:
     ~App() {
         if (child_ && child_->isRunning()) child_->signal(SIGKILL);
         if (child_) child_->wait();
@@ -59,7 +59,7 @@ public:
     std::string log() const { return TestSupport::readFile(log_); }
     static std::string socket() { return Paths::supportFile(SingleInstance::socketName); }
 
-private:
+  private:
     std::shared_ptr<ChildProcess> child_;
     std::string log_;
 };
@@ -178,14 +178,14 @@ TEST(WindowedRole, WithoutAGraphicalSessionItSaysSoInOneLineAndEnds) {
         const char* name;
         Environment env;
     } cases[] = {
-        {"no display at all", {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}},
+        {"no display at all",
+         {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}},
         {"a display that is not there", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}}},
     };
     for (const auto& c : cases) {
         const ProcessResult r = runProcess(TestSupport::uncancelled(), TestSupport::executable(), {}, c.env);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.errorOutput;
-        EXPECT_EQ(r.errorOutput,
-                  "Quillmar non può aprire la sua finestra: nessuna sessione grafica raggiungibile.\n")
+        EXPECT_EQ(r.errorOutput, "Quillmar non può aprire la sua finestra: nessuna sessione grafica raggiungibile.\n")
             << c.name;
         EXPECT_FALSE(instanceLockIsHeld()) << c.name;
     }
@@ -224,7 +224,8 @@ TEST(WindowedRole, ShowsItsMainWindowAndQuitsOnCtrlQWithNothingLeftBehind) {
     // The main window at its own size in the top left corner: the ground colour in it, the black
     // of the empty screen beside and below it.
     const auto ground = [](uint32_t rgb) { return (rgb & 0xff) > (rgb >> 16) && (rgb & 0xff) > 0x20; };
-    ASSERT_TRUE(TestSupport::waitFor([&] { return screen.refresh() && ground(screen.pixel(530, 700)); }, 30s)) << app.log();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return screen.refresh() && ground(screen.pixel(530, 700)); }, 30s))
+        << app.log();
     EXPECT_TRUE(ground(screen.pixel(1050, 10)));
     EXPECT_EQ(screen.pixel(1070, 360), 0u);
     EXPECT_EQ(screen.pixel(530, 730), 0u);

@@ -1,20 +1,20 @@
 #pragma once
 // Stand-ins for the desktop pieces the pages reach (the file opener, the schedule's units; the
 // panels are the harness's) and the waits of page tests over a real restore model.
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <gtest/gtest.h>
 #include <vector>
 
-#include "AppModelHarness.h"
 #include "App/AppModel.h"
 #include "App/Connections.h"
 #include "App/FileOpener.h"
+#include "AppModelHarness.h"
 #include "Core/Paths.h"
 #include "Core/Scheduler.h"
 #include "Servers.h"

@@ -29,8 +29,8 @@ void expectKeptFromAssistiveTools(QQuickItem* field, const QString& label, const
     EXPECT_TRUE(a->state().editable);
     EXPECT_FALSE(a->state().invisible);
     EXPECT_EQ(a->text(QAccessible::Name), label);
-    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
-                                QAccessible::Accelerator})
+    for (QAccessible::Text t :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help, QAccessible::Accelerator})
         EXPECT_FALSE(a->text(t).contains(secret.left(4))) << "text " << t << ": " << a->text(t).toStdString();
     // The bus forwards the text that an input's change events carry (all of it, in the clear) only
     // for an object that publishes its text: a masked field publishes none.
@@ -54,7 +54,7 @@ struct Page {
 };
 
 class SecretFields : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::storeKey("chiave-di-questo-computer-0123456789", Keychain::repositoryKey);
         AppConfig config;
@@ -92,12 +92,10 @@ TEST_F(SecretFields, EveryMaskedFieldReadsAsAPasswordUnderItsLabelAndNeverGivesW
              scene.click(Quick::Scene::findIn(scene.find("serverKinds"), "segment2"));  // S3
          },
          "serverSecretField", "Secret key"},
-        {"Drive client secret", "DestinationsView",
-         [](Quick::Scene& scene) { click(scene, "driveCredentialsToggle"); }, "driveClientSecretField",
-         "Client secret"},
-        {"imported key", "SettingsView",
-         [](Quick::Scene& scene) { click(scene, "useExistingKeyButton"); }, "importField",
-         "Chiave di cifratura"},
+        {"Drive client secret", "DestinationsView", [](Quick::Scene& scene) { click(scene, "driveCredentialsToggle"); },
+         "driveClientSecretField", "Client secret"},
+        {"imported key", "SettingsView", [](Quick::Scene& scene) { click(scene, "useExistingKeyButton"); },
+         "importField", "Chiave di cifratura"},
         {"other computer's key", "ForeignWizard",
          [](Quick::Scene& scene) {
              click(scene, "chooseFolderButton");

@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "Core/Paths.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "RestoreDisk.h"
 #include "ShellHarness.h"
 #include "ViewFixtures.h"
 #include "Views/Restore/RestorePagePresenter.h"
-#include "Core/Paths.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ void textsIn(QQuickItem* item, std::vector<QQuickItem*>& out) {
 qreal plainWidth(const QQuickItem* item, const QString& text) {
     const QFontMetricsF metrics(item->property("font").value<QFont>());
     qreal widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
 }
 
@@ -127,7 +128,7 @@ void saved(const std::function<void(AppConfig&)>& change = {}) {
 }
 
 class TextAsWritten : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Quick::ensureApplication();
         Harness::storeKey("chiave-di-questo-computer-0123456789", Keychain::repositoryKey);
@@ -141,7 +142,8 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
     const Case cases[] = {
         {"a history message",
          [](Shown& s, const QString& hostile) {
-             RunRecord r = record(DestinationID::server, Outcome::failed, now - 1h, std::nullopt, hostile.toStdString());
+             RunRecord r =
+                 record(DestinationID::server, Outcome::failed, now - 1h, std::nullopt, hostile.toStdString());
              r.id = "00000000-0000-0000-0000-000000000001";
              StatusStore::append(r);
              s.make();
@@ -228,9 +230,11 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
              }();
              disk->configure();
              AppModel& m = s.make();
-             EXPECT_TRUE(QTest::qWaitFor([&] {
-                 return m.repos().contains(DestinationID::local) && !m.repos().at(DestinationID::local).loading;
-             }, 60000));
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return m.repos().contains(DestinationID::local) && !m.repos().at(DestinationID::local).loading;
+                 },
+                 60000));
              Quick::Scene& scene = s.show("RestoreView");
              auto* page = scene.root()->findChild<RestorePagePresenter*>();
              EXPECT_TRUE(page && PageTest::waitListed(*page));

@@ -19,41 +19,41 @@ namespace AccessibleTree {
 // Roles that stand for a control a user operates; a name is read for each.
 inline bool takesInput(QAccessible::Role role) {
     switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-    case QAccessible::Dial:
-    case QAccessible::EditableText:
-    case QAccessible::PageTab:
-    case QAccessible::PageTabList:
-    case QAccessible::List:
-    case QAccessible::ListItem:
-    case QAccessible::MenuItem:
-    case QAccessible::Link:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-        return true;
-    default:
-        return false;
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::ComboBox:
+        case QAccessible::Slider:
+        case QAccessible::SpinBox:
+        case QAccessible::Dial:
+        case QAccessible::EditableText:
+        case QAccessible::PageTab:
+        case QAccessible::PageTabList:
+        case QAccessible::List:
+        case QAccessible::ListItem:
+        case QAccessible::MenuItem:
+        case QAccessible::Link:
+        case QAccessible::ButtonMenu:
+        case QAccessible::ButtonDropDown:
+            return true;
+        default:
+            return false;
     }
 }
 
 // Roles the desktop's bus has no name for: a screen reader reads them as "unknown".
 inline bool unknownOnTheBus(QAccessible::Role role) {
     switch (role) {
-    case QAccessible::NoRole:
-    case QAccessible::Grip:
-    case QAccessible::Sound:
-    case QAccessible::Cursor:
-    case QAccessible::Caret:
-    case QAccessible::Indicator:
-    case QAccessible::Clock:
-        return true;
-    default:
-        return role >= QAccessible::UserRole;
+        case QAccessible::NoRole:
+        case QAccessible::Grip:
+        case QAccessible::Sound:
+        case QAccessible::Cursor:
+        case QAccessible::Caret:
+        case QAccessible::Indicator:
+        case QAccessible::Clock:
+            return true;
+        default:
+            return role >= QAccessible::UserRole;
     }
 }
 
@@ -62,8 +62,8 @@ inline bool unknownOnTheBus(QAccessible::Role role) {
 inline std::optional<bool> realTick(const QObject& control) {
     if (const QVariant on = control.property("isOn"); on.isValid()) return on.toBool();
     if (control.property("checkable").toBool()) return control.property("checked").toBool();
-    if (const QVariant selected = control.property("selected"); selected.isValid() &&
-                                                                  selected.typeId() == QMetaType::Bool)
+    if (const QVariant selected = control.property("selected");
+        selected.isValid() && selected.typeId() == QMetaType::Bool)
         return selected.toBool();
     return std::nullopt;
 }
@@ -98,7 +98,8 @@ inline void walk(QAccessibleInterface* a, std::vector<std::string>& faults, std:
         if (item && (role == QAccessible::CheckBox || role == QAccessible::RadioButton || state.checkable)) {
             if (!state.checkable) faults.push_back(where + ": a tick box that does not say it can be ticked");
             if (const auto tick = realTick(*item); tick && bool(state.checked) != *tick)
-                faults.push_back(where + (*tick ? ": ticked but reads as not ticked" : ": not ticked but reads as ticked"));
+                faults.push_back(where +
+                                 (*tick ? ": ticked but reads as not ticked" : ": not ticked but reads as ticked"));
         }
     }
     for (int i = 0; i < a->childCount(); ++i) walk(a->child(i), faults, seen);
@@ -106,7 +107,8 @@ inline void walk(QAccessibleInterface* a, std::vector<std::string>& faults, std:
 
 // The items under `item` that the keyboard reaches (shown, in the Tab chain) and assistive
 // tools cannot see.
-inline void unseenTabStops(QQuickItem* item, const std::vector<const QObject*>& seen, std::vector<std::string>& faults) {
+inline void unseenTabStops(QQuickItem* item, const std::vector<const QObject*>& seen,
+                           std::vector<std::string>& faults) {
     if (!item->isVisible() || qFuzzyIsNull(item->opacity())) return;
     if (item->activeFocusOnTab() && std::find(seen.begin(), seen.end(), item) == seen.end()) {
         std::string where = item->metaObject()->className();

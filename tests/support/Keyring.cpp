@@ -12,9 +12,9 @@ namespace {
 GVariant* call(GDBusConnection* bus, const char* path, const char* interface, const char* method, GVariant* args,
                const char* replyType) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
-                                                  G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
-                                                  &error);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
+                                    G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
     EXPECT_TRUE(reply) << method << ": " << (error ? error->message : "");
     if (error) g_error_free(error);
     return reply;
@@ -51,9 +51,11 @@ KeyringCollection::KeyringCollection(const std::string& label) {
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password.data(), password.size(), 1), "text/plain");
     GVariantBuilder props;
     g_variant_builder_init(&props, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&props, "{sv}", "org.freedesktop.Secret.Collection.Label", g_variant_new_string(label.c_str()));
-    GVariant* created = call(bus_, "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                             "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &props, secret), "(o)");
+    g_variant_builder_add(&props, "{sv}", "org.freedesktop.Secret.Collection.Label",
+                          g_variant_new_string(label.c_str()));
+    GVariant* created =
+        call(bus_, "/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+             "CreateWithMasterPassword", g_variant_new("(a{sv}@(oayays))", &props, secret), "(o)");
     if (created) {
         const char* p = nullptr;
         g_variant_get(created, "(&o)", &p);
@@ -74,9 +76,9 @@ KeyringCollection::~KeyringCollection() {
 
 bool KeyringCollection::store(const std::string& account, const std::string& value) {
     GError* error = nullptr;
-    const bool stored = secret_password_store_sync(keychainSchema(), path_.c_str(), "test item", value.c_str(), nullptr,
-                                                   &error, "service", Keychain::service, "account", account.c_str(),
-                                                   nullptr);
+    const bool stored =
+        secret_password_store_sync(keychainSchema(), path_.c_str(), "test item", value.c_str(), nullptr, &error,
+                                   "service", Keychain::service, "account", account.c_str(), nullptr);
     EXPECT_TRUE(stored) << (error ? error->message : "");
     if (error) g_error_free(error);
     return stored;

@@ -14,7 +14,7 @@ bool emptyKeyring();
 
 // A collection made through gnome-keyring's master-password interface; deleted when this goes.
 class KeyringCollection {
-public:
+  public:
     explicit KeyringCollection(const std::string& label);
     ~KeyringCollection();
     KeyringCollection(const KeyringCollection&) = delete;
@@ -27,7 +27,7 @@ public:
     // Locks it, as a keyring left locked at login is: reading its items fails from then on.
     bool lock();
 
-private:
+  private:
     _GDBusConnection* bus_ = nullptr;
     std::string path_;
 };

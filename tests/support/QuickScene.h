@@ -84,7 +84,7 @@ inline void settle(int ms = 50) {
 }
 
 class Scene {
-public:
+  public:
     explicit Scene(QSize size = {480, 320}) {
         ensureApplication();
         engine_ = std::make_unique<QQmlEngine>();
@@ -199,7 +199,7 @@ public:
 
     QImage grab() { return window_->grabWindow(); }
 
-private:
+  private:
     QQuickItem* create(QQmlComponent& component, const QVariantMap& properties) {
         if (component.isError()) throw std::runtime_error(component.errorString().toStdString());
         delete root_;

@@ -26,11 +26,8 @@ bool BackgroundProcess::start(const std::string& path, const std::vector<std::st
     logPath_ = logPath;
     int in[2] = {-1, -1};
     if (keepStdin && ::pipe2(in, O_CLOEXEC) != 0) return false;
-    auto spawned = spawnChild({.path = path,
-                               .args = args,
-                               .env = env,
-                               .input = keepStdin ? in[0] : -1,
-                               .outputPath = logPath});
+    auto spawned =
+        spawnChild({.path = path, .args = args, .env = env, .input = keepStdin ? in[0] : -1, .outputPath = logPath});
     if (keepStdin) ::close(in[0]);
     if (!spawned) {
         if (keepStdin) ::close(in[1]);
@@ -202,18 +199,19 @@ bool SshdServer::start() {
     // sshd refuses to start without its privilege-separation folder, which the service manager
     // normally makes.
     ::mkdir("/run/sshd", 0755);
-    auto keys = sh("ssh-keygen -q -t ed25519 -N '' -f '" + folder + "/host_key' && ssh-keygen -q -t ed25519 -N '' -f '" +
-                   clientKey + "' && cp '" + clientKey + ".pub' '" + folder + "/authorized_keys'");
+    auto keys =
+        sh("ssh-keygen -q -t ed25519 -N '' -f '" + folder + "/host_key' && ssh-keygen -q -t ed25519 -N '' -f '" +
+           clientKey + "' && cp '" + clientKey + ".pub' '" + folder + "/authorized_keys'");
     if (keys.status != 0) return false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         port = freePort();
         writeFile(folder + "/sshd_config",
-                  "Port " + std::to_string(port) +
-                      "\nListenAddress 127.0.0.1\nHostKey " + folder + "/host_key\nAuthorizedKeysFile " + folder +
-                      "/authorized_keys\nAllowUsers " + user +
+                  "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + folder +
+                      "/host_key\nAuthorizedKeysFile " + folder + "/authorized_keys\nAllowUsers " + user +
                       "\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
                       "PermitRootLogin prohibit-password\nPidFile none\nSubsystem sftp internal-sftp\n"
-                      "ForceCommand internal-sftp -d " + root + "\n",
+                      "ForceCommand internal-sftp -d " +
+                      root + "\n",
                   0600);
         if (process_.start("/usr/sbin/sshd", {"-D", "-e", "-f", folder + "/sshd_config"}, {}, folder + "/sshd.log") &&
             waitForPort(process_, port))
@@ -267,13 +265,15 @@ bool SmbServer::start() {
                       "server role = standalone server\n"
                       // smbd would start the RPC daemon with the system's configuration; it is started here.
                       "rpc start on demand helpers = no\n"
-                      "private dir = " + folder + "/private\nstate directory = " + folder +
-                      "/state\ncache directory = " + folder + "/cache\nlock directory = " + folder +
-                      "/lock\npid directory = " + folder + "/pid\nncalrpc dir = " + folder +
-                      "/lock/ncalrpc\npassdb backend = tdbsam:" + folder + "/private/passdb.tdb\nlog file = " +
-                      folder + "/log.%m\n\n[share]\npath = " + sharePath + "\nread only = no\n",
+                      "private dir = " +
+                      folder + "/private\nstate directory = " + folder + "/state\ncache directory = " + folder +
+                      "/cache\nlock directory = " + folder + "/lock\npid directory = " + folder +
+                      "/pid\nncalrpc dir = " + folder + "/lock/ncalrpc\npassdb backend = tdbsam:" + folder +
+                      "/private/passdb.tdb\nlog file = " + folder + "/log.%m\n\n[share]\npath = " + sharePath +
+                      "\nread only = no\n",
                   0600);
-        auto added = runProcess(TestSupport::uncancelled(), "/usr/bin/smbpasswd", {"-c", conf, "-s", "-a", user}, {}, pass + "\n" + pass);
+        auto added = runProcess(TestSupport::uncancelled(), "/usr/bin/smbpasswd", {"-c", conf, "-s", "-a", user}, {},
+                                pass + "\n" + pass);
         if (added.status != 0) return false;
         // Samba signals its whole process group when it ends; every child starts in a session of its
         // own, so each daemon has a group of its own. (A setsid wrapper would now fork, being a group
@@ -309,9 +309,10 @@ bool OAuthStandIn::start(bool click) {
     ::setenv("QUILLMAR_TEST_BROWSER_DIR", folder.c_str(), 1);
     ::setenv("QUILLMAR_TEST_BROWSER_CLICK", click ? "1" : "0", 1);
     const std::string portFile = folder + "/port";
-    if (!process_.start("/usr/bin/env", {"python3", sourceDir() + "/tests/support/oauth_stand_in.py", portFile,
-                                         folder + "/token-requests"},
-                        {}, folder + "/oauth.log"))
+    if (!process_.start(
+            "/usr/bin/env",
+            {"python3", sourceDir() + "/tests/support/oauth_stand_in.py", portFile, folder + "/token-requests"}, {},
+            folder + "/oauth.log"))
         return false;
     if (!waitFor([&] { return ::access(portFile.c_str(), F_OK) == 0 || !process_.isRunning(); },
                  std::chrono::seconds(20)) ||

@@ -16,7 +16,7 @@ namespace TestSupport {
 // stdout and stderr go to `logPath`. With `keepStdin`, its standard input is a pipe that stays open
 // until `closeStdin` or `stop`.
 class BackgroundProcess {
-public:
+  public:
     BackgroundProcess() = default;
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
@@ -32,7 +32,7 @@ public:
     pid_t pid() const;
     std::string log() const;
 
-private:
+  private:
     std::shared_ptr<ChildProcess> child_;
     int stdin_ = -1;
     std::string logPath_;
@@ -46,7 +46,7 @@ std::string obscure(const std::string& password);
 
 // `rclone serve sftp` on a folder of its own. Host keys live in `cacheDir`: a new folder, new keys.
 class SftpServer {
-public:
+  public:
     explicit SftpServer(std::string user = "quser", std::string pass = "qpass-123");
     ~SftpServer() { stop(); }
     // Serves `root` (a new folder when empty); keys from `cacheDir` (a new folder when empty).
@@ -60,13 +60,13 @@ public:
     // A plain rclone section of type sftp for this server (password obscured), ending in a line feed.
     std::string section(const std::string& name) const;
 
-private:
+  private:
     BackgroundProcess process_;
 };
 
 // `rclone serve webdav` on a folder of its own; 401 on a wrong password.
 class WebdavServer {
-public:
+  public:
     explicit WebdavServer(std::string user = "quser", std::string pass = "qpass-123");
     ~WebdavServer() { stop(); }
     bool start(const std::string& root = {});
@@ -80,26 +80,26 @@ public:
     // A plain rclone section of type webdav for this server; `password` replaces the right one.
     std::string section(const std::string& name, const std::optional<std::string>& password = std::nullopt) const;
 
-private:
+  private:
     BackgroundProcess process_;
 };
 
 // An exclusive lock across test processes on the whole machine, for servers that need a fixed port.
 class MachineLock {
-public:
+  public:
     explicit MachineLock(const std::string& name);
     ~MachineLock();
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 
 // OpenSSH's sshd with a host key of its own, public-key logins for this user only, and the SFTP
 // subsystem rooted at `root`.
 class SshdServer {
-public:
+  public:
     ~SshdServer() { stop(); }
     bool start();
     void stop();
@@ -108,13 +108,13 @@ public:
     std::string user, root, folder;
     std::string clientKey;  // private key file that the server accepts
 
-private:
+  private:
     BackgroundProcess process_;
 };
 
 // s3rver (npm) with one bucket; it accepts any credentials.
 class S3Server {
-public:
+  public:
     explicit S3Server(std::string bucket = "quillmar-bucket") : bucket(std::move(bucket)) {}
     ~S3Server() { stop(); }
     bool start();
@@ -126,7 +126,7 @@ public:
     static constexpr const char* accessKey = "S3RVER";
     static constexpr const char* secretKey = "S3RVER";
 
-private:
+  private:
     BackgroundProcess process_;
 };
 
@@ -134,7 +134,7 @@ private:
 // daemon that answers the share listing. The RPC daemon takes fixed ports, so one SMB server runs
 // on the machine at a time.
 class SmbServer {
-public:
+  public:
     explicit SmbServer(std::string pass = "smb-pass-1") : pass(std::move(pass)) {}
     ~SmbServer() { stop(); }
     bool start();
@@ -143,7 +143,7 @@ public:
     int port = 0;
     std::string user, pass, folder, sharePath;
 
-private:
+  private:
     std::unique_ptr<MachineLock> lock_;
     BackgroundProcess smbd_, rpc_;
 };
@@ -152,7 +152,7 @@ private:
 // browser tests/support/browser/xdg-open put first in PATH. rclone's sign-in port is fixed, so one
 // sign-in runs on the machine at a time: the object holds that lock.
 class OAuthStandIn {
-public:
+  public:
     ~OAuthStandIn() { stop(); }
     // `click`: whether the stand-in browser goes through the sign-in page.
     bool start(bool click = true);
@@ -171,7 +171,7 @@ public:
     int port = 0;
     std::string folder;
 
-private:
+  private:
     std::unique_ptr<MachineLock> lock_;
     BackgroundProcess process_;
     std::string oldPath_;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +29,8 @@ struct PrivateKeyring {
     TestSupport::BackgroundProcess keyring;
 
     bool start(const std::string& home) {
-        auto daemon =
-            runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
+        auto daemon = runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-daemon",
+                                 {"--session", "--fork", "--print-address=1", "--print-pid=1"});
         std::istringstream lines(daemon.output);
         std::string address, pid;
         std::getline(lines, address);
@@ -47,9 +47,10 @@ struct PrivateKeyring {
         // daemon through bus activation, one with a locked keyring.
         return TestSupport::waitFor(
             [] {
-                auto r = runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-send",
-                                    {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                     "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+                auto r =
+                    runProcess(TestSupport::uncancelled(), "/usr/bin/dbus-send",
+                               {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
                 return r.output.find("boolean true") != std::string::npos;
             },
             std::chrono::seconds(20));
@@ -75,7 +76,7 @@ void useHome(const std::string& home, const std::string& runtime) {
 // empty keyring, and the values a process works out once forgotten. So a test program passes run
 // whole in one process (as under a debugger) just as with one process per test (as ctest runs it).
 class FreshStart : public ::testing::EmptyTestEventListener {
-public:
+  public:
     explicit FreshStart(std::string root) : root_(std::move(root)), environment_(environment()) {}
     void OnTestStart(const ::testing::TestInfo&) override {
         // A test that changed the environment (no bus, another time zone) changed it for itself.
@@ -96,7 +97,7 @@ public:
         TestSupport::startedAfresh();
     }
 
-private:
+  private:
     static std::map<std::string, std::string> environment() {
         std::map<std::string, std::string> out;
         for (char** entry = environ; entry && *entry; ++entry) {

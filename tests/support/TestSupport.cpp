@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
-#include <sched.h>
-#include <sys/mount.h>
-#include <cstdlib>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sstream>
 #include <string_view>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -54,7 +54,8 @@ bool aloneInProcess() {
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) return true;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    const ProcessResult run = sh("exec /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='" + name + "' 2>&1");
+    const ProcessResult run =
+        sh("exec /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter='" + name + "' 2>&1");
     if (run.status != 0) {
         ADD_FAILURE() << name << " in a process of its own ended with " << run.status << ":\n" << run.output;
     } else if (run.output.find("[  SKIPPED ]") != std::string::npos) {
@@ -194,7 +195,9 @@ ProcessResult restic(const std::string& repo, const std::string& key, const std:
     return runProcess(TestSupport::uncancelled(), restic(), args, resticEnvironment(repo, key));
 }
 
-ProcessResult Repository::restic(const std::vector<std::string>& args) const { return TestSupport::restic(path, key, args); }
+ProcessResult Repository::restic(const std::vector<std::string>& args) const {
+    return TestSupport::restic(path, key, args);
+}
 
 std::string Repository::backup(const std::string& source, const As& as) {
     if (!std::filesystem::exists(path + "/config")) {
@@ -250,7 +253,8 @@ std::string makeRepository(const std::string& repo, const std::string& key, cons
         return {};
     }
     const std::string id = made.backup(source, {.tag = ""});
-    if (!id.empty() && made.snapshots() != std::vector<std::string>{id}) ADD_FAILURE() << "restic snapshots: not just " << id;
+    if (!id.empty() && made.snapshots() != std::vector<std::string>{id})
+        ADD_FAILURE() << "restic snapshots: not just " << id;
     return id;
 }
 
@@ -273,7 +277,8 @@ bool PrivateMounts::bind(const std::string& source, const std::string& at) { ret
 
 void PrivateMounts::remove(const std::string& at) {
     ::umount2(at.c_str(), MNT_DETACH);
-    if (const auto it = std::find(made_.rbegin(), made_.rend(), at); it != made_.rend()) made_.erase(std::next(it).base());
+    if (const auto it = std::find(made_.rbegin(), made_.rend(), at); it != made_.rend())
+        made_.erase(std::next(it).base());
 }
 
 PrivateMounts::~PrivateMounts() {

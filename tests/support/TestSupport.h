@@ -103,7 +103,7 @@ std::string makeRepository(const std::string& repo, const std::string& key, cons
 // sees them; undone however the test ends. The namespace is the calling thread's and that of the
 // threads and children it starts afterwards.
 class PrivateMounts {
-public:
+  public:
     // Why this machine allows no namespace of our own, or nothing once inside one.
     std::optional<std::string> enter();
     // mount(2) of `source` at `at`; false with errno set when refused.
@@ -113,7 +113,7 @@ public:
     void remove(const std::string& at);
     ~PrivateMounts();
 
-private:
+  private:
     std::vector<std::string> made_;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 class VncViewer {
-public:
+  public:
     ~VncViewer();
     // Connects to the server on 127.0.0.1:`port`, retrying until it listens or `timeout` passes.
     bool connect(int port, std::chrono::milliseconds timeout);
@@ -25,7 +25,7 @@ public:
 
     static constexpr uint32_t control = 0xffe3;
 
-private:
+  private:
     bool readExactly(void* data, size_t size);
     bool writeAll(const void* data, size_t size);
 

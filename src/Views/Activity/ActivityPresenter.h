@@ -18,7 +18,7 @@ class ActivityPresenter : public ViewPresenter {
     // Said under the log button when nothing on this desktop could open the log; empty otherwise.
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
 
-public:
+  public:
     explicit ActivityPresenter(QObject* parent = nullptr);
 
     ActivityLabels texts() const;
@@ -29,7 +29,7 @@ public:
     // "Apri il file di log": without looking first whether the file exists.
     Q_INVOKABLE void openLog();
 
-private:
+  private:
     void recompute() override;
 
     QVariantList rows_;

@@ -26,20 +26,25 @@ QString title(const RunRecord& record) {
 QString detail(const RunRecord& record, const QLocale& locale) {
     const bool finishedBackup = !record.kind && Outcomes::isSuccess(record.outcome);
     if (!finishedBackup) return toQString(record.message);
-    const QString counts = toQString(tr("%@ nuovi, %@ modificati, %@ aggiunti", locale.toString(qlonglong(record.filesNew)).toStdString(),
-                                locale.toString(qlonglong(record.filesChanged)).toStdString(),
-                                Fmt::bytes(record.dataAdded, locale).toStdString()));
+    const QString counts =
+        toQString(tr("%@ nuovi, %@ modificati, %@ aggiunti", locale.toString(qlonglong(record.filesNew)).toStdString(),
+                     locale.toString(qlonglong(record.filesChanged)).toStdString(),
+                     Fmt::bytes(record.dataAdded, locale).toStdString()));
     if (record.outcome == Outcome::ok) return counts;
     return toQString(record.message) + QStringLiteral(" · ") + counts;
 }
 
 Theme::Rgba outcomeColor(Outcome outcome) {
     switch (outcome) {
-        case Outcome::ok: return Theme::mint;
-        case Outcome::warning: return Theme::amber;
-        case Outcome::failed: return Theme::coral;
+        case Outcome::ok:
+            return Theme::mint;
+        case Outcome::warning:
+            return Theme::amber;
+        case Outcome::failed:
+            return Theme::coral;
         case Outcome::skipped:
-        case Outcome::cancelled: break;
+        case Outcome::cancelled:
+            break;
     }
     return Theme::Rgba{1, 1, 1, 0.45};
 }
@@ -61,7 +66,8 @@ std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zo
 std::string logPath() { return Paths::supportFile("backup.log"); }
 
 QString logNotOpened(const std::string& path) {
-    return toQString(tr("Nessuna applicazione può aprire il log: si trova in %@.", RecoveryKit::abbreviatingHome(path, Paths::home())));
+    return toQString(tr("Nessuna applicazione può aprire il log: si trova in %@.",
+                        RecoveryKit::abbreviatingHome(path, Paths::home())));
 }
 
 }  // namespace ActivityText

@@ -23,7 +23,7 @@ struct ActivityLabels {
     Q_PROPERTY(QString emptyTitle MEMBER emptyTitle CONSTANT)
     Q_PROPERTY(QString emptyText MEMBER emptyText CONSTANT)
     Q_PROPERTY(QString openLog MEMBER openLog CONSTANT)
-public:
+  public:
     QString title, subtitle, emptySymbol, emptyTitle, emptyText, openLog;
     bool operator==(const ActivityLabels&) const = default;
 };

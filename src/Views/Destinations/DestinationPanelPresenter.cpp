@@ -2,12 +2,12 @@
 
 DestinationPanelPresenter::DestinationPanelPresenter(DestinationID dest, QObject* parent)
     // Everything a panel or its forecast reads; the settings are followed below.
-    : ViewPresenter({&AppModel::reposChanged, &AppModel::historyChanged, &AppModel::sourceSizesChanged,
-                     &AppModel::driveConnectedChanged, &AppModel::driveConnectingChanged, &AppModel::driveErrorChanged,
-                     &AppModel::driveQuotaChanged, &AppModel::serverConnectedChanged,
-                     &AppModel::serverConnectingChanged, &AppModel::serverErrorChanged, &AppModel::serverQuotaChanged,
-                     &AppModel::serverVersioningChanged},
-                    parent),
+    : ViewPresenter(
+          {&AppModel::reposChanged, &AppModel::historyChanged, &AppModel::sourceSizesChanged,
+           &AppModel::driveConnectedChanged, &AppModel::driveConnectingChanged, &AppModel::driveErrorChanged,
+           &AppModel::driveQuotaChanged, &AppModel::serverConnectedChanged, &AppModel::serverConnectingChanged,
+           &AppModel::serverErrorChanged, &AppModel::serverQuotaChanged, &AppModel::serverVersioningChanged},
+          parent),
       dest_(dest) {
     connect(this, &ViewPresenter::modelChanged, this, &DestinationPanelPresenter::attach);
 }
@@ -34,9 +34,15 @@ void DestinationPanelPresenter::setDestinationEnabled(bool value) {
     if (!model() || !common_.canEnable || value == destinationEnabled()) return;
     editConfig([&](AppConfig& c) {
         switch (dest_) {
-            case DestinationID::local: c.localEnabled = value; break;
-            case DestinationID::drive: c.driveEnabled = value; break;
-            case DestinationID::server: c.serverEnabled = value; break;
+            case DestinationID::local:
+                c.localEnabled = value;
+                break;
+            case DestinationID::drive:
+                c.driveEnabled = value;
+                break;
+            case DestinationID::server:
+                c.serverEnabled = value;
+                break;
         }
     });
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-
 #include "App/AppModel.h"
 #include "Views/Destinations/DestinationsText.h"
 #include "Views/ViewPresenter.h"
@@ -42,7 +41,7 @@ class DestinationPanelPresenter : public ViewPresenter {
     Q_PROPERTY(QString forecastSymbol READ forecastSymbol NOTIFY changed)
     Q_PROPERTY(QString forecastText READ forecastText NOTIFY changed)
 
-public:
+  public:
     DestinationID destination() const { return dest_; }
 
     QString title() const { return DestinationsText::title(dest_); }
@@ -64,7 +63,7 @@ public:
     QString forecastSymbol() const { return forecast_.symbol; }
     QString forecastText() const { return forecast_.text; }
 
-protected:
+  protected:
     DestinationPanelPresenter(DestinationID dest, QObject* parent);
 
     // The parts of a panel's state that the shared properties show.
@@ -82,7 +81,7 @@ protected:
     virtual void attached() {}
     std::optional<AppModel::RepoInfo> repo() const;
 
-private:
+  private:
     void recompute() final;
     void attach();
     void settingsChanged();

@@ -28,7 +28,7 @@ class DestinationsPresenter : public ViewPresenter {
     Q_PROPERTY(DriveDestinationPresenter* drive READ drive CONSTANT)
     Q_PROPERTY(ServerDestinationPresenter* server READ server CONSTANT)
 
-public:
+  public:
     explicit DestinationsPresenter(QObject* parent = nullptr);
 
     static QString title() { return DestinationsText::pageTitle(); }
@@ -39,7 +39,7 @@ public:
     DriveDestinationPresenter* drive() const { return drive_; }
     ServerDestinationPresenter* server() const { return server_; }
 
-private:
+  private:
     void recompute() override {}
     void attach();
     std::array<ViewPresenter*, 4> panels() const { return {space_, local_, drive_, server_}; }

@@ -14,19 +14,22 @@ QString bytes(int64_t count, const QLocale& locale) { return Fmt::bytes(count, l
 QString pageTitle() { return toQString(tr("Destinazioni")); }
 QString pageSubtitle() { return toQString(tr("Dove vengono salvati i backup")); }
 QString closingNote() {
-    return toQString(tr("I backup sono indipendenti e cifrati. Se una destinazione non è raggiungibile, le altre partono lo stesso."));
+    return toQString(tr(
+        "I backup sono indipendenti e cifrati. Se una destinazione non è raggiungibile, le altre partono lo stesso."));
 }
 
 QString title(DestinationID dest) { return toQString(Destinations::title(dest)); }
 
 Usage usage(int64_t used, int64_t total, const QLocale& locale) {
     const double fraction = total >= 1 ? double(used) / double(total) : 0;
-    return {fraction, toQString(tr("%@ usati di %@", bytes(used, locale).toStdString(), bytes(total, locale).toStdString()))};
+    return {fraction,
+            toQString(tr("%@ usati di %@", bytes(used, locale).toStdString(), bytes(total, locale).toStdString()))};
 }
 
 Metrics metrics(const std::optional<Model::RepoInfo>& repo, const QLocale& locale) {
     if (!repo || repo->error) return {};
-    return {true, QString::number(repo->snapshots.size()), repo->size ? bytes(*repo->size, locale) : QStringLiteral("-")};
+    return {true, QString::number(repo->snapshots.size()),
+            repo->size ? bytes(*repo->size, locale) : QStringLiteral("-")};
 }
 
 QString versionsLabel() { return toQString(tr("Versioni")); }
@@ -57,7 +60,8 @@ SpaceNeeded spaceNeeded(const SpaceInputs& in, const QLocale& locale) {
         out.first.value = bytes(in.measuredSoFar, locale);
         out.first.note = toQString(tr("Misura in corso..."));
     } else {
-        out.first.value = in.sourceTotal ? toQString(tr("fino a ")) + bytes(*in.sourceTotal, locale) : toQString(tr("Da misurare"));
+        out.first.value =
+            in.sourceTotal ? toQString(tr("fino a ")) + bytes(*in.sourceTotal, locale) : toQString(tr("Da misurare"));
         out.first.note = toQString(tr("Peso delle cartelle, tolte le esclusioni. È compresso: di solito occupa meno."));
         out.first.dimmed = !in.sourceTotal;
     }
@@ -73,7 +77,8 @@ SpaceNeeded spaceNeeded(const SpaceInputs& in, const QLocale& locale) {
             // Truncated toward zero, as a byte count.
             const auto estimate = static_cast<int64_t>(double(*in.sourceTotal) * *factor);
             out.versions.value = toQString(tr("circa ")) + bytes(estimate, locale);
-            out.versions.note = toQString(tr("Regola pratica. Dopo qualche giorno di backup diventa una stima sui tuoi file."));
+            out.versions.note =
+                toQString(tr("Regola pratica. Dopo qualche giorno di backup diventa una stima sui tuoi file."));
         }
     }
 
@@ -93,8 +98,9 @@ SpaceNeeded spaceNeeded(const SpaceInputs& in, const QLocale& locale) {
 
 QString disconnectedText() { return toQString(tr("Disco non collegato")); }
 QString systemDiskCaution() {
-    return toQString(tr("Questa cartella è sullo stesso disco del Mac: se il disco si rompe perdi i file e il backup insieme. "
-                "Meglio un disco esterno."));
+    return toQString(
+        tr("Questa cartella è sullo stesso disco del Mac: se il disco si rompe perdi i file e il backup insieme. "
+           "Meglio un disco esterno."));
 }
 QString freeLabel() { return toQString(tr("Spazio libero")); }
 

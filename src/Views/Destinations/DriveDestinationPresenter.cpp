@@ -21,21 +21,27 @@ DestinationPanelPresenter::Common DriveDestinationPresenter::compute() {
     return {panel_.subtitle, panel_.canEnable, panel_.usageShown, panel_.usage, panel_.metrics, panel_.forecastShown};
 }
 
-QString DriveDestinationPresenter::waitingText() { return toQString(::tr("Completa l'accesso a Google nel browser...")); }
+QString DriveDestinationPresenter::waitingText() {
+    return toQString(::tr("Completa l'accesso a Google nel browser..."));
+}
 QString DriveDestinationPresenter::cancelTitle() { return toQString(::tr("Annulla")); }
 QString DriveDestinationPresenter::disconnectTitle() const { return toQString(::tr("Scollega account")); }
 QString DriveDestinationPresenter::signInTitle() { return toQString(::tr("Accedi con Google")); }
 QString DriveDestinationPresenter::folderLabel() { return toQString(::tr("Cartella su Drive")); }
 QString DriveDestinationPresenter::credentialsTitle() { return toQString(::tr("Credenziali OAuth personali")); }
 QString DriveDestinationPresenter::credentialsNote() {
-    return toQString(::tr("Facoltative. Da inserire prima di accedere, per usare un client OAuth proprio al posto di quello "
-                "condiviso."));
+    return toQString(
+        ::tr("Facoltative. Da inserire prima di accedere, per usare un client OAuth proprio al posto di quello "
+             "condiviso."));
 }
-QString DriveDestinationPresenter::footnote() { return toQString(::tr("L'app accede solo ai file che crea su Drive, non agli altri.")); }
+QString DriveDestinationPresenter::footnote() {
+    return toQString(::tr("L'app accede solo ai file che crea su Drive, non agli altri."));
+}
 QString DriveDestinationPresenter::dialogTitle() const { return toQString(::tr("Scollegare Google Drive?")); }
 QString DriveDestinationPresenter::dialogMessage() const {
-    return toQString(::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
-                "stesso account."));
+    return toQString(
+        ::tr("I backup su Drive si fermano. Quelli già fatti restano su Drive e tornano disponibili ricollegando lo "
+             "stesso account."));
 }
 
 QString DriveDestinationPresenter::driveFolder() const {

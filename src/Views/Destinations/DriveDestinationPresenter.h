@@ -34,7 +34,7 @@ class DriveDestinationPresenter : public RemoteDestinationPresenter {
     Q_PROPERTY(QString clientSecret READ clientSecret WRITE setClientSecret NOTIFY changed)
     Q_PROPERTY(QString footnote READ footnote CONSTANT)
 
-public:
+  public:
     explicit DriveDestinationPresenter(QObject* parent = nullptr);
 
     bool waitingShown() const { return panel_.block == DestinationsText::AccountBlock::waiting; }
@@ -67,13 +67,13 @@ public:
     Q_INVOKABLE void cancelSignIn();
     Q_INVOKABLE void toggleCredentials();
 
-protected:
+  protected:
     Common compute() override;
     // Not while a sign-in runs: it would make the remote again behind the disconnect.
     bool canDisconnect() const override;
     void disconnectRemote() override;
 
-private:
+  private:
     DestinationsText::DrivePanel panel_;
     bool credentialsShown_ = false;
     QString clientSecret_;

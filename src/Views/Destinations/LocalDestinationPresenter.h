@@ -21,7 +21,7 @@ class LocalDestinationPresenter : public DestinationPanelPresenter {
     Q_PROPERTY(QString freeLabel READ freeLabel CONSTANT)
     Q_PROPERTY(QString freeText READ freeText NOTIFY changed)
 
-public:
+  public:
     explicit LocalDestinationPresenter(QObject* parent = nullptr);
 
     bool disconnectedShown() const { return panel_.usageRow == DestinationsText::LocalUsage::disconnected; }
@@ -37,9 +37,9 @@ public:
     // The model's folder panel; a chosen folder also switches the destination on.
     Q_INVOKABLE void chooseFolder();
 
-protected:
+  protected:
     Common compute() override;
 
-private:
+  private:
     DestinationsText::LocalPanel panel_;
 };

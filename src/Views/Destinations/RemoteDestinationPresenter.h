@@ -24,7 +24,7 @@ class RemoteDestinationPresenter : public DestinationPanelPresenter {
     Q_PROPERTY(QString dialogConfirm READ dialogConfirm CONSTANT)
     Q_PROPERTY(QString dialogCancel READ dialogCancel CONSTANT)
 
-public:
+  public:
     bool errorShown() const { return error_.has_value(); }
     QString errorText() const { return error_.value_or(QString()); }
     virtual QString disconnectTitle() const = 0;
@@ -38,7 +38,7 @@ public:
     Q_INVOKABLE void confirmDisconnect();
     Q_INVOKABLE void cancelDisconnect();
 
-protected:
+  protected:
     using DestinationPanelPresenter::DestinationPanelPresenter;
 
     // Whether the remote can be disconnected now; a question asked earlier is dropped once it cannot.
@@ -52,7 +52,7 @@ protected:
     // field shows them again and the error line says why until the next accepted edit.
     bool acceptTyped(const QString& value, const QString& label);
 
-private:
+  private:
     std::optional<QString> error_;
     std::optional<QString> typedError_;
     bool disconnectAsked_ = false;

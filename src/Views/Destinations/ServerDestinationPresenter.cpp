@@ -50,8 +50,9 @@ QString ServerDestinationPresenter::disconnectTitle() const { return toQString(:
 QString ServerDestinationPresenter::portLabel() { return toQString(::tr("Porta")); }
 QString ServerDestinationPresenter::dialogTitle() const { return toQString(::tr("Scollegare il server?")); }
 QString ServerDestinationPresenter::dialogMessage() const {
-    return toQString(::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
-                "server."));
+    return toQString(
+        ::tr("I backup sul server si fermano e la password salvata viene eliminata. Quelli già fatti restano sul "
+             "server."));
 }
 
 QVariantList ServerDestinationPresenter::kinds() {
@@ -71,23 +72,33 @@ void ServerDestinationPresenter::setKind(const QString& value) {
     if (kind) editConfig([&](AppConfig& c) { c.serverKind = *kind; });
 }
 
-QString ServerDestinationPresenter::host() const { return model() ? toQString(model()->config().serverHost) : QString(); }
+QString ServerDestinationPresenter::host() const {
+    return model() ? toQString(model()->config().serverHost) : QString();
+}
 void ServerDestinationPresenter::setHost(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverHost = value.toStdString(); });
 }
-QString ServerDestinationPresenter::port() const { return model() ? toQString(model()->config().serverPort) : QString(); }
+QString ServerDestinationPresenter::port() const {
+    return model() ? toQString(model()->config().serverPort) : QString();
+}
 void ServerDestinationPresenter::setPort(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverPort = value.toStdString(); });
 }
-QString ServerDestinationPresenter::user() const { return model() ? toQString(model()->config().serverUser) : QString(); }
+QString ServerDestinationPresenter::user() const {
+    return model() ? toQString(model()->config().serverUser) : QString();
+}
 void ServerDestinationPresenter::setUser(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverUser = value.toStdString(); });
 }
-QString ServerDestinationPresenter::keyFile() const { return model() ? toQString(model()->config().serverKeyFile) : QString(); }
+QString ServerDestinationPresenter::keyFile() const {
+    return model() ? toQString(model()->config().serverKeyFile) : QString();
+}
 void ServerDestinationPresenter::setKeyFile(const QString& value) {
     editConfig([&](AppConfig& c) { c.serverKeyFile = value.toStdString(); });
 }
-QString ServerDestinationPresenter::path() const { return model() ? toQString(model()->config().serverPath) : QString(); }
+QString ServerDestinationPresenter::path() const {
+    return model() ? toQString(model()->config().serverPath) : QString();
+}
 void ServerDestinationPresenter::setPath(const QString& value) {
     if (!acceptTyped(value, pathLabel())) return;
     editConfig([&](AppConfig& c) { c.serverPath = value.toStdString(); });

@@ -51,7 +51,7 @@ class ServerDestinationPresenter : public RemoteDestinationPresenter {
     Q_PROPERTY(QString pathLabel READ pathLabel NOTIFY changed)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
 
-public:
+  public:
     explicit ServerDestinationPresenter(QObject* parent = nullptr);
 
     bool connectedShown() const { return panel_.connectedBlock; }
@@ -98,13 +98,13 @@ public:
     // "Collega": tests the server with the settings and the typed secret.
     Q_INVOKABLE void connectServer();
 
-protected:
+  protected:
     Common compute() override;
     void attached() override;
     bool canDisconnect() const override;
     void disconnectRemote() override;
 
-private:
+  private:
     void connectionChanged();
 
     ServerPanelText::Panel panel_;

@@ -15,10 +15,14 @@ const std::vector<KindOption>& kinds() {
 
 QString kindLabel(ServerKind kind) {
     switch (kind) {
-        case ServerKind::sftp: return QStringLiteral("SFTP");
-        case ServerKind::webdav: return QStringLiteral("WebDAV");
-        case ServerKind::s3: return QStringLiteral("S3");
-        case ServerKind::smb: return QStringLiteral("SMB");
+        case ServerKind::sftp:
+            return QStringLiteral("SFTP");
+        case ServerKind::webdav:
+            return QStringLiteral("WebDAV");
+        case ServerKind::s3:
+            return QStringLiteral("S3");
+        case ServerKind::smb:
+            return QStringLiteral("SMB");
     }
     return {};
 }
@@ -74,9 +78,10 @@ Versioning versioning(ServerKind kind, const std::optional<QString>& state) {
     if (*state == QStringLiteral("Enabled"))
         return {true, true, QStringLiteral("checkmark.shield"),
                 toQString(tr("Versioning attivo sul bucket: un backup cancellato resta recuperabile dal server."))};
-    return {true, false, QStringLiteral("exclamationmark.shield"),
-            toQString(tr("Versioning non attivo sul bucket. Con versioning e Object Lock i backup non si possono eliminare "
-                 "nemmeno con le credenziali di questo Mac."))};
+    return {
+        true, false, QStringLiteral("exclamationmark.shield"),
+        toQString(tr("Versioning non attivo sul bucket. Con versioning e Object Lock i backup non si possono eliminare "
+                     "nemmeno con le credenziali di questo Mac."))};
 }
 
 Panel panel(const Inputs& in, const QLocale& locale) {
@@ -105,7 +110,9 @@ Panel panel(const Inputs& in, const QLocale& locale) {
 }
 
 QString unencryptedCaution() {
-    return toQString(tr("Indirizzo senza https: utente e password viaggiano in chiaro sulla rete. Va bene solo per un server in casa."));
+    return toQString(
+        tr("Indirizzo senza https: utente e password viaggiano in chiaro sulla rete. Va bene solo per un server in "
+           "casa."));
 }
 QString keyFileLabel() { return toQString(tr("Chiave SSH, al posto della password")); }
 QString keyFilePlaceholder() { return QStringLiteral("~/.ssh/id_ed25519"); }

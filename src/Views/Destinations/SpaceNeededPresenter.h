@@ -31,7 +31,7 @@ class SpaceNeededPresenter : public ViewPresenter {
     Q_PROPERTY(QString measureTitle READ measureTitle NOTIFY changed)
     Q_PROPERTY(bool measurePrimary READ measurePrimary NOTIFY changed)
 
-public:
+  public:
     explicit SpaceNeededPresenter(QObject* parent = nullptr);
 
     static QString title() { return DestinationsText::spaceTitle(); }
@@ -50,7 +50,7 @@ public:
     // Behind the Full Disk Access gate, as the folders page's button.
     Q_INVOKABLE void measure();
 
-private:
+  private:
     void recompute() override;
 
     DestinationsText::SpaceNeeded panel_;

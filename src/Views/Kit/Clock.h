@@ -19,7 +19,7 @@ class Clock : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
 
-public:
+  public:
     // The one clock of the process (main thread); QML's singleton is this same object.
     static Clock& instance();
     static Clock* create(QQmlEngine*, QJSEngine*);
@@ -36,10 +36,10 @@ public:
     // Publishes the system time when its minute differs from the one shown (live clock only).
     void check();
 
-signals:
+  signals:
     void nowChanged();
 
-private:
+  private:
     Clock();
     void publish(const QDateTime& moment);
     void armMinute();

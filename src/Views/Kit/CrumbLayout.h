@@ -17,24 +17,24 @@ class CrumbLayout : public QQuickItem {
     // How many parts at the start are left out.
     Q_PROPERTY(int hidden READ hidden NOTIFY hiddenChanged)
 
-public:
+  public:
     explicit CrumbLayout(QQuickItem* parent = nullptr);
     void setSpacing(double value);
     QQuickItem* marker() const { return marker_; }
     void setMarker(QQuickItem* item);
     int hidden() const { return hidden_; }
 
-signals:
+  signals:
     void spacingChanged();
     void markerChanged();
     void hiddenChanged();
 
-protected:
+  protected:
     void updatePolish() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
-private:
+  private:
     bool isPart(const QQuickItem* child) const;
     void watch(QQuickItem* child);
     double spacing_ = 6;

@@ -12,8 +12,8 @@ void FlowLayout::setSpacing(double value) {
 }
 
 void FlowLayout::watch(QQuickItem* child) {
-    for (auto signal : {&QQuickItem::implicitWidthChanged, &QQuickItem::implicitHeightChanged,
-                        &QQuickItem::visibleChanged})
+    for (auto signal :
+         {&QQuickItem::implicitWidthChanged, &QQuickItem::implicitHeightChanged, &QQuickItem::visibleChanged})
         connect(child, signal, this, &QQuickItem::polish, Qt::UniqueConnection);
 }
 

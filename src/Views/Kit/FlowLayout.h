@@ -10,19 +10,19 @@ class FlowLayout : public QQuickItem {
     // Between the items of a row and between rows.
     Q_PROPERTY(double spacing MEMBER spacing_ WRITE setSpacing NOTIFY spacingChanged)
 
-public:
+  public:
     explicit FlowLayout(QQuickItem* parent = nullptr);
     void setSpacing(double value);
 
-signals:
+  signals:
     void spacingChanged();
 
-protected:
+  protected:
     void updatePolish() override;
     void itemChange(ItemChange change, const ItemChangeData& data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
-private:
+  private:
     void watch(QQuickItem* child);
     double spacing_ = 8;
 };

@@ -13,7 +13,7 @@ class FmtObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Fmt)
     QML_SINGLETON
-public:
+  public:
     using QObject::QObject;
     Q_INVOKABLE QString relative(const QDateTime& date, const QDateTime& now) const;
     Q_INVOKABLE QString since(const QDateTime& date, const QDateTime& now) const;

@@ -39,7 +39,7 @@ class GradientStroke : public NinePatchItem {
     Q_PROPERTY(QColor bottomColor READ bottomColor WRITE setBottomColor NOTIFY changed)
     Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY changed)
 
-public:
+  public:
     explicit GradientStroke(QQuickItem* parent = nullptr);
 
     double radius() const { return look_.radius; }
@@ -51,13 +51,13 @@ public:
     void setBottomColor(const QColor& v) { set(look_.bottom, v); }
     void setLineWidth(double v) { set(look_.lineWidth, v); }
 
-signals:
+  signals:
     void changed();
 
-protected:
+  protected:
     NinePatch::Drawing drawing(QSizeF size, double dpr) const override { return Strokes::drawing(look_, size, dpr); }
 
-private:
+  private:
     template <typename T>
     void set(T& member, const T& value) {
         if (member == value) return;

@@ -19,7 +19,7 @@ class KeyboardFocusObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(KeyboardFocus)
     QML_SINGLETON
-public:
+  public:
     using QObject::QObject;
     // Gives the first control under `scope` the keyboard, with its focus ring when the keyboard's
     // item so far showed one, as soon as the event loop comes back: a view is made before its

@@ -9,7 +9,7 @@ namespace KitAccessible {
 namespace {
 
 class ItemInterface : public QAccessibleQuickItem {
-public:
+  public:
     using QAccessibleQuickItem::QAccessibleQuickItem;
 
     // Qt Quick 6.4 reads a control's role from its type alone, so a control that says what it is

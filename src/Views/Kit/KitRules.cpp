@@ -167,6 +167,6 @@ QVariantList KitRulesObject::flowRows(const QVariantList& widths, double width, 
 QString KitRulesObject::label(const QVariant& option) const {
     const QVariantMap map = option.toMap();
     return map.contains(QStringLiteral("label")) ? map.value(QStringLiteral("label")).toString()
-                                                  : map.value(QStringLiteral("value")).toString();
+                                                 : map.value(QStringLiteral("value")).toString();
 }
 QVariant KitRulesObject::value(const QVariant& option) const { return option.toMap().value(QStringLiteral("value")); }

@@ -2,8 +2,8 @@
 // The arithmetic behind the kit's components: where flowing children go, which stop or segment is
 // chosen, how wide a meter fills, where a page's column sits and where each tick of a ring lies.
 // Pure functions, so tables can pin them; `KitRules` hands them to QML.
-#include <QList>
 #include <QLineF>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -88,7 +88,7 @@ class KitRulesObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(KitRules)
     QML_SINGLETON
-public:
+  public:
     using QObject::QObject;
     // `options` are {value, label} maps; only the values matter.
     Q_INVOKABLE int selectedIndex(const QVariantList& options, const QVariant& selection) const;

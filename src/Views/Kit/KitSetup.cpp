@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 
-#include "Views/Kit/MaskedFieldAccessible.h"
 #include "Views/Kit/KitAccessible.h"
+#include "Views/Kit/MaskedFieldAccessible.h"
 #include "Views/Kit/SymbolProvider.h"
 
 extern void qml_register_types_Quillmar_Kit();

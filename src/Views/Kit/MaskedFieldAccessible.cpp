@@ -25,7 +25,7 @@ QObject* accessibleAttached(const QObject* item) {
 }
 
 class MaskedField final : public QAccessibleObject {
-public:
+  public:
     explicit MaskedField(QQuickItem* item) : QAccessibleObject(item) {}
 
     QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
@@ -70,12 +70,14 @@ public:
     QString text(QAccessible::Text kind) const override {
         const QObject* attached = accessibleAttached(object());
         switch (kind) {
-        case QAccessible::Name: {
-            const QString name = attached ? attached->property("name").toString() : QString();
-            return name.isEmpty() ? object()->property("placeholderText").toString() : name;
-        }
-        case QAccessible::Description: return attached ? attached->property("description").toString() : QString();
-        default: return {};
+            case QAccessible::Name: {
+                const QString name = attached ? attached->property("name").toString() : QString();
+                return name.isEmpty() ? object()->property("placeholderText").toString() : name;
+            }
+            case QAccessible::Description:
+                return attached ? attached->property("description").toString() : QString();
+            default:
+                return {};
         }
     }
     // Assistive tools do not rename it, nor type into it behind the user's back.

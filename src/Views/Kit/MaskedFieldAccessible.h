@@ -19,9 +19,9 @@ namespace MaskedFieldAccessibleDetail {
 // query makes the one that fits the new mode.
 class EchoModeWatch : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
-public slots:
+  public slots:
     void echoModeChanged();
 };
 }  // namespace MaskedFieldAccessibleDetail

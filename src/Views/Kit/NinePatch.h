@@ -52,7 +52,7 @@ struct Drawing {
 // The scene-graph nodes that draw `pieces` of `copy` (its device pixel ratio set), one texture
 // for all of them; a piece of the copy that is wholly transparent is not drawn.
 class Node : public QSGNode {
-public:
+  public:
     Node() = default;
     ~Node() override;
     Node(const Node&) = delete;
@@ -61,7 +61,7 @@ public:
     // Makes the texture again only when `copy` differs from the one it was made from.
     void update(QQuickWindow* window, const QImage& copy, const std::vector<Piece>& pieces, double dpr);
 
-private:
+  private:
     std::unique_ptr<QSGTexture> texture_;
     qint64 imageKey_ = 0;
 };
@@ -74,10 +74,10 @@ class NinePatchItem : public QQuickItem {
     Q_OBJECT
     QML_ANONYMOUS
 
-public:
+  public:
     explicit NinePatchItem(QQuickItem* parent = nullptr);
 
-protected:
+  protected:
     // Nothing to draw: an empty copy.
     virtual NinePatch::Drawing drawing(QSizeF size, double dpr) const = 0;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;

@@ -51,7 +51,7 @@ class SoftShadow : public NinePatchItem {
     Q_PROPERTY(bool knockout READ knockout WRITE setKnockout NOTIFY changed)
     Q_PROPERTY(double extent READ extent NOTIFY extentChanged)
 
-public:
+  public:
     explicit SoftShadow(QQuickItem* parent = nullptr);
     double extent() const { return Shadows::extent(look_); }
 
@@ -68,14 +68,14 @@ public:
     void setColor(const QColor& v) { set(look_.color, v, &SoftShadow::changed); }
     void setKnockout(bool v) { set(look_.knockout, v, &SoftShadow::changed); }
 
-signals:
+  signals:
     void changed();
     void extentChanged();
 
-protected:
+  protected:
     NinePatch::Drawing drawing(QSizeF size, double dpr) const override;
 
-private:
+  private:
     template <typename T>
     void set(T& member, const T& value, void (SoftShadow::*signal)()) {
         if (member == value) return;
@@ -93,4 +93,4 @@ int boxRadius(double sigma);
 // Blurs an 8-bit alpha image in place with three box passes each way, which approximate a Gaussian
 // of standard deviation `sigma`.
 void blurAlpha(QImage& alpha, double sigma);
-}
+}  // namespace SoftShadowBlur

@@ -46,8 +46,8 @@ QImage render(const QString& name, const QSize& size, const QColor& color) {
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QSizeF fitted = QSizeF(svg.defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
-    svg.render(&painter, QRectF(QPointF((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2),
-                                fitted));
+    svg.render(&painter,
+               QRectF(QPointF((pixels.width() - fitted.width()) / 2, (pixels.height() - fitted.height()) / 2), fitted));
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     return image;

@@ -21,7 +21,7 @@ QUrl source(const QString& name, const QColor& color);
 }  // namespace Symbols
 
 class SymbolProvider : public QQuickImageProvider {
-public:
+  public:
     SymbolProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     // `id` is "<name>?tint=<aarrggbb>".
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
@@ -31,7 +31,7 @@ class SymbolsObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Symbols)
     QML_SINGLETON
-public:
+  public:
     using QObject::QObject;
     Q_INVOKABLE QUrl source(const QString& name, const QColor& color) const { return Symbols::source(name, color); }
 };

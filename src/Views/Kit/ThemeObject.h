@@ -13,7 +13,7 @@ struct ThemeGradient {
     QML_VALUE_TYPE(themeGradient)
     Q_PROPERTY(QColor top MEMBER top CONSTANT)
     Q_PROPERTY(QColor bottom MEMBER bottom CONSTANT)
-public:
+  public:
     QColor top, bottom;
     static ThemeGradient from(const Theme::Gradient& g) { return {g.top.color(), g.bottom.color()}; }
 };
@@ -104,7 +104,7 @@ class ThemeObject : public QObject {
     Q_PROPERTY(int captionSize READ captionSize CONSTANT)
     // The UI font chosen at start; controls that do not take the application font use it.
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
-public:
+  public:
     using QObject::QObject;
     QColor ground() const { return Theme::ground.color(); }
     QColor amber() const { return Theme::amber.color(); }

@@ -15,8 +15,7 @@ TickRing::TickRing(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
-double TickRing::draw(QPainter& painter, double w, double h, const Style& style,
-                      const std::function<bool(int)>& lit) {
+double TickRing::draw(QPainter& painter, double w, double h, const Style& style, const std::function<bool(int)>& lit) {
     // Room is kept for the glow whether or not a tick is lit, so a ring does not change size as it fills.
     const double r = KitRules::tickRingRadius(std::min(w, h) / 2, style.thickness);
     if (r <= 0) return 0;

@@ -20,7 +20,7 @@ class TickRing : public QQuickPaintedItem {
     // 0 or more: the ring fills clockwise from the top, lighting the ticks below this fraction.
     Q_PROPERTY(double fillFraction MEMBER fillFraction_ WRITE setFillFraction NOTIFY changed)
 
-public:
+  public:
     explicit TickRing(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 
@@ -41,10 +41,10 @@ public:
     // tick. Returns the radius of the ring drawn.
     static double draw(QPainter& painter, double w, double h, const Style& style, const std::function<bool(int)>& lit);
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     template <typename T>
     void set(T& member, const T& value) {
         if (member == value) return;
@@ -67,7 +67,7 @@ private:
 class BrandMark : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-public:
+  public:
     explicit BrandMark(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
 };

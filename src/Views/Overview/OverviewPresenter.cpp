@@ -7,10 +7,10 @@
 #include "Views/ViewSymbols.h"
 
 OverviewPresenter::OverviewPresenter(QObject* parent)
-    : ViewPresenter({&AppModel::statusChanged, &AppModel::launchingChanged, &AppModel::configChanged,
-                     &AppModel::historyChanged, &AppModel::reposChanged, &AppModel::keyErrorChanged,
-                     &AppModel::restoreNoticeChanged},
-                    parent) {
+    : ViewPresenter(
+          {&AppModel::statusChanged, &AppModel::launchingChanged, &AppModel::configChanged, &AppModel::historyChanged,
+           &AppModel::reposChanged, &AppModel::keyErrorChanged, &AppModel::restoreNoticeChanged},
+          parent) {
     recompute();
 }
 
@@ -29,9 +29,15 @@ void OverviewPresenter::act() {
     const auto action = OverviewText::action(m->status(), m->launching(), m->config());
     if (!action.enabled) return;
     switch (action.verb) {
-        case OverviewText::Verb::cancel: m->cancelBackup(); break;
-        case OverviewText::Verb::start: m->startBackup(); break;
-        case OverviewText::Verb::chooseDestination: m->setSection(AppModel::Section::destinations); break;
+        case OverviewText::Verb::cancel:
+            m->cancelBackup();
+            break;
+        case OverviewText::Verb::start:
+            m->startBackup();
+            break;
+        case OverviewText::Verb::chooseDestination:
+            m->setSection(AppModel::Section::destinations);
+            break;
     }
 }
 

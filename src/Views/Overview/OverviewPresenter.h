@@ -33,7 +33,7 @@ class OverviewPresenter : public ViewPresenter {
     // differs: the run's progress changes the rest each second, and a new list rebuilds the tiles.
     Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
 
-public:
+  public:
     explicit OverviewPresenter(QObject* parent = nullptr);
 
     QString title() const { return title_; }
@@ -60,10 +60,10 @@ public:
     // The restore notice's close button: the model forgets the notice.
     Q_INVOKABLE void dismissRestoreNotice();
 
-signals:
+  signals:
     void tilesChanged();
 
-private:
+  private:
     void recompute() override;
     void showTiles(const QVariantList& tiles);
 

@@ -26,9 +26,9 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config, 
         if (status->totalFiles < 1) return toQString(status->phase);
         QStringList parts;
         parts << toQString(tr("%@ di %@ file", locale.toString(qint64(status->filesDone)).toStdString(),
-                      locale.toString(qint64(status->totalFiles)).toStdString()));
+                              locale.toString(qint64(status->totalFiles)).toStdString()));
         parts << toQString(tr("%@ di %@", Fmt::bytes(status->bytesDone, locale).toStdString(),
-                      Fmt::bytes(status->totalBytes, locale).toStdString()));
+                              Fmt::bytes(status->totalBytes, locale).toStdString()));
         if (status->secondsRemaining && *status->secondsRemaining >= 1)
             parts << toQString(tr("circa %@", Fmt::duration(double(*status->secondsRemaining)).toStdString()));
         return parts.join(QStringLiteral(" \u00B7 "));
@@ -47,7 +47,8 @@ QString currentFileLine(const std::optional<RunStatus>& status, const std::strin
 
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config) {
     if (status) return {toQString(tr("Interrompi")), PillKind::Kind::Outline, true, Verb::cancel};
-    if (!config.anyEnabled()) return {toQString(tr("Scegli una destinazione")), PillKind::Kind::Primary, true, Verb::chooseDestination};
+    if (!config.anyEnabled())
+        return {toQString(tr("Scegli una destinazione")), PillKind::Kind::Primary, true, Verb::chooseDestination};
     if (launching) return {toQString(tr("Avvio in corso...")), PillKind::Kind::Primary, false, Verb::start};
     return {toQString(tr("Esegui backup ora")), PillKind::Kind::Primary, true, Verb::start};
 }

@@ -13,8 +13,8 @@ namespace {
 
 Check key(const AppConfig& config) {
     if (!config.keySaved)
-        return {"key", false, toQString(tr("Kit di recupero da salvare")), toQString(tr("Senza la chiave i backup sono persi")),
-                Fix::openRecoveryKit};
+        return {"key", false, toQString(tr("Kit di recupero da salvare")),
+                toQString(tr("Senza la chiave i backup sono persi")), Fix::openRecoveryKit};
     return {"key", true, toQString(tr("Chiave al sicuro")), toQString(tr("Kit di recupero salvato"))};
 }
 
@@ -34,44 +34,47 @@ Check copies(const AppConfig& config, bool localOnSystemDisk, const Model::Histo
     std::vector<DestinationID> on, failed;
     std::ranges::copy_if(Destinations::all, std::back_inserter(on), [&](DestinationID d) { return config.enabled(d); });
     if (on.empty())
-        return {"copies", false, toQString(tr("Nessuna destinazione")), toQString(tr("I file stanno solo su questo Mac")),
-                Fix::showDestinations};
+        return {"copies", false, toQString(tr("Nessuna destinazione")),
+                toQString(tr("I file stanno solo su questo Mac")), Fix::showDestinations};
     if (config.localEnabled && localOnSystemDisk)
-        return {"copies", false, toQString(tr("Backup sul disco del Mac")), toQString(tr("Un guasto li porta via insieme ai file")),
-                Fix::showDestinations};
+        return {"copies", false, toQString(tr("Backup sul disco del Mac")),
+                toQString(tr("Un guasto li porta via insieme ai file")), Fix::showDestinations};
     std::vector<DestinationID> holding;
     for (DestinationID d : on) {
         const auto last = Summaries::lastRecord(history, d);
         (last && last->outcome == Outcome::failed ? failed : holding).push_back(d);
     }
     if (!failed.empty()) {
-        const QString title = holding.size() >= 2 ? toQString(tr("Copie in %lld luoghi", holding.size()))
+        const QString title = holding.size() >= 2   ? toQString(tr("Copie in %lld luoghi", holding.size()))
                               : holding.size() == 1 ? toQString(tr("Una sola copia"))
                                                     : toQString(tr("Nessuna copia aggiornata"));
-        return {"copies", false, title, toQString(tr("Ultimo backup non riuscito: %@", placeNames(failed).toStdString())),
-                Fix::showActivity};
+        return {"copies", false, title,
+                toQString(tr("Ultimo backup non riuscito: %@", placeNames(failed).toStdString())), Fix::showActivity};
     }
     if (on.size() >= 2) return {"copies", true, toQString(tr("Copie in %lld luoghi", on.size())), placeNames(on)};
     if (on.front() == DestinationID::local)
-        return {"copies", false, toQString(tr("Una sola copia")), toQString(tr("Un furto porta via Mac e disco insieme")),
-                Fix::showDestinations};
+        return {"copies", false, toQString(tr("Una sola copia")),
+                toQString(tr("Un furto porta via Mac e disco insieme")), Fix::showDestinations};
     return {"copies", false, toQString(tr("Una sola copia")), toQString(tr("Aggiungi un disco per ripristini rapidi")),
             Fix::showDestinations};
 }
 
 Check versions(const AppConfig& config) {
     if (config.keepDays < 0)
-        return {"versions", false, toQString(tr("Solo l'ultimo backup")), toQString(tr("Un file rovinato non si recupera più")),
-                Fix::showSettings};
-    if (config.keepDays == 0) return {"versions", true, toQString(tr("Versioni precedenti")), toQString(tr("Conservate senza scadenza"))};
-    return {"versions", true, toQString(tr("Versioni precedenti")), toQString(tr("Conservate per %@", config.retentionLabel()))};
+        return {"versions", false, toQString(tr("Solo l'ultimo backup")),
+                toQString(tr("Un file rovinato non si recupera più")), Fix::showSettings};
+    if (config.keepDays == 0)
+        return {"versions", true, toQString(tr("Versioni precedenti")), toQString(tr("Conservate senza scadenza"))};
+    return {"versions", true, toQString(tr("Versioni precedenti")),
+            toQString(tr("Conservate per %@", config.retentionLabel()))};
 }
 
 Check access(bool fullDiskAccess) {
     if (fullDiskAccess)
-        return {"access", true, toQString(tr("Accesso completo al disco")), toQString(tr("Salvati anche Mail, Safari e Messaggi"))};
-    return {"access", false, toQString(tr("Accesso al disco limitato")), toQString(tr("Mail, Safari e Messaggi restano fuori")),
-            Fix::openFullDiskAccessSettings};
+        return {"access", true, toQString(tr("Accesso completo al disco")),
+                toQString(tr("Salvati anche Mail, Safari e Messaggi"))};
+    return {"access", false, toQString(tr("Accesso al disco limitato")),
+            toQString(tr("Mail, Safari e Messaggi restano fuori")), Fix::openFullDiskAccessSettings};
 }
 
 // Each enabled destination stands by its own newest check: a passed check of one never hides a
@@ -99,7 +102,8 @@ std::optional<Check> integrity(const AppConfig& config, const Model::History& hi
 
 std::vector<Check> checks(const AppConfig& config, bool localOnSystemDisk, bool fullDiskAccess,
                           const Model::History& history, const QDateTime& now, const QTimeZone& zone) {
-    std::vector<Check> all = {key(config), copies(config, localOnSystemDisk, history), versions(config), access(fullDiskAccess)};
+    std::vector<Check> all = {key(config), copies(config, localOnSystemDisk, history), versions(config),
+                              access(fullDiskAccess)};
     if (auto check = integrity(config, history, now, zone)) all.push_back(std::move(*check));
     return all;
 }

@@ -27,12 +27,23 @@ void ProtectionPresenter::perform(const QString& id) {
     for (const auto& check : current()) {
         if (check.id != id) continue;
         switch (check.fix) {
-            case Fix::none: break;
-            case Fix::openRecoveryKit: m->openRecoveryKit(); break;
-            case Fix::openFullDiskAccessSettings: m->openFullDiskAccessSettings(); break;
-            case Fix::showDestinations: m->setSection(AppModel::Section::destinations); break;
-            case Fix::showSettings: m->setSection(AppModel::Section::settings); break;
-            case Fix::showActivity: m->setSection(AppModel::Section::activity); break;
+            case Fix::none:
+                break;
+            case Fix::openRecoveryKit:
+                m->openRecoveryKit();
+                break;
+            case Fix::openFullDiskAccessSettings:
+                m->openFullDiskAccessSettings();
+                break;
+            case Fix::showDestinations:
+                m->setSection(AppModel::Section::destinations);
+                break;
+            case Fix::showSettings:
+                m->setSection(AppModel::Section::settings);
+                break;
+            case Fix::showActivity:
+                m->setSection(AppModel::Section::activity);
+                break;
         }
     }
 }
@@ -41,10 +52,7 @@ void ProtectionPresenter::recompute() {
     const auto all = current();
     rows_.clear();
     for (const auto& c : all)
-        rows_.append(QVariantMap{{"id", c.id},
-                                 {"ok", c.ok},
-                                 {"title", c.title},
-                                 {"detail", c.detail},
-                                 {"actionable", c.fix != Fix::none}});
+        rows_.append(QVariantMap{
+            {"id", c.id}, {"ok", c.ok}, {"title", c.title}, {"detail", c.detail}, {"actionable", c.fix != Fix::none}});
     header_ = model() ? ProtectionChecks::header(all) : ProtectionChecks::Header{};
 }

@@ -21,7 +21,7 @@ class ProtectionPresenter : public ViewPresenter {
     // In order: {id, ok, title, detail, actionable}; only an actionable row reacts to the pointer.
     Q_PROPERTY(QVariantList checks READ checks NOTIFY changed)
 
-public:
+  public:
     explicit ProtectionPresenter(QObject* parent = nullptr);
 
     QString eyebrow() const;
@@ -33,7 +33,7 @@ public:
     // Runs the fix of the row `id`; a row that needs nothing does nothing.
     Q_INVOKABLE void perform(const QString& id);
 
-private:
+  private:
     void recompute() override;
     std::vector<ProtectionChecks::Check> current() const;
 

@@ -22,7 +22,7 @@ class TimeDialPresenter : public QObject {
     Q_PROPERTY(QString caption READ caption NOTIFY changed)
     Q_PROPERTY(double nowFraction READ nowFraction NOTIFY changed)
 
-public:
+  public:
     explicit TimeDialPresenter(QObject* parent = nullptr);
 
     AppModel* model() const { return model_; }
@@ -37,12 +37,12 @@ public:
     QString caption() const { return caption_; }
     double nowFraction() const { return nowFraction_; }
 
-signals:
+  signals:
     void modelChanged();
     void nowChanged();
     void changed();
 
-private:
+  private:
     void recompute();
 
     QPointer<AppModel> model_;

@@ -15,7 +15,7 @@ QImage image(const QString& key, const QSize& size);
 }  // namespace FileIcon
 
 class FileIconProvider : public QQuickImageProvider {
-public:
+  public:
     FileIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };

@@ -16,7 +16,8 @@ bool isPicture(const QMimeType& type) {
     static const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
     if (readable.contains(type.name().toLatin1())) return true;
     const QStringList aliases = type.aliases();
-    return std::any_of(aliases.begin(), aliases.end(), [](const QString& a) { return readable.contains(a.toLatin1()); });
+    return std::any_of(aliases.begin(), aliases.end(),
+                       [](const QString& a) { return readable.contains(a.toLatin1()); });
 }
 
 }  // namespace
@@ -46,8 +47,8 @@ Route route(const QMimeType& byName, const QMimeType& byContent, uint32_t mode) 
 
 Route route(const QString& path, uint32_t mode) {
     static const QMimeDatabase db;
-    return route(db.mimeTypeForFile(path, QMimeDatabase::MatchExtension), db.mimeTypeForFile(path, QMimeDatabase::MatchContent),
-                 mode);
+    return route(db.mimeTypeForFile(path, QMimeDatabase::MatchExtension),
+                 db.mimeTypeForFile(path, QMimeDatabase::MatchContent), mode);
 }
 
 Excerpt excerpt(const QString& path, qint64 limit) {

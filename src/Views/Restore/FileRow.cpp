@@ -38,9 +38,9 @@ QString bundledSymbol(const QString& key) {
     if (key.startsWith(u"image/")) return QStringLiteral("photo");
     if (key.startsWith(u"video/")) return QStringLiteral("film");
     if (key.startsWith(u"audio/")) return QStringLiteral("music.note");
-    for (const char* archive : {"application/zip", "application/x-tar", "application/gzip", "application/x-7z-compressed",
-                                "application/x-compressed-tar", "application/x-xz", "application/x-bzip2",
-                                "application/vnd.rar", "application/x-rar", "application/zstd"})
+    for (const char* archive : {"application/zip", "application/x-tar", "application/gzip",
+                                "application/x-7z-compressed", "application/x-compressed-tar", "application/x-xz",
+                                "application/x-bzip2", "application/vnd.rar", "application/x-rar", "application/zstd"})
         if (is(archive)) return QStringLiteral("doc.zipper");
     if (key.startsWith(u"text/") || is("text/plain")) return QStringLiteral("doc.text");
     return QStringLiteral("doc");

@@ -158,8 +158,12 @@ void ForeignWizardPresenter::next() {
             step_ = Step::key;
             emit changed();
             return;
-        case Step::key: openBackup(); return;
-        case Step::host: finish(); return;
+        case Step::key:
+            openBackup();
+            return;
+        case Step::host:
+            finish();
+            return;
     }
 }
 
@@ -234,7 +238,8 @@ void ForeignWizardPresenter::openBackup() {
 
 void ForeignWizardPresenter::finish() {
     if (!selectedHost_ || !opened_) return;
-    const auto entry = std::find_if(hosts_.begin(), hosts_.end(), [&](const auto& e) { return e.host == *selectedHost_; });
+    const auto entry =
+        std::find_if(hosts_.begin(), hosts_.end(), [&](const auto& e) { return e.host == *selectedHost_; });
     if (entry == hosts_.end()) return;
     app_->setForeign(AppModel::ForeignBackup{*opened_, entry->host, entry->snapshots});
     app_->setShowingForeignWizard(false);

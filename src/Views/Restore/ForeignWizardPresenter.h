@@ -54,7 +54,7 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(QVariantList hosts READ hostList NOTIFY changed)
     Q_PROPERTY(QString selectedHost READ selectedHost NOTIFY changed)
 
-public:
+  public:
     using Step = ForeignWizardText::Step;
 
     explicit ForeignWizardPresenter(QObject* parent = nullptr);
@@ -107,13 +107,13 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void goToDestinations();
 
-signals:
+  signals:
     void modelChanged();
     void changed();
     // A discovery or a listing has answered (applied or dropped as too late).
     void answered();
 
-private:
+  private:
     ForeignWizardText::NextButton next() const;
     bool locationReady() const;
     ForeignWizardText::LocationPart locationPart() const {

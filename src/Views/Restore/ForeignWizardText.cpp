@@ -29,9 +29,12 @@ std::vector<KindOption> kinds() {
 
 std::string remoteOf(DestinationID kind) {
     switch (kind) {
-        case DestinationID::local: return {};
-        case DestinationID::drive: return Rclone::driveRemote;
-        case DestinationID::server: return Rclone::serverRemote;
+        case DestinationID::local:
+            return {};
+        case DestinationID::drive:
+            return Rclone::driveRemote;
+        case DestinationID::server:
+            return Rclone::serverRemote;
     }
     return {};
 }
@@ -73,14 +76,17 @@ QString localRepositoryText(const QString& localRepository) {
 
 QString connectHint(DestinationID kind) {
     return toQString(tr("Prima collega %@ nella pagina Destinazioni, con lo stesso account del vecchio Mac.",
-                Destinations::title(kind)));
+                        Destinations::title(kind)));
 }
 
 NextButton nextButton(Step step, bool locationReady, bool working, const QString& keyToUse, bool hostChosen) {
     switch (step) {
-        case Step::location: return {toQString(tr("Avanti")), locationReady};
-        case Step::key: return {toQString(tr("Apri il backup")), !working && !keyToUse.isEmpty()};
-        case Step::host: return {toQString(tr("Sfoglia i file")), hostChosen};
+        case Step::location:
+            return {toQString(tr("Avanti")), locationReady};
+        case Step::key:
+            return {toQString(tr("Apri il backup")), !working && !keyToUse.isEmpty()};
+        case Step::host:
+            return {toQString(tr("Sfoglia i file")), hostChosen};
     }
     return {};
 }
@@ -90,13 +96,14 @@ std::vector<HostEntry> hostEntries(const std::vector<Snap>& snapshots) {
     for (const Snap& snap : snapshots) {
         const QString host = toQString(snap.host);
         auto entry = std::find_if(out.begin(), out.end(), [&](const HostEntry& e) { return e.host == host; });
-        if (entry == out.end()) out.push_back({host, {snap}});
-        else entry->snapshots.push_back(snap);
+        if (entry == out.end())
+            out.push_back({host, {snap}});
+        else
+            entry->snapshots.push_back(snap);
     }
     // Code-point order, as the names were recorded: upper case before lower case.
-    std::stable_sort(out.begin(), out.end(), [](const HostEntry& a, const HostEntry& b) {
-        return a.host.toUcs4() < b.host.toUcs4();
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const HostEntry& a, const HostEntry& b) { return a.host.toUcs4() < b.host.toUcs4(); });
     return out;
 }
 
@@ -109,7 +116,8 @@ QString hostDetail(const HostEntry& entry, const QTimeZone& zone, const QLocale&
     const size_t n = entry.snapshots.size();
     const std::string word = n == 1 ? tr("versione") : tr("versioni");
     const std::string newest =
-        entry.snapshots.empty() ? std::string() : Fmt::dateTime(Fmt::qDate(entry.snapshots.front().date), zone, locale).toStdString();
+        entry.snapshots.empty() ? std::string()
+                                : Fmt::dateTime(Fmt::qDate(entry.snapshots.front().date), zone, locale).toStdString();
     return toQString(tr("%lld %@ · ultima %@", static_cast<long long>(n), word, newest));
 }
 

@@ -2,9 +2,9 @@
 
 #include "App/Theme.h"
 #include "App/ToQString.h"
+#include "Core/Paths.h"
 #include "Views/Restore/FileRow.h"
 #include "Views/Restore/PathText.h"
-#include "Core/Paths.h"
 
 int NodeListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(nodes_.size());
@@ -14,27 +14,46 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= nodes_.size()) return {};
     const Node& node = nodes_[static_cast<size_t>(index.row())];
     switch (role) {
-    case PathRole: return PathText::toQml(node.path);
-    case Qt::DisplayRole:
-    case NameRole: return toQString(node.name);
-    case IsDirRole: return node.isDir;
-    case SizeRole: return static_cast<qint64>(node.size);
-    case ModifiedRole: return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();
-    case SelectedRole: return selection_ && selection_->contains(node.path);
-    case IconRole: return FileRow::iconKey(node);
-    case SizeTextRole: return FileRow::sizeText(node, Fmt::locale());
-    case DateTextRole: return FileRow::dateText(node, zone_, Fmt::locale());
-    case DetailRole: return FileRow::detail(node, searchResults_, Paths::home());
-    case PreviewableRole: return FileRow::previewable(node);
-    default: return {};
+        case PathRole:
+            return PathText::toQml(node.path);
+        case Qt::DisplayRole:
+        case NameRole:
+            return toQString(node.name);
+        case IsDirRole:
+            return node.isDir;
+        case SizeRole:
+            return static_cast<qint64>(node.size);
+        case ModifiedRole:
+            return node.modified ? QVariant(Fmt::qDate(*node.modified)) : QVariant();
+        case SelectedRole:
+            return selection_ && selection_->contains(node.path);
+        case IconRole:
+            return FileRow::iconKey(node);
+        case SizeTextRole:
+            return FileRow::sizeText(node, Fmt::locale());
+        case DateTextRole:
+            return FileRow::dateText(node, zone_, Fmt::locale());
+        case DetailRole:
+            return FileRow::detail(node, searchResults_, Paths::home());
+        case PreviewableRole:
+            return FileRow::previewable(node);
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> NodeListModel::roleNames() const {
-    return {{PathRole, "path"},         {NameRole, "name"},         {IsDirRole, "isDir"},
-            {SizeRole, "size"},         {ModifiedRole, "modified"}, {SelectedRole, "selected"},
-            {IconRole, "iconKey"},         {SizeTextRole, "sizeText"}, {DateTextRole, "dateText"},
-            {DetailRole, "detail"},     {PreviewableRole, "previewable"}};
+    return {{PathRole, "path"},
+            {NameRole, "name"},
+            {IsDirRole, "isDir"},
+            {SizeRole, "size"},
+            {ModifiedRole, "modified"},
+            {SelectedRole, "selected"},
+            {IconRole, "iconKey"},
+            {SizeTextRole, "sizeText"},
+            {DateTextRole, "dateText"},
+            {DetailRole, "detail"},
+            {PreviewableRole, "previewable"}};
 }
 
 void NodeListModel::setNodes(std::vector<Node> nodes, const std::set<std::string>* selection, bool searchResults) {

@@ -17,7 +17,7 @@ class NodeListModel : public QAbstractListModel {
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
-public:
+  public:
     enum Role {
         PathRole = Qt::UserRole + 1,
         NameRole,
@@ -46,10 +46,10 @@ public:
     int rowOf(const std::string& path) const;
     void rowChanged(const std::string& path);
 
-signals:
+  signals:
     void countChanged();
 
-private:
+  private:
     std::vector<Node> nodes_;
     mutable QHash<QString, int> rows_;  // path to row, made on the first tick
     const std::set<std::string>* selection_ = nullptr;

@@ -18,7 +18,7 @@ struct RestoreJob {
     Q_PROPERTY(QString revealPath READ revealText)
     Q_PROPERTY(QStringList conflicts MEMBER conflicts)
 
-public:
+  public:
     QUuid id;
     QString title;
     double percent = 0;

@@ -252,8 +252,9 @@ void RestoreModel::restore(const std::vector<Node>& items, const std::optional<s
     pending_.reset();
     RestoreJob job;
     job.id = QUuid::createUuid();
-    job.title = items.size() == 1 ? toQString(::tr("Ripristino di %@", items.front().name))
-                                  : toQString(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
+    job.title = items.size() == 1
+                    ? toQString(::tr("Ripristino di %@", items.front().name))
+                    : toQString(::tr("Ripristino di %lld elementi", static_cast<long long>(items.size())));
     job.detail = toQString(::tr("Preparazione..."));
     Pending work{items, target, *snapshot_, engine()};
     if (target) job.conflicts = RestoreProgress::conflicts(items, *target);
@@ -315,9 +316,12 @@ void RestoreModel::startRestore(Pending work) {
             auto done = StagedRestore::restore(handle, work.engine.run, work.engine.describe, work.snapshot,
                                                work.items[i], work.target, progress, &later, work.engine.runLines);
             sweeper = std::jthread([later = std::move(later)]() mutable { later.run(); });
-            if (done) restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
-            else if (done.error().interrupted) stopped = done.error().message;
-            else failure = done.error().message;
+            if (done)
+                restored.push_back(Text::decodeUtf8Lossy(work.items[i].name));
+            else if (done.error().interrupted)
+                stopped = done.error().message;
+            else
+                failure = done.error().message;
         }
         const Node& first = work.items.front();
         std::string reveal = work.target ? joinPath(*work.target, first.name) : first.path;
@@ -378,12 +382,13 @@ void RestoreModel::preview(const Node& node) {
     };
     background().run(this, std::move(dump), [this](Previewed previewed) {
         setLoading(false);
-        if (previewed.failure) setError(previewed.failure);
-        else setPreviewURL(QUrl::fromLocalFile(toQString(previewed.file)));
+        if (previewed.failure)
+            setError(previewed.failure);
+        else
+            setPreviewURL(QUrl::fromLocalFile(toQString(previewed.file)));
     });
 }
 
 void RestoreModel::previewRow(int row) {
     if (row >= 0 && static_cast<size_t>(row) < nodes_.nodes().size()) preview(nodes_.nodes()[static_cast<size_t>(row)]);
 }
-

@@ -41,7 +41,7 @@ class RestoreModel : public QObject {
     Q_PROPERTY(QString activeQuery READ activeQuery WRITE setActiveQuery NOTIFY activeQueryChanged)
     Q_PROPERTY(QVariantList crumbs READ crumbList NOTIFY pathChanged)
 
-public:
+  public:
     struct Crumb {
         QString name;
         QString path;
@@ -93,7 +93,7 @@ public:
     void preview(const Node& node);
     Q_INVOKABLE void previewRow(int row);
 
-signals:
+  signals:
     void destChanged();
     void snapshotChanged();
     void pathChanged();
@@ -105,7 +105,7 @@ signals:
     void searchTextChanged();
     void activeQueryChanged();
 
-private:
+  private:
     int destIndex() const { return static_cast<int>(dest_); }
     void setDestIndex(int index);
     QString snapshotText() const;
@@ -153,4 +153,3 @@ private:
     Background* background_ = nullptr;
     std::unique_ptr<Background> own_;
 };
-

@@ -20,9 +20,9 @@ RestorePagePresenter::RestorePagePresenter(QObject* parent)
         updateTimeline();
         emit changed();
     });
-    for (auto signal : {&RestoreModel::pathChanged, &RestoreModel::loadingChanged, &RestoreModel::errorChanged,
-                        &RestoreModel::selectionChanged, &RestoreModel::searchTextChanged,
-                        &RestoreModel::activeQueryChanged})
+    for (auto signal :
+         {&RestoreModel::pathChanged, &RestoreModel::loadingChanged, &RestoreModel::errorChanged,
+          &RestoreModel::selectionChanged, &RestoreModel::searchTextChanged, &RestoreModel::activeQueryChanged})
         connect(restore_, signal, this, &RestorePagePresenter::changed);
     connect(restore_, &RestoreModel::pathChanged, this, &RestorePagePresenter::crumbsChanged);
     connect(restore_->nodeList(), &QAbstractItemModel::modelReset, this, &RestorePagePresenter::changed);
@@ -91,12 +91,14 @@ QVariantList RestorePagePresenter::destinationList() const {
 }
 
 void RestorePagePresenter::setDestination(int dest) {
-    if (dest >= 0 && dest <= static_cast<int>(DestinationID::server)) restore_->setDest(static_cast<DestinationID>(dest));
+    if (dest >= 0 && dest <= static_cast<int>(DestinationID::server))
+        restore_->setDest(static_cast<DestinationID>(dest));
 }
 
 RestoreViewText::Page RestorePagePresenter::page() const {
     if (!app_) return {};
-    return RestoreViewText::page(foreignOpen(), app_->config(), restore_->dest(), app_->repos(), shownVersions_.empty());
+    return RestoreViewText::page(foreignOpen(), app_->config(), restore_->dest(), app_->repos(),
+                                 shownVersions_.empty());
 }
 
 QString RestorePagePresenter::searchHeading() const {
@@ -151,8 +153,10 @@ void RestorePagePresenter::restart() {
 
 void RestorePagePresenter::versionsMaybeChanged() {
     const auto list = versions();
-    if (list != shownVersions_) syncVersions(list);
-    else emit changed();  // a loading flag or an error of the destination
+    if (list != shownVersions_)
+        syncVersions(list);
+    else
+        emit changed();  // a loading flag or an error of the destination
 }
 
 void RestorePagePresenter::foreignMaybeChanged() {
@@ -171,8 +175,10 @@ void RestorePagePresenter::updateTimeline() {
 
 void RestorePagePresenter::jobUpdated() {
     if (const auto& job = restore_->job()) {
-        if (job->conflicts.isEmpty()) sheet_ = RestoreViewText::sheet(*job);
-        else replace_ = RestoreViewText::replaceQuestion(job->conflicts);
+        if (job->conflicts.isEmpty())
+            sheet_ = RestoreViewText::sheet(*job);
+        else
+            replace_ = RestoreViewText::replaceQuestion(job->conflicts);
     }
     emit changed();
 }
@@ -199,7 +205,7 @@ void RestorePagePresenter::previewArrived() {
             shown.text = excerpt.text;
             if (excerpt.truncated)
                 shown.note = toQString(::tr("Mostrati solo i primi %@ del file.",
-                                  Fmt::bytes(FilePreview::textLimit, Fmt::locale()).toStdString()));
+                                            Fmt::bytes(FilePreview::textLimit, Fmt::locale()).toStdString()));
             break;
         }
         case FilePreview::Route::refused:
@@ -264,19 +270,23 @@ const Node* RestorePagePresenter::nodeAt(int row) const {
 void RestorePagePresenter::activateRow(int row) {
     const Node* node = nodeAt(row);
     if (!node) return;
-    if (node->isDir) restore_->navigate(PathText::toQml(node->path));
-    else toggleRow(row);
+    if (node->isDir)
+        restore_->navigate(PathText::toQml(node->path));
+    else
+        toggleRow(row);
 }
 
 void RestorePagePresenter::toggleRow(int row) {
-    if (const Node* node = nodeAt(row)) restore_->setSelected(PathText::toQml(node->path), !restore_->selection().contains(node->path));
+    if (const Node* node = nodeAt(row))
+        restore_->setSelected(PathText::toQml(node->path), !restore_->selection().contains(node->path));
 }
 
 void RestorePagePresenter::previewRow(int row) {
     const Node* node = nodeAt(row);
     if (!node || !FileRow::previewable(*node) || !restore_->snapshot()) return;
     if (const auto name = Preview::fileName(*node))
-        previewModes_.insert(toQString(Preview::root() + "/" + restore_->snapshot()->substr(0, 8) + "/" + *name), node->mode);
+        previewModes_.insert(toQString(Preview::root() + "/" + restore_->snapshot()->substr(0, 8) + "/" + *name),
+                             node->mode);
     restore_->previewRow(row);
 }
 

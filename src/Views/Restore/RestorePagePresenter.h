@@ -28,7 +28,7 @@ class RestorePagePresenter : public QObject {
     // Its enums share value names ("empty"): QML reaches them by their scope only.
     Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
-public:
+  public:
     enum class PageState { inactive, unavailable, empty, listing };
     Q_ENUM(PageState)
     enum class Overlay { none, spinner, error, empty };
@@ -38,7 +38,7 @@ public:
     enum class PreviewKind { None, Image, Text, Refused };
     Q_ENUM(PreviewKind)
 
-private:
+  private:
     Q_PROPERTY(AppModel* model READ model WRITE setModel NOTIFY modelChanged)
     // The minute clock's time: the timeline's "Oggi" and "Ieri" follow it.
     Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY nowChanged)
@@ -105,7 +105,7 @@ private:
     Q_PROPERTY(QString previewText READ previewText NOTIFY changed)
     Q_PROPERTY(QString previewNote READ previewNote NOTIFY changed)
 
-public:
+  public:
     explicit RestorePagePresenter(QObject* parent = nullptr);
     ~RestorePagePresenter() override;
 
@@ -197,7 +197,7 @@ public:
     Q_INVOKABLE void reveal();
     Q_INVOKABLE void closeSheet();
 
-signals:
+  signals:
     void modelChanged();
     void nowChanged();
     void changed();
@@ -205,7 +205,7 @@ signals:
     void destinationsChanged();
     void crumbsChanged();
 
-private:
+  private:
     std::vector<Snap> versions() const;
     std::optional<Snap> currentVersion() const;
     RestoreViewText::Page page() const;

@@ -23,7 +23,8 @@ double percent(double fraction, size_t i, size_t n) {
 double fraction(const ResticBrowse::RestoreStep& step) {
     // The move is renames only: a small part of the time restic takes to write the same files.
     constexpr double placingShare = 0.1;
-    const double part = step.total > 0 ? std::clamp(static_cast<double>(step.done) / static_cast<double>(step.total), 0.0, 1.0) : 0;
+    const double part =
+        step.total > 0 ? std::clamp(static_cast<double>(step.done) / static_cast<double>(step.total), 0.0, 1.0) : 0;
     return step.placing ? 1 - placingShare + placingShare * part : (1 - placingShare) * part;
 }
 
@@ -34,7 +35,7 @@ QString detail(size_t i, size_t n, const ResticBrowse::RestoreStep& step, const 
     const std::string moved = locale.toString(static_cast<qlonglong>(step.done)).toStdString();
     if (step.total <= 0) return toQString(::tr("Elemento %@ di %@ · %@ file spostati", item, count, moved));
     return toQString(::tr("Elemento %@ di %@ · %@ di %@ file spostati", item, count, moved,
-                  locale.toString(static_cast<qlonglong>(step.total)).toStdString()));
+                          locale.toString(static_cast<qlonglong>(step.total)).toStdString()));
 }
 
 std::optional<std::string> endingError(const std::vector<std::string>& restored, size_t n,

@@ -13,9 +13,12 @@ namespace RestoreViewText {
 std::vector<DestinationOption> destinations(const AppConfig& config) {
     auto label = [](DestinationID dest) {
         switch (dest) {
-            case DestinationID::local: return toQString(tr("Disco"));
-            case DestinationID::drive: return QStringLiteral("Drive");
-            case DestinationID::server: return QStringLiteral("Server");
+            case DestinationID::local:
+                return toQString(tr("Disco"));
+            case DestinationID::drive:
+                return QStringLiteral("Drive");
+            case DestinationID::server:
+                return QStringLiteral("Server");
         }
         return QString();
     };
@@ -47,16 +50,15 @@ std::optional<Snap> current(const std::vector<Snap>& versions, const std::option
     return *found;
 }
 
-Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos,
-          bool noVersions) {
+Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos, bool noVersions) {
     const auto entry = repos.find(dest);
     const Model::RepoInfo* info = entry == repos.end() ? nullptr : &entry->second;
     if (!foreignOpen && !config.enabled(dest))
         return {PageState::inactive, ViewSymbols::destination(dest), toQString(tr("Destinazione non attiva")),
                 toQString(tr("Si attiva dalla pagina Destinazioni."))};
     if (!foreignOpen && info && info->error)
-        return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"), toQString(tr("Versioni non disponibili")),
-                *info->error};
+        return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"),
+                toQString(tr("Versioni non disponibili")), *info->error};
     // This machine's loading flag counts here also while another machine's backup is open.
     if (noVersions)
         return {PageState::empty, QStringLiteral("clock.arrow.circlepath"),
@@ -79,7 +81,7 @@ BrowserOverlay overlay(bool loading, const std::optional<std::string>& error, bo
     if (error) return {Overlay::error, toQString(*error)};
     if (noRows)
         return {Overlay::empty, toQString(searching ? tr("Nessun elemento con questo nome in questa versione")
-                                            : tr("Cartella vuota o non presente in questa versione"))};
+                                                    : tr("Cartella vuota o non presente in questa versione"))};
     return {};
 }
 
@@ -102,9 +104,10 @@ ActionBar actionBar(int ticked, const std::optional<Snap>& current, bool foreign
 
 ReplaceQuestion replaceQuestion(const QStringList& names) {
     // Both cases end the same way: the chosen folder would hold two items of one name.
-    return {toQString(tr("Sostituire gli elementi con lo stesso nome?")),
-            toQString(tr("Con lo stesso nome nella cartella scelta: %@.", names.join(QStringLiteral(", ")).toStdString()) + " " +
-              tr("I file con lo stesso nome vengono sostituiti."))};
+    return {
+        toQString(tr("Sostituire gli elementi con lo stesso nome?")),
+        toQString(tr("Con lo stesso nome nella cartella scelta: %@.", names.join(QStringLiteral(", ")).toStdString()) +
+                  " " + tr("I file con lo stesso nome vengono sostituiti."))};
 }
 
 Sheet sheet(const RestoreJob& job) {
@@ -121,7 +124,7 @@ Sheet sheet(const RestoreJob& job) {
 
 Sheet unrevealed(Sheet shown, const std::string& path) {
     shown.message = toQString(tr("Nessun gestore di file può mostrarlo: si trova in %@.",
-                         RecoveryKit::abbreviatingHome(path, Paths::home())));
+                                 RecoveryKit::abbreviatingHome(path, Paths::home())));
     shown.messageIsError = true;
     return shown;
 }

@@ -44,8 +44,7 @@ struct Page {
 // The first rule that holds: destination not enabled, its versions unreadable, no versions (still
 // loading or none), else the listing. The two destination rules do not apply while another
 // machine's backup is open.
-Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos,
-          bool noVersions);
+Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos, bool noVersions);
 // "Scegli una versione e recupera file o cartelle", or "Stai sfogliando il backup di <host>".
 QString subtitle(const std::optional<QString>& foreignHost);
 
@@ -62,11 +61,11 @@ struct BrowserOverlay {
 BrowserOverlay overlay(bool loading, const std::optional<std::string>& error, bool noRows, bool searching);
 
 struct ActionBar {
-    QString count;           // "0", "1", "12"
-    QString first, second;   // "elemento" / "selezionato", or the plural for every other count
+    QString count;             // "0", "1", "12"
+    QString first, second;     // "elemento" / "selezionato", or the plural for every other count
     bool highlighted = false;  // at least one item ticked
     bool versionShown = false;
-    QString versionDate;     // the chosen version's date, while one is chosen
+    QString versionDate;  // the chosen version's date, while one is chosen
     bool inPlaceEnabled = false;
     bool elsewhereEnabled = false;
     bool operator==(const ActionBar&) const = default;
@@ -86,7 +85,7 @@ ReplaceQuestion replaceQuestion(const QStringList& names);
 struct Sheet {
     QString title;
     double percent = 0;
-    QString message;             // the error once there is one, else the progress or final line
+    QString message;  // the error once there is one, else the progress or final line
     bool messageIsError = false;
     bool interruptShown = false;  // while the restore runs
     bool revealShown = false;     // after a success with something to show

@@ -42,13 +42,19 @@ QVariant VersionTimelineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<size_t>(index.row()) >= rows_.size()) return {};
     const auto& row = rows_[static_cast<size_t>(index.row())];
     switch (role) {
-        case IdRole: return QString::fromStdString(row.id);
+        case IdRole:
+            return QString::fromStdString(row.id);
         case Qt::DisplayRole:
-        case TimeRole: return row.time;
-        case DayTitleRole: return row.dayTitle;
-        case FirstOfDayRole: return row.firstOfDay;
-        case SelectedRole: return row.selected;
-        default: return {};
+        case TimeRole:
+            return row.time;
+        case DayTitleRole:
+            return row.dayTitle;
+        case FirstOfDayRole:
+            return row.firstOfDay;
+        case SelectedRole:
+            return row.selected;
+        default:
+            return {};
     }
 }
 

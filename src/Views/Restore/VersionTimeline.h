@@ -18,7 +18,7 @@
 namespace VersionTimeline {
 
 struct Day {
-    QDate day;                // in `zone`
+    QDate day;                   // in `zone`
     std::vector<Snap> versions;  // in the order of the list given
 };
 // Groups by the day of each version's date in `zone`; the days latest first, each keeping the
@@ -46,7 +46,7 @@ class VersionTimelineModel : public QAbstractListModel {
     QML_ANONYMOUS
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
-public:
+  public:
     enum Role { IdRole = Qt::UserRole + 1, TimeRole, DayTitleRole, FirstOfDayRole, SelectedRole };
 
     explicit VersionTimelineModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -58,9 +58,9 @@ public:
     const std::vector<VersionTimeline::Row>& rows() const { return rows_; }
     void setRows(std::vector<VersionTimeline::Row> rows);
 
-signals:
+  signals:
     void countChanged();
 
-private:
+  private:
     std::vector<VersionTimeline::Row> rows_;
 };

@@ -26,7 +26,7 @@ class KeyImportPresenter : public ViewPresenter {
     Q_PROPERTY(bool canReplace READ canReplace NOTIFY replaceChanged)
     Q_PROPERTY(QString replaceLabel READ replaceLabel NOTIFY changed)
 
-public:
+  public:
     explicit KeyImportPresenter(QObject* parent = nullptr);
 
     SettingsLabels texts() const;
@@ -49,13 +49,13 @@ public:
     // shows the reason otherwise.
     Q_INVOKABLE void submit();
 
-signals:
+  signals:
     void importingChanged();
     void importedKeyChanged();
     void importErrorChanged();
     void replaceChanged();
 
-private:
+  private:
     void recompute() override {}
     void setImporting(bool on);
     void setImportError(const std::optional<QString>& error);

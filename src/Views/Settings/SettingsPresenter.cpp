@@ -62,9 +62,7 @@ double SettingsPresenter::keepDays() const { return model() ? double(model()->co
 void SettingsPresenter::setKeepDays(double days) {
     editConfig([days](AppConfig& c) { c.keepDays = int64_t(days); });
 }
-double SettingsPresenter::alertAfterHours() const {
-    return model() ? double(model()->config().alertAfterHours) : 0;
-}
+double SettingsPresenter::alertAfterHours() const { return model() ? double(model()->config().alertAfterHours) : 0; }
 void SettingsPresenter::setAlertAfterHours(double hours) {
     editConfig([hours](AppConfig& c) { c.alertAfterHours = int64_t(hours); });
 }
@@ -90,9 +88,7 @@ QString SettingsPresenter::showLabel() const { return SettingsText::showLabel(sh
 QString SettingsPresenter::copyLabel() const { return SettingsText::copyLabel(model() && model()->keyCopied()); }
 bool SettingsPresenter::restorePreviousShown() const { return model() && model()->hasPreviousKey(); }
 bool SettingsPresenter::keyErrorShown() const { return model() && model()->keyError().has_value(); }
-QString SettingsPresenter::keyError() const {
-    return model() ? model()->keyError().value_or(QString()) : QString();
-}
+QString SettingsPresenter::keyError() const { return model() ? model()->keyError().value_or(QString()) : QString(); }
 
 QString SettingsPresenter::accessSubtitle() const {
     return SettingsText::accessSubtitle(!model() || model()->fullDiskAccess());

@@ -59,7 +59,7 @@ class SettingsPresenter : public ViewPresenter {
     Q_PROPERTY(bool accessChecked READ accessChecked NOTIFY changed)
     Q_PROPERTY(bool relaunchShown READ relaunchShown NOTIFY changed)
 
-public:
+  public:
     explicit SettingsPresenter(QObject* parent = nullptr);
 
     SettingsLabels texts() const;
@@ -117,10 +117,10 @@ public:
     // "Riapri Quillmar".
     Q_INVOKABLE void relaunch();
 
-signals:
+  signals:
     void showKeyChanged();
 
-private:
+  private:
     void recompute() override;
     void setShowKey(bool on);
     // `action` once the owner has passed the check, while this page still exists.

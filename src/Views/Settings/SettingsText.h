@@ -48,12 +48,12 @@ struct SettingsLabels {
     Q_PROPERTY(QString verify MEMBER verify CONSTANT)
     Q_PROPERTY(QString notYetActive MEMBER notYetActive CONSTANT)
     Q_PROPERTY(QString relaunch MEMBER relaunch CONSTANT)
-public:
+  public:
     QString title, subtitle, planTitle, alertsTitle, keyTitle, permissionsTitle, autoBackup, autoBackupSubtitle,
-        interval, battery, batterySubtitle, keepFor, retentionEyebrow, lastOnlyWarning, inTotal, alert,
-        alertSubtitle, keyHint, recoveryKit, useExistingKey, restorePrevious, restorePreviousHelp,
-        importTitle, importText, importRestoreHint, importPlaceholder, cancel, fullDiskAccess,
-        openAccessSettings, verify, notYetActive, relaunch;
+        interval, battery, batterySubtitle, keepFor, retentionEyebrow, lastOnlyWarning, inTotal, alert, alertSubtitle,
+        keyHint, recoveryKit, useExistingKey, restorePrevious, restorePreviousHelp, importTitle, importText,
+        importRestoreHint, importPlaceholder, cancel, fullDiskAccess, openAccessSettings, verify, notYetActive,
+        relaunch;
     bool operator==(const SettingsLabels&) const = default;
 };
 
@@ -90,9 +90,9 @@ std::optional<QString> total(int64_t intervalHours, int64_t keepDays);
 
 // The retention box as a whole.
 struct RetentionBox {
-    bool lastOnly = false;          // the warning row stands in for the rules and the total
+    bool lastOnly = false;  // the warning row stands in for the rules and the total
     std::vector<Rule> rules;
-    QString total;                  // empty when `lastOnly`
+    QString total;                      // empty when `lastOnly`
     std::optional<QString> manualNote;  // only while automatic backups are off
     bool operator==(const RetentionBox&) const = default;
 };

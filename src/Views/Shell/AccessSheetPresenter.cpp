@@ -2,15 +2,13 @@
 
 #include "Views/Shell/AccessSheetText.h"
 
-AccessSheetPresenter::AccessSheetPresenter(QObject* parent)
-    : ViewPresenter({}, parent) {}
+AccessSheetPresenter::AccessSheetPresenter(QObject* parent) : ViewPresenter({}, parent) {}
 
 AccessSheetLabels AccessSheetPresenter::texts() const { return AccessSheetText::labels(); }
 
 QVariantList AccessSheetPresenter::steps() const {
     QVariantList list;
-    for (const auto& step : AccessSheetText::steps())
-        list.append(QVariant::fromValue(step));
+    for (const auto& step : AccessSheetText::steps()) list.append(QVariant::fromValue(step));
     return list;
 }
 
@@ -33,8 +31,10 @@ void AccessSheetPresenter::continueWithout() {
     const auto action = waiting();
     if (!action) return;
     model()->setAccessRequest(std::nullopt);
-    if (*action == AppModel::GatedAction::measure) model()->runMeasure();
-    else model()->launchBackup();
+    if (*action == AppModel::GatedAction::measure)
+        model()->runMeasure();
+    else
+        model()->launchBackup();
 }
 
 void AccessSheetPresenter::openSettings() {

@@ -18,7 +18,7 @@ class AccessSheetPresenter : public ViewPresenter {
     // The waiting action's raw value, fixed for the life of the sheet.
     Q_PROPERTY(QString action READ action WRITE setAction NOTIFY actionChanged)
 
-public:
+  public:
     explicit AccessSheetPresenter(QObject* parent = nullptr);
 
     AccessSheetLabels texts() const;
@@ -33,10 +33,10 @@ public:
     // Remembers the action and opens the system's access settings.
     Q_INVOKABLE void openSettings();
 
-signals:
+  signals:
     void actionChanged();
 
-private:
+  private:
     void recompute() override {}
     // The action, while the model still asks for access: a second press on a closing sheet must not
     // run the action twice.

@@ -10,8 +10,8 @@ AccessSheetLabels labels() {
         .title = toQString(tr("Serve l'accesso completo al disco")),
         .subtitle = toQString(tr("Si concede una volta sola")),
         .close = toQString(tr("Chiudi")),
-        .explanation =
-            toQString(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta Mail, Safari e Messaggi.")),
+        .explanation = toQString(tr("Senza questo permesso macOS chiede conferma per ogni cartella e il backup salta "
+                                    "Mail, Safari e Messaggi.")),
         .continueWithout = toQString(tr("Continua senza")),
         .openSettings = toQString(tr("Apri Impostazioni")),
     };

@@ -16,7 +16,7 @@ struct AccessSheetLabels {
     Q_PROPERTY(QString explanation MEMBER explanation CONSTANT)
     Q_PROPERTY(QString continueWithout MEMBER continueWithout CONSTANT)
     Q_PROPERTY(QString openSettings MEMBER openSettings CONSTANT)
-public:
+  public:
     QString title, subtitle, close, explanation, continueWithout, openSettings;
     bool operator==(const AccessSheetLabels&) const = default;
 };
@@ -31,7 +31,7 @@ struct Step {
     Q_PROPERTY(int number MEMBER number CONSTANT)
     Q_PROPERTY(QString badge MEMBER badge CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
-public:
+  public:
     int number;
     QString badge;  // the number as a plain decimal
     QString text;

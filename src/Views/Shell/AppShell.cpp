@@ -36,13 +36,14 @@ std::vector<AppCommands::MenuItem> AppShell::commands() const { return AppComman
 QVariantList AppShell::menuItems() const {
     QVariantList list;
     for (const auto& item : commands()) {
-        list.push_back(QVariantMap{{"id", item.id},
-                                   {"text", item.text},
-                                   {"shortcut", item.shortcut},
-                                   {"shortcutText", QKeySequence(item.shortcut, QKeySequence::PortableText)
-                                                        .toString(QKeySequence::NativeText)},
-                                   {"separator", item.separator()},
-                                   {"enabled", item.enabled}});
+        list.push_back(
+            QVariantMap{{"id", item.id},
+                        {"text", item.text},
+                        {"shortcut", item.shortcut},
+                        {"shortcutText",
+                         QKeySequence(item.shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText)},
+                        {"separator", item.separator()},
+                        {"enabled", item.enabled}});
     }
     return list;
 }

@@ -46,7 +46,7 @@ class AppShell : public QObject {
     Q_PROPERTY(QString alertAction READ alertAction NOTIFY alertChanged)
     Q_PROPERTY(QString alertDismiss READ alertDismiss NOTIFY alertChanged)
 
-public:
+  public:
     // What the shell reaches on the desktop; tests pass their own.
     struct Desktop {
         // Whether the desktop shows tray icons now.
@@ -105,10 +105,10 @@ public:
     // The clean-up as the application quits (connected to its last moment before the event loop ends).
     void cleanUp();
 
-signals:
+  signals:
     void alertChanged();
 
-private:
+  private:
     void showAlert(const UpdateFeed::Alert& alert);
     // A sheet the model asks for is presented by the main window, which may be closed.
     void presentSheet();

@@ -9,8 +9,7 @@
 #include "Views/Shell/MenuPanelText.h"
 #include "Views/ViewSymbols.h"
 
-MenuPanelPresenter::MenuPanelPresenter(QObject* parent)
-    : QObject(parent), now_(QDateTime::currentDateTimeUtc()) {}
+MenuPanelPresenter::MenuPanelPresenter(QObject* parent) : QObject(parent), now_(QDateTime::currentDateTimeUtc()) {}
 
 void MenuPanelPresenter::setModel(AppModel* model) {
     if (model_ == model) return;
@@ -66,7 +65,8 @@ PillKind::Kind MenuPanelPresenter::actionKind() const {
 }
 
 QString MenuPanelPresenter::actionLabel() const {
-    return model_ ? MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config()).label : QString();
+    return model_ ? MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config()).label
+                  : QString();
 }
 
 bool MenuPanelPresenter::actionEnabled() const {
@@ -80,6 +80,8 @@ void MenuPanelPresenter::runOrStop() {
     if (!model_) return;
     const auto action = MenuPanelText::primaryAction(model_->status(), model_->isBusy(), model_->config());
     if (!action.enabled) return;
-    if (action.kind == MenuPanelText::Action::Kind::stop) model_->cancelBackup();
-    else model_->startBackup();
+    if (action.kind == MenuPanelText::Action::Kind::stop)
+        model_->cancelBackup();
+    else
+        model_->startBackup();
 }

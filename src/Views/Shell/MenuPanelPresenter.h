@@ -29,7 +29,7 @@ class MenuPanelPresenter : public QObject {
     Q_PROPERTY(QString quitHelp READ quitHelp CONSTANT)
     Q_PROPERTY(QString openLabel READ openLabel CONSTANT)
 
-public:
+  public:
     explicit MenuPanelPresenter(QObject* parent = nullptr);
 
     AppModel* model() const { return model_; }
@@ -50,12 +50,12 @@ public:
     // Starts a backup, or stops the one that runs, as the button shows.
     Q_INVOKABLE void runOrStop();
 
-signals:
+  signals:
     void modelChanged();
     void nowChanged();
     void changed();
 
-private:
+  private:
     QPointer<AppModel> model_;
     QDateTime now_;
 };

@@ -38,7 +38,7 @@ class RecoveryKitPresenter : public ViewPresenter {
     Q_PROPERTY(QString closingTitle READ closingTitle NOTIFY changed)
     Q_PROPERTY(bool closingEnabled READ closingEnabled NOTIFY changed)
 
-public:
+  public:
     explicit RecoveryKitPresenter(QObject* parent = nullptr);
 
     bool confirmed() const { return confirmed_; }
@@ -75,7 +75,7 @@ public:
     // "Chiudi" closes.
     Q_INVOKABLE void proceed();
 
-private:
+  private:
     void recompute() override;
     void attach();
     void presentationChanged();

@@ -16,9 +16,10 @@ Sheet sheet(const Inputs& in) {
         out.noticeShown = true;
         out.noticeWarning = true;
         out.noticeSymbol = ViewSymbols::notice(true);
-        out.noticeText = in.keyError ? toQString(tr("La chiave non si può mostrare: %@. Sblocca il Portachiavi e riapri Quillmar.",
-                                            in.keyError->toStdString()))
-                                     : toQString(tr("La chiave non si può mostrare. Sblocca il Portachiavi e riapri Quillmar."));
+        out.noticeText =
+            in.keyError ? toQString(tr("La chiave non si può mostrare: %@. Sblocca il Portachiavi e riapri Quillmar.",
+                                       in.keyError->toStdString()))
+                        : toQString(tr("La chiave non si può mostrare. Sblocca il Portachiavi e riapri Quillmar."));
     } else if (in.notice) {
         out.noticeShown = true;
         out.noticeWarning = in.notice->warning;
@@ -42,8 +43,9 @@ Sheet sheet(const Inputs& in) {
 QString title() { return toQString(tr("Kit di recupero")); }
 QString subtitle() { return toQString(tr("Da conservare fuori da questo Mac")); }
 QString explanation() {
-    return toQString(tr("I backup sono cifrati con questa chiave. Se il Mac si rompe o viene rubato, senza la chiave non si "
-                "recupera nulla."));
+    return toQString(
+        tr("I backup sono cifrati con questa chiave. Se il Mac si rompe o viene rubato, senza la chiave non si "
+           "recupera nulla."));
 }
 QString closeHelp() { return toQString(tr("Chiudi")); }
 QString saveTitle() { return toQString(tr("Salva il kit")); }

@@ -14,7 +14,7 @@ struct Inputs {
     bool keySaved = false;
     bool keyCopied = false;
     std::optional<Model::Notice> notice;
-    bool confirmed = false;  // the user ticked that the key is kept outside this computer
+    bool confirmed = false;           // the user ticked that the key is kept outside this computer
     std::optional<QString> keyError;  // why the Keychain could not give the key, when it said
 };
 

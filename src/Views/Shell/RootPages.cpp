@@ -7,12 +7,18 @@ namespace RootPages {
 QString page(Model::Section section) {
     using S = Model::Section;
     switch (section) {
-        case S::overview: return QStringLiteral("OverviewView");
-        case S::restore: return QStringLiteral("RestoreView");
-        case S::sources: return QStringLiteral("SourcesView");
-        case S::destinations: return QStringLiteral("DestinationsView");
-        case S::activity: return QStringLiteral("ActivityView");
-        case S::settings: return QStringLiteral("SettingsView");
+        case S::overview:
+            return QStringLiteral("OverviewView");
+        case S::restore:
+            return QStringLiteral("RestoreView");
+        case S::sources:
+            return QStringLiteral("SourcesView");
+        case S::destinations:
+            return QStringLiteral("DestinationsView");
+        case S::activity:
+            return QStringLiteral("ActivityView");
+        case S::settings:
+            return QStringLiteral("SettingsView");
     }
     return {};
 }

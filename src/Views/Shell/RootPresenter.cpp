@@ -16,15 +16,15 @@ RootPresenter::RootPresenter(QObject* parent)
 
 QString RootPresenter::recoveryKitSource() const { return RootPages::source(QStringLiteral("RecoveryKitSheet")); }
 QString RootPresenter::accessSource() const { return RootPages::source(QStringLiteral("AccessSheet")); }
-QString RootPresenter::windowMenuButtonSource() const {
-    return RootPages::source(QStringLiteral("WindowMenuButton"));
-}
+QString RootPresenter::windowMenuButtonSource() const { return RootPages::source(QStringLiteral("WindowMenuButton")); }
 QString RootPresenter::closeLabel() const { return QString::fromStdString(::tr("Chiudi")); }
 
 void RootPresenter::dismiss(RootSheets::Sheet sheet) {
     if (!model() || sheet != sheet_) return;
-    if (sheet_ == RootSheets::Sheet::RecoveryKit) model()->setShowingRecoveryKit(false);
-    else if (sheet_ == RootSheets::Sheet::Access) model()->setAccessRequest(std::nullopt);
+    if (sheet_ == RootSheets::Sheet::RecoveryKit)
+        model()->setShowingRecoveryKit(false);
+    else if (sheet_ == RootSheets::Sheet::Access)
+        model()->setAccessRequest(std::nullopt);
 }
 
 void RootPresenter::recompute() {

@@ -29,7 +29,7 @@ class RootPresenter : public ViewPresenter {
     // The close button of a sheet whose view is not there.
     Q_PROPERTY(QString closeLabel READ closeLabel CONSTANT)
 
-public:
+  public:
     explicit RootPresenter(QObject* parent = nullptr);
 
     QString section() const { return section_; }
@@ -52,7 +52,7 @@ public:
     // system instead of waiting in the allocator for the next page.
     Q_INVOKABLE void pageGone();
 
-private:
+  private:
     void recompute() override;
 
     QString section_;

@@ -6,7 +6,7 @@
 #include <optional>
 
 class ShellWindows {
-public:
+  public:
     virtual ~ShellWindows() = default;
     // Shows the main window, or brings it forward when it is open.
     virtual void showMain() = 0;

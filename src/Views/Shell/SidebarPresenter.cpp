@@ -6,9 +6,9 @@
 #include "Views/ViewSymbols.h"
 
 SidebarPresenter::SidebarPresenter(QObject* parent)
-    : ViewPresenter({&AppModel::sectionChanged, &AppModel::busyChanged, &AppModel::configChanged,
-                     &AppModel::historyChanged},
-                    parent) {
+    : ViewPresenter(
+          {&AppModel::sectionChanged, &AppModel::busyChanged, &AppModel::configChanged, &AppModel::historyChanged},
+          parent) {
     recompute();
 }
 

@@ -14,7 +14,7 @@ class SidebarPresenter : public ViewPresenter {
     Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
     Q_PROPERTY(QColor footerColor READ footerColor NOTIFY changed)
 
-public:
+  public:
     explicit SidebarPresenter(QObject* parent = nullptr);
 
     QVariantList items() const { return items_; }
@@ -24,7 +24,7 @@ public:
     // Shows the section with this raw value; anything else is ignored.
     Q_INVOKABLE void select(const QString& section);
 
-private:
+  private:
     void recompute() override;
 
     QVariantList items_;

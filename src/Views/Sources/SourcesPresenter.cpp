@@ -1,8 +1,8 @@
 #include "Views/Sources/SourcesPresenter.h"
 
 #include "App/Theme.h"
-#include "Views/Sources/SourcesText.h"
 #include "Core/Paths.h"
+#include "Views/Sources/SourcesText.h"
 
 SourcesPresenter::SourcesPresenter(QObject* parent)
     : ViewPresenter({&AppModel::configChanged, &AppModel::sourceSizesChanged, &AppModel::measuringChanged,

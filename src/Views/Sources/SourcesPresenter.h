@@ -31,7 +31,7 @@ class SourcesPresenter : public ViewPresenter {
     Q_PROPERTY(bool excludeErrorShown READ excludeErrorShown NOTIFY excludeErrorChanged)
     Q_PROPERTY(bool excludeCaches READ excludeCaches WRITE setExcludeCaches NOTIFY changed)
 
-public:
+  public:
     explicit SourcesPresenter(QObject* parent = nullptr);
 
     SourcesLabels texts() const;
@@ -60,11 +60,11 @@ public:
     // "Predefinite".
     Q_INVOKABLE void restoreDefaultExcludes();
 
-signals:
+  signals:
     void newExcludeChanged();
     void excludeErrorChanged();
 
-private:
+  private:
     void recompute() override;
     void setExcludeError(const std::optional<QString>& error);
 

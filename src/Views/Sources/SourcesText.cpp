@@ -38,8 +38,8 @@ SourcesLabels labels() {
         .remove = toQString(tr("Rimuovi")),
         .addFolder = toQString(tr("Aggiungi cartella")),
         .excludesTitle = toQString(tr("Esclusioni")),
-        .excludesHint =
-            toQString(tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella.")),
+        .excludesHint = toQString(
+            tr("Percorsi o nomi esclusi dal backup. Un nome senza barre, come node_modules, vale in ogni cartella.")),
         .excludePlaceholder = toQString(tr("Percorso o nome da escludere")),
         .addExclude = toQString(tr("Aggiungi")),
         .defaults = toQString(tr("Predefinite")),
@@ -77,8 +77,9 @@ bool canAddExclude(const QString& typed) { return !typedPatterns(typed).empty();
 ExcludeEntry addingExclude(const std::vector<std::string>& excludes, const QString& typed) {
     const std::vector<std::string> patterns = typedPatterns(typed);
     if (std::any_of(patterns.begin(), patterns.end(), [](const std::string& p) { return Text::hasControl(p); }))
-        return {std::nullopt, toQString(tr("Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: "
-                                   "toglili e riprova."))};
+        return {std::nullopt,
+                toQString(tr("Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: "
+                             "toglili e riprova."))};
     std::vector<std::string> next = excludes;
     for (const std::string& pattern : patterns)
         if (std::find(next.begin(), next.end(), pattern) == next.end()) next.push_back(pattern);

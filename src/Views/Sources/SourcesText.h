@@ -27,7 +27,7 @@ struct SourcesLabels {
     Q_PROPERTY(QString addExclude MEMBER addExclude CONSTANT)
     Q_PROPERTY(QString defaults MEMBER defaults CONSTANT)
     Q_PROPERTY(QString caches MEMBER caches CONSTANT)
-public:
+  public:
     QString title, subtitle, foldersTitle, remove, addFolder, excludesTitle, excludesHint, excludePlaceholder,
         addExclude, defaults, caches;
     bool operator==(const SourcesLabels&) const = default;
@@ -39,8 +39,8 @@ SourcesLabels labels();
 
 struct FolderRow {
     QString path;
-    QString name;    // "Cartella Inizio" for the home folder, else the last component
-    QString symbol;  // "house" for the home folder, else "folder"
+    QString name;                 // "Cartella Inizio" for the home folder, else the last component
+    QString symbol;               // "house" for the home folder, else "folder"
     std::optional<QString> size;  // only once this very path has been measured
     bool operator==(const FolderRow&) const = default;
 };

@@ -2,10 +2,10 @@
 // the next poll, newest first, and the log goes to the desktop's opener.
 #include "AppModelHarness.h"
 
+#include "Core/Paths.h"
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/Activity/ActivityPresenter.h"
-#include "Core/Paths.h"
 
 using Harness::Desktop;
 
@@ -15,7 +15,8 @@ RunRecord record(char id, int minute, DestinationID dest, Outcome outcome, const
                  std::optional<std::string> kind = {}) {
     RunRecord r;
     r.id = "00000000-0000-0000-0000-00000000000" + std::string(1, id);
-    r.date = std::chrono::sys_days{std::chrono::March / 2 / 2025} + std::chrono::hours(9) + std::chrono::minutes(minute);
+    r.date =
+        std::chrono::sys_days{std::chrono::March / 2 / 2025} + std::chrono::hours(9) + std::chrono::minutes(minute);
     r.destination = dest;
     r.outcome = outcome;
     r.message = message;
@@ -69,8 +70,10 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
         {"00000000-0000-0000-0000-000000000005", "Google Drive", "Interrotto", "Interrotto"},
         {"00000000-0000-0000-0000-000000000004", "Disco esterno", "Saltato", "Disco non collegato"},
         {"00000000-0000-0000-0000-000000000003", "Server privato", "Non riuscito", "Server non raggiungibile"},
-        {"00000000-0000-0000-0000-000000000002", "Google Drive", "Con avvisi", "3 file non letti · 12 nuovi, 3 modificati, 4,5 MB aggiunti"},
-        {"00000000-0000-0000-0000-000000000001", "Disco esterno", "Completato", "12 nuovi, 3 modificati, 4,5 MB aggiunti"},
+        {"00000000-0000-0000-0000-000000000002", "Google Drive", "Con avvisi",
+         "3 file non letti · 12 nuovi, 3 modificati, 4,5 MB aggiunti"},
+        {"00000000-0000-0000-0000-000000000001", "Disco esterno", "Completato",
+         "12 nuovi, 3 modificati, 4,5 MB aggiunti"},
     };
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);

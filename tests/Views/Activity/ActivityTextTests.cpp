@@ -11,7 +11,8 @@ using ViewFixtures::italian;
 using ViewFixtures::rome;
 
 // 1 March 2025, 8:30 UTC.
-const auto date = std::chrono::sys_days{std::chrono::March / 1 / 2025} + std::chrono::hours(8) + std::chrono::minutes(30);
+const auto date =
+    std::chrono::sys_days{std::chrono::March / 1 / 2025} + std::chrono::hours(8) + std::chrono::minutes(30);
 
 RunRecord record(DestinationID dest, Outcome outcome, std::string message = "", std::optional<std::string> kind = {}) {
     return ViewFixtures::record(dest, outcome, date, std::move(kind), std::move(message));
@@ -43,7 +44,8 @@ TEST(ActivityText, RowTexts) {
         std::string color;
     } cases[] = {
         {counted, "Disco esterno", "Completato", "3 nuovi, 1 modificati, Zero KB aggiunti", hex(Theme::mint)},
-        {grouped, "Google Drive", "Completato", "1.200 nuovi, 1.000.000 modificati, 37,3 MB aggiunti", hex(Theme::mint)},
+        {grouped, "Google Drive", "Completato", "1.200 nuovi, 1.000.000 modificati, 37,3 MB aggiunti",
+         hex(Theme::mint)},
         {warned, "Server privato", "Con avvisi", "2 file non letti · 5 nuovi, 0 modificati, Zero KB aggiunti",
          hex(Theme::amber)},
         {failedWithCounts, "Disco esterno", "Non riuscito", "Fatal: disco pieno", hex(Theme::coral)},

@@ -2,10 +2,10 @@
 // and the log handed to the desktop's opener stand-in.
 #include "AppModelHarness.h"
 
+#include "App/FileOpener.h"
 #include "PageTestSupport.h"
 #include "QuickScene.h"
 #include "ViewFixtures.h"
-#include "App/FileOpener.h"
 #include "Views/Activity/ActivityText.h"
 
 using namespace ViewFixtures;
@@ -18,7 +18,7 @@ QQuickItem* inRow(Quick::Scene& scene, int row, const char* name) {
 }
 
 class ActivityView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Harness::storeKey("activity-view-key", Keychain::repositoryKey); }
     AppServices services() {
         AppServices s = desktop.services();
@@ -62,7 +62,8 @@ TEST_F(ActivityView, EveryOutcomeShowsNewestFirstWithChecksToldApartAndTheLogOpe
     const QColor grey = QColor::fromRgbF(1, 1, 1, 0.45);
     const Row rows[] = {
         {"Disco esterno", "Completato", Theme::mint.color(), "1.200 nuovi, 0 modificati, Zero KB aggiunti"},
-        {"Google Drive", "Con avvisi", Theme::amber.color(), "2 file non leggibili · 0 nuovi, 0 modificati, Zero KB aggiunti"},
+        {"Google Drive", "Con avvisi", Theme::amber.color(),
+         "2 file non leggibili · 0 nuovi, 0 modificati, Zero KB aggiunti"},
         {"Server privato", "Non riuscito", Theme::coral.color(), "Server non raggiungibile"},
         {"Verifica · Server privato", "Non riuscito", Theme::coral.color(), "Fatal: repository contains errors"},
         {"Disco esterno", "Saltato", grey, "Disco non collegato"},
@@ -172,5 +173,6 @@ TEST_F(ActivityView, ALogThatNothingCanOpenIsSaidWithWhereItIs) {
     QQuickItem* notice = scene.find("logNotice");
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(text(notice), "Nessuna applicazione può aprire il log: si trova in ~/" +
-                                QString::fromStdString(ActivityText::logPath().substr(TestSupport::home().size() + 1)) + ".");
+                                QString::fromStdString(ActivityText::logPath().substr(TestSupport::home().size() + 1)) +
+                                ".");
 }

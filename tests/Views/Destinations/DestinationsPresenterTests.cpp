@@ -17,7 +17,7 @@ using Harness::Desktop;
 namespace {
 
 class DestinationsPresenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("destinations-test-key", Keychain::repositoryKey);
@@ -25,9 +25,7 @@ protected:
         config.keySaved = true;
         ConfigStore::save(config);
     }
-    AppServices services() {
-        return PageTest::signingInAt(desktop.services(), oauth);
-    }
+    AppServices services() { return PageTest::signingInAt(desktop.services(), oauth); }
     static std::string settingsFiles() {
         return TestSupport::readFile(Paths::supportFile("config.json")) +
                TestSupport::readFile(AppModel::settingsPath().toStdString());

@@ -16,7 +16,7 @@
 namespace {
 
 class DestinationsView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::storeKey("destinations-view-key", Keychain::repositoryKey);
         AppConfig config;
@@ -38,7 +38,9 @@ protected:
     QString text(const QString& name) { return item(name)->property("text").toString(); }
     bool shown(const QString& name) { return item(name)->isVisible(); }
     // Open, or still on its way out.
-    bool sheetShown(const QString& name) { return scene.root()->findChild<QObject*>(name)->property("visible").toBool(); }
+    bool sheetShown(const QString& name) {
+        return scene.root()->findChild<QObject*>(name)->property("visible").toBool();
+    }
     // Focuses a field with the pointer and types into it, after emptying it as a user would.
     void type(const QString& field, const QString& value) {
         scene.click(item(field));

@@ -19,14 +19,18 @@ TEST(ServerPanelText, EachKindWithItsLabelsAndFields) {
         const char* label;
         Form form;
     } cases[] = {
-        {ServerKind::sftp, "SFTP",
+        {ServerKind::sftp,
+         "SFTP",
          {"Indirizzo", "nas.example.com", true, "22", "Utente", "Password", true, "Cartella"}},
-        {ServerKind::webdav, "WebDAV",
+        {ServerKind::webdav,
+         "WebDAV",
          {"URL", "https://cloud.example.com/remote.php/dav/files/utente", false, "", "Utente", "Password", false,
           "Cartella"}},
-        {ServerKind::s3, "S3",
+        {ServerKind::s3,
+         "S3",
          {"Endpoint", "https://s3.example.com", false, "", "Access key", "Secret key", false, "Bucket e cartella"}},
-        {ServerKind::smb, "SMB",
+        {ServerKind::smb,
+         "SMB",
          {"Indirizzo", "nas.example.com", true, "445", "Utente", "Password", false, "Condivisione e cartella"}},
     };
     ASSERT_EQ(kinds().size(), std::size(cases));
@@ -89,7 +93,8 @@ TEST(ServerPanelText, PlainHttpCautionJudgesTheAddressAsTheConnectionUsesIt) {
 TEST(ServerPanelText, SubtitleAndVersioningLine) {
     EXPECT_EQ(subtitle(false, ServerKind::webdav, "https://dav"), "Non collegato");
     // As stored: no trimming, no scheme removed.
-    EXPECT_EQ(subtitle(true, ServerKind::webdav, " https://dav.example.com/x "), "WebDAV ·  https://dav.example.com/x ");
+    EXPECT_EQ(subtitle(true, ServerKind::webdav, " https://dav.example.com/x "),
+              "WebDAV ·  https://dav.example.com/x ");
     EXPECT_EQ(subtitle(true, ServerKind::sftp, "nas"), QString::fromUtf8("SFTP \u00B7 nas"));
 
     const struct {
@@ -117,7 +122,8 @@ TEST(ServerPanelText, SubtitleAndVersioningLine) {
 
 TEST(ServerPanelText, PanelFormConnectingFailedConnectedAndPinnedHost) {
     const QString hostKey =
-        "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, non collegarti da "
+        "Il server si presenta con una chiave diversa da quella registrata. Se non l'hai cambiato tu, non collegarti "
+        "da "
         "questa rete; altrimenti scollega e ricollega il server.";
     Model::RepoInfo versions;
     versions.snapshots.resize(5);
@@ -134,24 +140,72 @@ TEST(ServerPanelText, PanelFormConnectingFailedConnectedAndPinnedHost) {
         std::optional<QString> error;
         bool metrics;
     } cases[] = {
-        {"form not filled in", {ServerKind::sftp, "nas", "", "", ""}, false, "Collega", false, false, false,
-         std::nullopt, false},
-        {"form ready", {ServerKind::sftp, "nas", "", "", "pw"}, false, "Collega", true, false, false, std::nullopt,
+        {"form not filled in",
+         {ServerKind::sftp, "nas", "", "", ""},
+         false,
+         "Collega",
+         false,
+         false,
+         false,
+         std::nullopt,
          false},
-        {"plain http", {ServerKind::webdav, " http://nas/dav", "al", "", "pw"}, false, "Collega", true, false, true,
-         std::nullopt, false},
-        {"testing", {ServerKind::sftp, "nas", "", "", "pw", false, true}, false, "Collegamento...", false, true, false,
-         std::nullopt, false},
-        {"refused login", {ServerKind::sftp, "nas", "al", "", "pw", false, false,
-                           QString("Accesso rifiutato: controlla utente e password.")},
-         false, "Collega", true, false, false, QString("Accesso rifiutato: controlla utente e password."), false},
-        {"connected", {ServerKind::s3, "http://s3", "AK", "", "", true, false, std::nullopt,
-                       Model::Quota{1'000'000'000, 4'000'000'000}, QString("Enabled"), versions},
-         true, "", false, false, false, std::nullopt, true},
+        {"form ready",
+         {ServerKind::sftp, "nas", "", "", "pw"},
+         false,
+         "Collega",
+         true,
+         false,
+         false,
+         std::nullopt,
+         false},
+        {"plain http",
+         {ServerKind::webdav, " http://nas/dav", "al", "", "pw"},
+         false,
+         "Collega",
+         true,
+         false,
+         true,
+         std::nullopt,
+         false},
+        {"testing",
+         {ServerKind::sftp, "nas", "", "", "pw", false, true},
+         false,
+         "Collegamento...",
+         false,
+         true,
+         false,
+         std::nullopt,
+         false},
+        {"refused login",
+         {ServerKind::sftp, "nas", "al", "", "pw", false, false,
+          QString("Accesso rifiutato: controlla utente e password.")},
+         false,
+         "Collega",
+         true,
+         false,
+         false,
+         QString("Accesso rifiutato: controlla utente e password."),
+         false},
+        {"connected",
+         {ServerKind::s3, "http://s3", "AK", "", "", true, false, std::nullopt,
+          Model::Quota{1'000'000'000, 4'000'000'000}, QString("Enabled"), versions},
+         true,
+         "",
+         false,
+         false,
+         false,
+         std::nullopt,
+         true},
         // A pinned host that now shows another key: the test's error and the unreadable versions.
-        {"pinned host changed", {ServerKind::sftp, "nas", "al", "", "", true, false, hostKey, std::nullopt,
-                                 std::nullopt, refused},
-         true, "", false, false, false, hostKey, false},
+        {"pinned host changed",
+         {ServerKind::sftp, "nas", "al", "", "", true, false, hostKey, std::nullopt, std::nullopt, refused},
+         true,
+         "",
+         false,
+         false,
+         false,
+         hostKey,
+         false},
     };
     for (const auto& c : cases) {
         const Panel p = panel(c.in, italian);

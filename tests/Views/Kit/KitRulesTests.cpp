@@ -33,7 +33,11 @@ TEST(FlowLayout, ArrangesChildrenInWrappingRows) {
         {"an exact fit stays on the row", sizes({{40, 20}, {52, 20}}), 100, {{0, 0}, {48, 0}}, {100, 20}},
         {"one point more wraps", sizes({{40, 20}, {53, 20}}), 100, {{0, 0}, {0, 28}}, {53, 48}},
         {"a first child wider than the width stays", sizes({{150, 30}, {20, 10}}), 100, {{0, 0}, {0, 38}}, {150, 48}},
-        {"rows take their tallest child", sizes({{40, 10}, {40, 30}, {40, 5}}), 90, {{0, 0}, {48, 0}, {0, 38}}, {88, 43}},
+        {"rows take their tallest child",
+         sizes({{40, 10}, {40, 30}, {40, 5}}),
+         90,
+         {{0, 0}, {48, 0}, {0, 38}},
+         {88, 43}},
         {"no limit keeps one row", sizes({{40, 20}, {40, 20}, {40, 20}}), -1, {{0, 0}, {48, 0}, {96, 0}}, {136, 20}},
         {"no children", {}, 100, {}, {0, 0}},
     };
@@ -70,8 +74,11 @@ TEST(Breadcrumbs, EarlierPartsGiveWayFirstAndTheCurrentFolderLast) {
         {"the first gives way first", path, 150, {20, 50, 60}, false},
         {"then the second", path, 130, {20, 30, 60}, false},
         {"every earlier one at its least", path, 120, {20, 20, 60}, false},
-        {"one point less: the first leaves for the marker, the second takes back what is spare", path, 119,
-         {0, 24, 60}, true},
+        {"one point less: the first leaves for the marker, the second takes back what is spare",
+         path,
+         119,
+         {0, 24, 60},
+         true},
         {"the second at its least beside the marker", path, 115, {0, 20, 60}, true},
         {"then it leaves too", path, 114, {0, 0, 60}, true},
         {"the current folder whole beside the marker", path, 85, {0, 0, 60}, true},
@@ -106,8 +113,16 @@ TEST(Page, ColumnIsAtMost860WideAndCentred) {
 TEST(StopSlider, PointerPositionPicksTheStopUnderIt) {
     const std::tuple<double, double, int, int> cases[] = {
         // x, width, count, stop
-        {25, 200, 4, 0},   {149, 200, 4, 2}, {150, 200, 4, 3}, {-10, 200, 4, 0}, {260, 200, 4, 3},
-        {199.9, 200, 4, 3}, {0, 200, 1, 0},   {500, 200, 1, 0}, {10, 0, 4, 0},    {10, 200, 0, 0},
+        {25, 200, 4, 0},
+        {149, 200, 4, 2},
+        {150, 200, 4, 3},
+        {-10, 200, 4, 0},
+        {260, 200, 4, 3},
+        {199.9, 200, 4, 3},
+        {0, 200, 1, 0},
+        {500, 200, 1, 0},
+        {10, 0, 4, 0},
+        {10, 200, 0, 0},
         {std::numeric_limits<double>::quiet_NaN(), 200, 4, 0},
     };
     for (auto [x, width, count, stop] : cases) EXPECT_EQ(KitRules::stopAt(x, width, count), stop) << x << " " << count;
@@ -137,10 +152,17 @@ TEST(Choices, ArrowKeysStepWithinTheOptions) {
 
 TEST(Meter, FillIsTheClampedFractionButNeverBelowSix) {
     const std::tuple<double, double, double> cases[] = {
-        {0, 300, 6}, {0.5, 300, 150}, {1.7, 300, 300}, {-0.2, 300, 6}, {1, 300, 300}, {0.01, 300, 6},
-        {std::numeric_limits<double>::quiet_NaN(), 300, 6}, {std::numeric_limits<double>::infinity(), 300, 300},
+        {0, 300, 6},
+        {0.5, 300, 150},
+        {1.7, 300, 300},
+        {-0.2, 300, 6},
+        {1, 300, 300},
+        {0.01, 300, 6},
+        {std::numeric_limits<double>::quiet_NaN(), 300, 6},
+        {std::numeric_limits<double>::infinity(), 300, 300},
     };
-    for (auto [fraction, width, fill] : cases) EXPECT_DOUBLE_EQ(KitRules::meterWidth(fraction, width), fill) << fraction;
+    for (auto [fraction, width, fill] : cases)
+        EXPECT_DOUBLE_EQ(KitRules::meterWidth(fraction, width), fill) << fraction;
 }
 
 TEST(TickRing, SegmentsRunClockwiseFromTheTop) {
@@ -178,8 +200,7 @@ TEST(TickRing, AFullyLitRingsGlowStaysInsideItsFrameAndReachesNearIt) {
     };
     for (const Case& c : {Case{{12, 0.24, 0.13, 0}, {96, 96}},  // the mark's
                           Case{{8, 0.5, 0.16, 0}, {16, 16}},    // the spinner's
-                          Case{{48, 0.17, 0.028, 12}, {212, 212}},
-                          Case{{12, 0.24, 0.13, 0}, {160, 90}}}) {
+                          Case{{48, 0.17, 0.028, 12}, {212, 212}}, Case{{12, 0.24, 0.13, 0}, {160, 90}}}) {
         QImage image(c.frame, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -208,10 +229,11 @@ TEST(TickRing, LitTicksFollowTheFillOrTheList) {
         bool lit;
     };
     const Case cases[] = {
-        {0, 0.02, true},  {1, 0.02, false}, {23, 0.5, true}, {24, 0.5, false}, {47, 1.0, true},
-        {0, 0.0, false},  {3, -1, true},    {4, -1, false},  {27, -1, true},
+        {0, 0.02, true}, {1, 0.02, false}, {23, 0.5, true}, {24, 0.5, false}, {47, 1.0, true},
+        {0, 0.0, false}, {3, -1, true},    {4, -1, false},  {27, -1, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(KitRules::tickLit(c.tick, 48, c.fill, listed), c.lit) << c.tick << " " << c.fill;
+    for (const auto& c : cases)
+        EXPECT_EQ(KitRules::tickLit(c.tick, 48, c.fill, listed), c.lit) << c.tick << " " << c.fill;
 }
 
 TEST(Theme, BrighteningRaisesTranslucentWhiteAndOpaqueChannels) {

@@ -82,8 +82,8 @@ Difference compare(const QImage& shown, const QImage& expected, const QRect& are
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int m = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q))});
+            const int m =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
             if (m > d.most) d = {m, QPoint(x, y)};
         }
     return d;
@@ -101,20 +101,21 @@ TEST(KitSurfaces, ShadowsAndRimsShowTheirWholePicture) {
         bool knockout;
     };
     const std::vector<Case> cases = {
-        {"a long panel", {500, 1400}, 14, 12, 6, true},
-        {"a lifted tile", {220, 120}, 14, 18, 10, true},
-        {"a sheet", {420, 300}, 12, 30, 12, false},
-        {"a round button", {28, 28}, 14, 3, 2, true},
-        {"a capsule", {180, 34}, 17, 6, 3, true},
-        {"a strip", {8, 700}, 0, 16, 0, false},
+        {"a long panel", {500, 1400}, 14, 12, 6, true}, {"a lifted tile", {220, 120}, 14, 18, 10, true},
+        {"a sheet", {420, 300}, 12, 30, 12, false},     {"a round button", {28, 28}, 14, 3, 2, true},
+        {"a capsule", {180, 34}, 17, 6, 3, true},       {"a strip", {8, 700}, 0, 16, 0, false},
     };
     const QColor ground(0x10, 0x3a, 0x3f);
     const QColor shade(0, 0, 0, 66), top(255, 255, 255, 46), bottom(255, 255, 255, 10);
     Quick::Scene scene({600, 1600});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Shadows::Look shadow{.radius = c.radius, .blur = c.blur, .offsetX = 0, .offsetY = c.offsetY,
-                                   .color = shade, .knockout = c.knockout};
+        const Shadows::Look shadow{.radius = c.radius,
+                                   .blur = c.blur,
+                                   .offsetX = 0,
+                                   .offsetY = c.offsetY,
+                                   .color = shade,
+                                   .knockout = c.knockout};
         const double e = Shadows::extent(shadow);
         const QPointF at(60, 60);
         scene.load(QStringLiteral(R"(
@@ -136,8 +137,12 @@ Rectangle {
 }
 )")
                        .arg(ground.name())
-                       .arg(at.x()).arg(at.y())
-                       .arg(c.radius).arg(c.blur).arg(c.offsetY).arg(c.knockout ? "true" : "false")
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(c.radius)
+                       .arg(c.blur)
+                       .arg(c.offsetY)
+                       .arg(c.knockout ? "true" : "false")
                        .toUtf8());
         scene.layOut();
         scene.root()->setProperty("w", c.size.width());

@@ -12,8 +12,8 @@ TEST(Theme, ObjectExposesColoursAndGradientsAsProperties) {
     EXPECT_EQ(rim.top, Theme::rim.top.color());
     EXPECT_EQ(rim.bottom, Theme::rim.bottom.color());
     const auto* meta = theme.metaObject();
-    for (const char* name : {"ground", "mint", "coral", "ink", "line", "groundGradient",
-                             "sidebarGradient", "amberGradient", "panelGradient"}) {
+    for (const char* name : {"ground", "mint", "coral", "ink", "line", "groundGradient", "sidebarGradient",
+                             "amberGradient", "panelGradient"}) {
         const int i = meta->indexOfProperty(name);
         ASSERT_GE(i, 0) << name;
         EXPECT_TRUE(meta->property(i).isConstant()) << name;

@@ -5,8 +5,8 @@
 #include "Views/Overview/OverviewText.h"
 
 using namespace ViewFixtures;
-using PillKind::Kind;
 using OverviewText::Verb;
+using PillKind::Kind;
 
 namespace {
 

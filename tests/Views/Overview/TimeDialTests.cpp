@@ -55,9 +55,13 @@ TEST(TimeDial, SlotsHoldTheSnapshotsOfTheLast24Hours) {
         {"seen at 13:46, more than a day later", {snapAt(yesterday1345)}, at(2025, 3, 2, 13, 46), {}},
         {"exactly 24 hours old is out", {snapAt(yesterday1345)}, yesterday1345 + hours(24), {}},
         {"two destinations in one half hour light one slot",
-         {snapAt(at(2025, 3, 2, 9, 5)), snapAt(at(2025, 3, 2, 9, 29))}, at(2025, 3, 2, 10, 0), {18}},
-        {"midnight and the last half hour", {snapAt(at(2025, 3, 2, 0, 0)), snapAt(at(2025, 3, 1, 23, 59))},
-         at(2025, 3, 2, 10, 0), {0, 47}},
+         {snapAt(at(2025, 3, 2, 9, 5)), snapAt(at(2025, 3, 2, 9, 29))},
+         at(2025, 3, 2, 10, 0),
+         {18}},
+        {"midnight and the last half hour",
+         {snapAt(at(2025, 3, 2, 0, 0)), snapAt(at(2025, 3, 1, 23, 59))},
+         at(2025, 3, 2, 10, 0),
+         {0, 47}},
         {"none", {}, at(2025, 3, 2, 10, 0), {}},
     };
     for (const auto& c : cases) EXPECT_EQ(TimeDialModel::litSlots(c.snaps, c.now, rome), c.expected) << c.what;
@@ -72,9 +76,16 @@ TEST(TimeDial, ARunFillsTheRingAndShowsItsPercentCutNotRounded) {
         size_t lit;
     };
     const Case cases[] = {
-        {0.999, "99%", 48}, {1.0, "100%", 48}, {0.02, "2%", 1}, {0.0, "0%", 0}, {0.5, "50%", 24}, {0.37, "37%", 18},
+        {0.999, "99%", 48},
+        {1.0, "100%", 48},
+        {0.02, "2%", 1},
+        {0.0, "0%", 0},
+        {0.5, "50%", 24},
+        {0.37, "37%", 18},
         // Values the backup process should never write are held to the ring.
-        {1.7, "100%", 48}, {-0.3, "0%", 0}, {std::numeric_limits<double>::quiet_NaN(), "0%", 0},
+        {1.7, "100%", 48},
+        {-0.3, "0%", 0},
+        {std::numeric_limits<double>::quiet_NaN(), "0%", 0},
     };
     for (const auto& c : cases) {
         const auto status = std::optional(running(c.percent));
@@ -113,8 +124,12 @@ TEST(TimeDial, CentreTextsByState) {
 
 TEST(TimeDial, NowDotFollowsTheTimeOfDayInTheZone) {
     const std::pair<system_clock::time_point, double> cases[] = {
-        {at(2025, 3, 2, 0, 0), 0.0},         {at(2025, 3, 2, 6, 0), 0.25},       {at(2025, 3, 2, 12, 0), 0.5},
-        {at(2025, 3, 2, 18, 0), 0.75},       {at(2025, 3, 2, 18, 0, 59), 0.75}, {at(2025, 3, 2, 23, 59), 1439.0 / 1440},
+        {at(2025, 3, 2, 0, 0), 0.0},
+        {at(2025, 3, 2, 6, 0), 0.25},
+        {at(2025, 3, 2, 12, 0), 0.5},
+        {at(2025, 3, 2, 18, 0), 0.75},
+        {at(2025, 3, 2, 18, 0, 59), 0.75},
+        {at(2025, 3, 2, 23, 59), 1439.0 / 1440},
         {at(2025, 3, 30, 3, 30), 210.0 / 1440},  // the first hour after the spring change
     };
     for (auto [now, fraction] : cases) EXPECT_DOUBLE_EQ(TimeDialModel::nowFraction(now, rome), fraction);

@@ -149,7 +149,7 @@ TEST(FilePreview, ProgramsScriptsAndDesktopEntriesNeverReachAnOpener) {
     };
     const std::vector<Case> cases = {
         {"image/png", "image/png", 0644, R::image},
-        {"image/jpeg", "image/jpeg", 0755, R::image},  // shown by us: its mode does not matter
+        {"image/jpeg", "image/jpeg", 0755, R::image},               // shown by us: its mode does not matter
         {"image/png", "application/x-executable", 0644, R::image},  // a program named .png is only drawn
         {"text/plain", "text/plain", 0644, R::text},
         {"application/x-shellscript", "application/x-shellscript", 0755, R::text},  // a script is shown as text
@@ -175,7 +175,10 @@ TEST(FilePreview, ProgramsScriptsAndDesktopEntriesNeverReachAnOpener) {
 
     // From a real file: its name and its bytes.
     const std::string dir = TestSupport::makeTempDir("preview");
-    TestSupport::writeFile(dir + "/relazione.pdf", "\x7f" "ELF\x02\x01\x01" + std::string(64, '\0'));
+    TestSupport::writeFile(dir + "/relazione.pdf",
+                           "\x7f"
+                           "ELF\x02\x01\x01" +
+                               std::string(64, '\0'));
     EXPECT_EQ(FilePreview::route(QString::fromStdString(dir + "/relazione.pdf"), S_IFREG | 0644), R::refused);
     TestSupport::writeFile(dir + "/appunti", "solo testo\n");
     EXPECT_EQ(FilePreview::route(QString::fromStdString(dir + "/appunti"), S_IFREG | 0644), R::text);

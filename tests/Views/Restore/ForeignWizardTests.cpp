@@ -6,16 +6,16 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 
 #include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
-#include "Servers.h"
 #include "PageTestSupport.h"
+#include "Servers.h"
 #include "Views/Restore/ForeignWizardPresenter.h"
 #include "Views/Restore/RestorePagePresenter.h"
 
@@ -30,7 +30,7 @@ namespace {
 const std::string oldKey = "chiave-del-vecchio-mac-0123456789";
 
 class ForeignWizardTest : public ::testing::Test {
-protected:
+  protected:
     const std::string thisKey = "chiave-di-questo-mac-abcdefghijkl";
     Harness::Desktop desktop;
     std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
@@ -72,7 +72,6 @@ protected:
         EXPECT_FALSE(wizard.working());
         return std::chrono::milliseconds(clock.elapsed());
     }
-
 
     // The page over the opened backup restores one file into a chosen folder.
     void restoreTheLetter(AppModel& app) {
@@ -181,7 +180,8 @@ TEST_F(ForeignWizardTest, OpensAReadOnlyCopyWithoutWaitingForALock) {
     if (::geteuid() == 0) {
         ASSERT_EQ(::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0), 0);
     }
-    EXPECT_NE(TestSupport::sh("touch '" + copy + "/locks/probe'").status, 0) << "the copy must be read-only to its tools";
+    EXPECT_NE(TestSupport::sh("touch '" + copy + "/locks/probe'").status, 0)
+        << "the copy must be read-only to its tools";
 
     AppModel app(services());
     ForeignWizardPresenter wizard;

@@ -31,13 +31,15 @@ TEST(ForeignWizardText, LocationRepositoryAndKey) {
         {D::drive, "", "Quillmar/x", true, true},
         {D::drive, "", "Quillmar/x", false, false},  // not connected
         {D::server, "", QString::fromUtf8("Quillmar/é"), true, true},
-        {D::server, "", QString::fromUtf8("Quillmar/\xcc\x81"), true, false},  // a lone accent is no character of its own
+        {D::server, "", QString::fromUtf8("Quillmar/\xcc\x81"), true,
+         false},                                     // a lone accent is no character of its own
         {D::server, "", "mac-di-anna", true, true},  // need not start with the prefix
     };
     for (const auto& c : ready)
         EXPECT_EQ(locationReady(c.kind, c.local, c.remote, c.connected), c.expected) << c.remote.toStdString();
 
-    EXPECT_EQ(repository(D::local, "/media/anna/Disco/Quillmar.backup", "Quillmar/"), "/media/anna/Disco/Quillmar.backup");
+    EXPECT_EQ(repository(D::local, "/media/anna/Disco/Quillmar.backup", "Quillmar/"),
+              "/media/anna/Disco/Quillmar.backup");
     EXPECT_EQ(repository(D::drive, "", "Quillmar/mac-di-anna"), "rclone:quillmar:Quillmar/mac-di-anna");
     EXPECT_EQ(repository(D::server, "", "Quillmar/mac-di-anna"), "rclone:quillmar-server:Quillmar/mac-di-anna");
     EXPECT_EQ(remoteOf(D::local), "");
@@ -46,9 +48,8 @@ TEST(ForeignWizardText, LocationRepositoryAndKey) {
 
     using P = LocationPart;
     const std::vector<std::tuple<D, bool, P>> parts = {
-        {D::local, false, P::disk},           {D::local, true, P::disk},
-        {D::drive, false, P::connect},        {D::drive, true, P::remoteFolder},
-        {D::server, false, P::connect},       {D::server, true, P::remoteFolder},
+        {D::local, false, P::disk},        {D::local, true, P::disk},      {D::drive, false, P::connect},
+        {D::drive, true, P::remoteFolder}, {D::server, false, P::connect}, {D::server, true, P::remoteFolder},
     };
     for (const auto& [kind, connected, part] : parts)
         EXPECT_EQ(locationPart(kind, connected), part) << Destinations::rawValue(kind) << " " << connected;
@@ -126,10 +127,12 @@ TEST(ForeignWizardText, MachinesOfTheRepository) {
         Opened expected;
     };
     const std::vector<Case> cases = {
-        {"wrong key", std::unexpected(ResticError{"Chiave di cifratura errata per questa destinazione"}),
+        {"wrong key",
+         std::unexpected(ResticError{"Chiave di cifratura errata per questa destinazione"}),
          {{}, std::nullopt, "Chiave di cifratura errata per questa destinazione"}},
         {"nothing there", std::vector<Snap>{}, {{}, std::nullopt, "Nessun backup trovato in questa posizione."}},
-        {"one machine, already chosen", std::vector<Snap>{listing[0], listing[3]},
+        {"one machine, already chosen",
+         std::vector<Snap>{listing[0], listing[3]},
          {{{"beta", {listing[0], listing[3]}}}, "beta", std::nullopt}},
         {"several, none chosen", listing, {entries, std::nullopt, std::nullopt}},
     };

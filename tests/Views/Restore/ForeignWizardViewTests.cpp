@@ -18,7 +18,7 @@ namespace {
 const std::string oldKey = "chiave-del-vecchio-mac-0123456789";
 
 class ForeignWizardView : public ::testing::Test {
-protected:
+  protected:
     Harness::Desktop desktop;
     std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
     std::string source, disk;

@@ -23,7 +23,7 @@
 #include "TestSupport.h"
 
 class RestoreDisk {
-public:
+  public:
     const std::string key = "restore-page-key-0123456789abcdefgh";
     std::string disk, source;
     std::vector<std::string> versions;  // ids, oldest first
@@ -33,8 +33,9 @@ public:
     explicit RestoreDisk(const std::string& name = "Archivio di famiglia", const std::string& homeFolder = {}) {
         disk = newFolder("disk");
         const char* home = std::getenv("HOME");
-        source = (homeFolder.empty() ? newFolder("home") : std::string(home && *home ? home : "/tmp") + "/" + homeFolder) +
-                 "/" + name;
+        source =
+            (homeFolder.empty() ? newFolder("home") : std::string(home && *home ? home : "/tmp") + "/" + homeFolder) +
+            "/" + name;
         std::filesystem::create_directories(source);
     }
 

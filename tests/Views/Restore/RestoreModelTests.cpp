@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <nlohmann/json.hpp>
 #include <QThread>
+#include <nlohmann/json.hpp>
 
 #include "AppModelHarness.h"
 #include "Core/Preview.h"
@@ -68,7 +68,7 @@ struct Gate {
 };
 
 class RestoreModelTest : public ::testing::Test {
-protected:
+  protected:
     std::string repo, src, snapshot;
     std::atomic<int> runs = 0, ended = 0;
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
@@ -173,7 +173,8 @@ TEST(RestoreProgress, TheMoveIntoPlaceHasItsShareAndItsLine) {
     EXPECT_EQ(RestoreProgress::detail(1, 3, Step{true, 1234, 30000}, italian),
               QString("Elemento 2 di 3 · 1.234 di 30.000 file spostati"));
     EXPECT_EQ(RestoreProgress::detail(0, 1, Step{true, 7, 0}, italian), QString("Elemento 1 di 1 · 7 file spostati"));
-    EXPECT_EQ(RestoreProgress::detail(0, 1, Step{false, 2'000, 40'000}, italian), QString("Elemento 1 di 1 · 2 KB di 40 KB"));
+    EXPECT_EQ(RestoreProgress::detail(0, 1, Step{false, 2'000, 40'000}, italian),
+              QString("Elemento 1 di 1 · 2 KB di 40 KB"));
 }
 
 TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
@@ -187,7 +188,12 @@ TEST(RestoreProgress, TheLastLineSaysWhatIsOnDisk) {
         {"all restored", {"a", "b"}, 2, std::nullopt, std::nullopt, std::nullopt},
         {"stopped during the second", {"a"}, 2, "Ripristino interrotto", std::nullopt, "Ripristino interrotto"},
         {"failed on the first", {}, 3, std::nullopt, "restic says no", "restic says no"},
-        {"failed on the third", {"a", "b"}, 3, std::nullopt, "restic says no", "restic says no Già ripristinati: a, b."},
+        {"failed on the third",
+         {"a", "b"},
+         3,
+         std::nullopt,
+         "restic says no",
+         "restic says no Già ripristinati: a, b."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RestoreProgress::endingError(c.restored, c.items, c.stopped, c.failure), c.expected) << c.name;
@@ -502,12 +508,15 @@ TEST_F(RestoreModelTest, NamesThatAreNotUtf8AreBrowsedTickedAndRestoredThroughTh
         const auto& nodes = model->nodes();
         for (size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i].name == name)
-                return model->nodeList()->data(model->nodeList()->index(static_cast<int>(i)), NodeListModel::PathRole).toString();
+                return model->nodeList()
+                    ->data(model->nodeList()->index(static_cast<int>(i)), NodeListModel::PathRole)
+                    .toString();
         ADD_FAILURE() << name << " not listed";
         return QString();
     };
     EXPECT_EQ(names(model->nodes()), (std::vector<std::string>{"bad\xff dir", "x\xfe", "x\xff"}));
-    EXPECT_EQ(model->nodeList()->data(model->nodeList()->index(1), NodeListModel::NameRole).toString(), QString("x\uFFFD"));
+    EXPECT_EQ(model->nodeList()->data(model->nodeList()->index(1), NodeListModel::NameRole).toString(),
+              QString("x\uFFFD"));
 
     model->navigate(rowPath("bad\xff dir"));
     ASSERT_TRUE(settle([&] { return !model->loading(); }));
@@ -553,5 +562,6 @@ TEST_F(RestoreModelTest, TheBarMovesWhileTheItemIsMovedIntoPlace) {
     ASSERT_GE(moving.size(), 2u) << "the move has lines of its own";
     EXPECT_GE(moving.front(), 0.9);
     EXPECT_LT(moving.front(), moving.back()) << "and the bar goes on moving";
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
+    EXPECT_TRUE(
+        std::is_sorted(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; }));
 }

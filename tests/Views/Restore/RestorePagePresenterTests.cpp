@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "PageTestSupport.h"
 #include "App/FileOpener.h"
+#include "Core/Paths.h"
+#include "PageTestSupport.h"
 #include "PluggableDisk.h"
 #include "Views/Restore/RestorePagePresenter.h"
-#include "Core/Paths.h"
 
 using namespace std::chrono_literals;
 using PageTest::rowNamed;
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class RestorePageTest : public ::testing::Test {
-protected:
+  protected:
     const std::string key = "page-test-key-0123456789abcdefgh";
     std::string disk, source;
     std::vector<std::string> versionIds;  // oldest first
@@ -71,7 +71,9 @@ protected:
     std::unique_ptr<AppModel> loadedModel() {
         auto app = std::make_unique<AppModel>(services());
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return app->repos().contains(DestinationID::local) && !app->repos().at(DestinationID::local).loading; },
+            [&] {
+                return app->repos().contains(DestinationID::local) && !app->repos().at(DestinationID::local).loading;
+            },
             60000));
         return app;
     }
@@ -153,7 +155,8 @@ TEST_F(RestorePageTest, ChoosesAVersionBrowsesSearchesAndRestoresIntoAChosenFold
     ASSERT_TRUE(page.sheetRevealShown());
     page.reveal();
     ASSERT_EQ(opener->revealed.size(), 1);
-    EXPECT_TRUE(opener->revealed[0].startsWith(QString::fromStdString(target + "/nota"))) << opener->revealed[0].toStdString();
+    EXPECT_TRUE(opener->revealed[0].startsWith(QString::fromStdString(target + "/nota")))
+        << opener->revealed[0].toStdString();
     page.closeSheet();
     EXPECT_FALSE(page.sheetShown());
     EXPECT_EQ(page.sheetTitle(), "Ripristino di 2 elementi");  // unchanged while the sheet goes
@@ -205,9 +208,11 @@ TEST_F(RestorePageTest, WhenNothingCanShowOrOpenAFileThePageSaysWhereItIs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetCloseShown(); }, 60000));
     ASSERT_TRUE(page.sheetRevealShown());
     page.reveal();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetMessageIsError(); }, 30000)) << page.sheetMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.sheetMessageIsError(); }, 30000))
+        << page.sheetMessage().toStdString();
     EXPECT_EQ(page.sheetMessage(), "Nessun gestore di file può mostrarlo: si trova in ~/" +
-                                       QString::fromStdString(target.substr(TestSupport::home().size() + 1)) + "/nota.txt.");
+                                       QString::fromStdString(target.substr(TestSupport::home().size() + 1)) +
+                                       "/nota.txt.");
 }
 
 TEST_F(RestorePageTest, PreviewShowsScriptsAsTextAndNeverHandsAProgramToTheOpener) {

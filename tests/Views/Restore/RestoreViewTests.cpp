@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class RestoreViewTest : public ::testing::Test {
-protected:
+  protected:
     RestoreDisk disk;
     Harness::Desktop desktop;
     std::shared_ptr<Harness::FakeDialogs> panel = std::make_shared<Harness::FakeDialogs>();
@@ -52,7 +52,9 @@ protected:
         services.opener = opener;
         app = std::make_unique<AppModel>(services);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return app->repos().contains(DestinationID::local) && !app->repos().at(DestinationID::local).loading; },
+            [&] {
+                return app->repos().contains(DestinationID::local) && !app->repos().at(DestinationID::local).loading;
+            },
             60000));
         scene = std::make_unique<Quick::Scene>(QSize(1000, 700));
         scene->loadView("RestoreView", app.get());
@@ -148,7 +150,8 @@ TEST_F(RestoreViewTest, ChooseAVersionOpenAFolderSearchTickTwoAndRestoreIntoACho
     EXPECT_EQ(readFile(target + "/nota del mare.txt"), "onde");
     click("revealRestored");
     ASSERT_EQ(opener->revealed.size(), 1);
-    EXPECT_TRUE(opener->revealed[0].startsWith(QString::fromStdString(target + "/nota"))) << opener->revealed[0].toStdString();
+    EXPECT_TRUE(opener->revealed[0].startsWith(QString::fromStdString(target + "/nota")))
+        << opener->revealed[0].toStdString();
     click("closeSheet");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown("progressSheet"); }, 5000));
 
@@ -216,7 +219,8 @@ TEST_F(RestoreViewTest, StoppingALargeRestoreLeavesTheOriginalByteIdentical) {
     ASSERT_EQ(TestSupport::sh("head -c 268435456 /dev/urandom > '" + disk.source + "/grande.bin'").status, 0);
     disk.backup();
     const std::string big = disk.source + "/grande.bin", copy = disk.disk + "/copia.bin";
-    ASSERT_EQ(TestSupport::sh("printf 'cambiato dopo il backup' | dd of='" + big + "' conv=notrunc status=none").status, 0);
+    ASSERT_EQ(TestSupport::sh("printf 'cambiato dopo il backup' | dd of='" + big + "' conv=notrunc status=none").status,
+              0);
     ASSERT_EQ(TestSupport::sh("cp '" + big + "' '" + copy + "'").status, 0);
     open();
 
@@ -294,7 +298,9 @@ TEST_F(RestoreViewTest, ADeepPathShowsTheCurrentFolderWholeAndTheFoldersBeforeIt
     }
     QQuickItem* crumbs = item("crumbs");
     const int last = int(page->crumbs().size()) - 1;
-    const auto crumbText = [&](int i) { return item("crumb" + QString::number(i))->property("contentItem").value<QQuickItem*>(); };
+    const auto crumbText = [&](int i) {
+        return item("crumb" + QString::number(i))->property("contentItem").value<QQuickItem*>();
+    };
     const auto whole = [&](int i) { return !crumbText(i)->property("truncated").toBool(); };
 
     // From wide to narrow: the current folder stays whole; the folders before it narrow and leave,

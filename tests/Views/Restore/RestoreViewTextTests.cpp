@@ -43,9 +43,9 @@ TEST(RestoreViewText, DestinationPickerAndOpeningDestination) {
     const std::vector<Case> cases = {
         {enabled(false, false, false), {D::local, D::drive, D::server}, D::local, D::local},  // none: all three, stays
         {enabled(true, false, true), {D::local, D::server}, D::local, D::local},
-        {enabled(false, true, true), {D::drive, D::server}, D::local, D::drive},   // first enabled in order
+        {enabled(false, true, true), {D::drive, D::server}, D::local, D::drive},  // first enabled in order
         {enabled(false, false, true), {D::server}, D::drive, D::server},
-        {enabled(true, true, false), {D::local, D::drive}, D::drive, D::drive},    // an enabled one stays
+        {enabled(true, true, false), {D::local, D::drive}, D::drive, D::drive},  // an enabled one stays
     };
     for (const auto& c : cases) {
         EXPECT_EQ(values(destinations(c.config)), c.offered);
@@ -71,26 +71,52 @@ TEST(RestoreViewText, PageStateIsTheFirstRuleThatHolds) {
         bool noVersions;
         Page expected;
     };
-    const Page inactiveLocal{S::inactive, "externaldrive", "Destinazione non attiva", "Si attiva dalla pagina Destinazioni."};
+    const Page inactiveLocal{S::inactive, "externaldrive", "Destinazione non attiva",
+                             "Si attiva dalla pagina Destinazioni."};
     const Page empty{S::empty, "clock.arrow.circlepath", "Nessuna versione", "Esegui un backup per crearne una."};
     const Page loadingPage{S::empty, "clock.arrow.circlepath", "Caricamento delle versioni...",
                            "Esegui un backup per crearne una."};
     const std::vector<Case> cases = {
         {"nothing enabled", false, enabled(false, false, false), DestinationID::local, {}, true, inactiveLocal},
-        {"drive not enabled", false, enabled(true, false, false), DestinationID::drive, {}, true,
+        {"drive not enabled",
+         false,
+         enabled(true, false, false),
+         DestinationID::drive,
+         {},
+         true,
          {S::inactive, "cloud", "Destinazione non attiva", "Si attiva dalla pagina Destinazioni."}},
-        {"server not enabled", false, enabled(true, false, false), DestinationID::server, {}, true,
+        {"server not enabled",
+         false,
+         enabled(true, false, false),
+         DestinationID::server,
+         {},
+         true,
          {S::inactive, "server.rack", "Destinazione non attiva", "Si attiva dalla pagina Destinazioni."}},
-        {"an error wins over an empty list", false, enabled(true, false, false), DestinationID::local, broken, true,
+        {"an error wins over an empty list",
+         false,
+         enabled(true, false, false),
+         DestinationID::local,
+         broken,
+         true,
          {S::unavailable, "exclamationmark.triangle", "Versioni non disponibili", "Disco non collegato"}},
         {"loading with no versions yet", false, enabled(true, false, false), DestinationID::local, loading, true,
          loadingPage},
-        {"loading keeps the versions on screen", false, enabled(true, false, false), DestinationID::local, loading,
-         false, {}},
+        {"loading keeps the versions on screen",
+         false,
+         enabled(true, false, false),
+         DestinationID::local,
+         loading,
+         false,
+         {}},
         {"no entry", false, enabled(true, false, false), DestinationID::local, {}, true, empty},
         {"versions", false, enabled(true, false, false), DestinationID::local, loaded, false, {}},
-        {"another machine's backup skips the destination rules", true, enabled(false, false, false),
-         DestinationID::local, broken, false, {}},
+        {"another machine's backup skips the destination rules",
+         true,
+         enabled(false, false, false),
+         DestinationID::local,
+         broken,
+         false,
+         {}},
         {"and reads this machine's loading flag", true, enabled(false, false, false), DestinationID::local, loading,
          true, loadingPage},
     };
@@ -150,14 +176,16 @@ TEST(RestoreViewText, ActionBar) {
         {3, chosen, true, {"3", "elementi", "selezionati", true, true, "1 mar 2025, 09:30", false, true}},
         {0, chosen, true, {"0", "elementi", "selezionati", false, true, "1 mar 2025, 09:30", false, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(actionBar(c.ticked, c.current, c.foreign, rome, italian), c.expected) << c.ticked;
+    for (const auto& c : cases)
+        EXPECT_EQ(actionBar(c.ticked, c.current, c.foreign, rome, italian), c.expected) << c.ticked;
 }
 
 TEST(RestoreViewText, ReplaceQuestionNamesTheClashes) {
     const auto question = replaceQuestion({"nota.txt", "Foto"});
     EXPECT_EQ(question.title, "Sostituire gli elementi con lo stesso nome?");
-    EXPECT_EQ(question.message,
-              "Con lo stesso nome nella cartella scelta: nota.txt, Foto. I file con lo stesso nome vengono sostituiti.");
+    EXPECT_EQ(
+        question.message,
+        "Con lo stesso nome nella cartella scelta: nota.txt, Foto. I file con lo stesso nome vengono sostituiti.");
 }
 
 TEST(RestoreViewText, ProgressSheetFollowsTheJob) {
@@ -180,13 +208,17 @@ TEST(RestoreViewText, ProgressSheetFollowsTheJob) {
     const QString t = "Ripristino di 3 elementi";
     const std::vector<Case> cases = {
         {"starting", job(0, "Preparazione...", false, {}, {}), {t, 0, "Preparazione...", false, true, false, false}},
-        {"running", job(0.5, "Elemento 2 di 3 · 1 MB di 4 MB", false, {}, {}),
+        {"running",
+         job(0.5, "Elemento 2 di 3 · 1 MB di 4 MB", false, {}, {}),
          {t, 0.5, "Elemento 2 di 3 · 1 MB di 4 MB", false, true, false, false}},
-        {"done", job(1, "Ripristino completato", true, {}, QString("/home/anna/Foto")),
+        {"done",
+         job(1, "Ripristino completato", true, {}, QString("/home/anna/Foto")),
          {t, 1, "Ripristino completato", false, false, true, true}},
-        {"failed", job(1, "Elemento 1 di 3 · 0 byte", true, QString("Chiave di cifratura errata per questa destinazione"), {}),
+        {"failed",
+         job(1, "Elemento 1 di 3 · 0 byte", true, QString("Chiave di cifratura errata per questa destinazione"), {}),
          {t, 1, "Chiave di cifratura errata per questa destinazione", true, false, false, true}},
-        {"interrupted", job(1, "Elemento 2 di 3", true, QString("Ripristino interrotto"), {}),
+        {"interrupted",
+         job(1, "Elemento 2 di 3", true, QString("Ripristino interrotto"), {}),
          {t, 1, "Ripristino interrotto", true, false, false, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(sheet(c.job), c.expected) << c.what;

@@ -51,7 +51,8 @@ TEST(VersionTimeline, GroupsByLocalDayNewestDayFirst) {
           {"c", "08:00", "sabato 1 marzo", true, false},
           {"e", "20:00", "sabato 1 marzo", false, true}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(VersionTimeline::rows(c.versions, c.selected, now, rome, italian), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(VersionTimeline::rows(c.versions, c.selected, now, rome, italian), c.expected) << c.what;
 
     // The day is the one of the zone shown: 23:30 UTC on 4 March is already the 5th in Rome.
     const Snap lateUtc = at("x", QDateTime(QDate(2025, 3, 4), QTime(23, 30), QTimeZone::utc()));
@@ -59,7 +60,8 @@ TEST(VersionTimeline, GroupsByLocalDayNewestDayFirst) {
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].day, QDate(2025, 3, 5));
     EXPECT_EQ(VersionTimeline::days({lateUtc}, QTimeZone::utc())[0].day, QDate(2025, 3, 4));
-    EXPECT_EQ(ids(VersionTimeline::days({at("b", local(2025, 3, 5, 9, 0)), at("a", local(2025, 3, 5, 7, 0))}, rome)[0].versions),
+    EXPECT_EQ(ids(VersionTimeline::days({at("b", local(2025, 3, 5, 9, 0)), at("a", local(2025, 3, 5, 7, 0))}, rome)[0]
+                      .versions),
               (std::vector<std::string>{"b", "a"}));
 }
 

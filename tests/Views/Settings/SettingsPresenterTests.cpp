@@ -22,7 +22,7 @@ using Harness::keyB;
 using Harness::keyC;
 
 class SettingsPresenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey(keyA, Keychain::repositoryKey);
@@ -264,7 +264,8 @@ TEST_F(SettingsPresenterTest, AKeyTheKeychainCouldNotGiveIsNeitherShownNorCopied
     SettingsPresenter page;
     page.setModel(&model);
     EXPECT_TRUE(page.keyErrorShown());
-    EXPECT_TRUE(page.keyError().startsWith("Impossibile accedere alla chiave nel Portachiavi")) << page.keyError().toStdString();
+    EXPECT_TRUE(page.keyError().startsWith("Impossibile accedere alla chiave nel Portachiavi"))
+        << page.keyError().toStdString();
     page.toggleShowKey();
     page.copyKey();
     QTest::qWait(50);

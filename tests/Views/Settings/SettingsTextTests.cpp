@@ -6,14 +6,18 @@
 #include "Views/Settings/SettingsText.h"
 
 namespace SettingsText {
-void PrintTo(const Rule& r, std::ostream* os) { *os << "(" << r.period.toStdString() << ", " << r.kept.toStdString() << ")"; }
+void PrintTo(const Rule& r, std::ostream* os) {
+    *os << "(" << r.period.toStdString() << ", " << r.kept.toStdString() << ")";
+}
 }  // namespace SettingsText
 
 namespace {
 
 using Rules = std::vector<SettingsText::Rule>;
 
-SettingsText::Rule rule(const char* period, const char* kept) { return {QString::fromUtf8(period), QString::fromUtf8(kept)}; }
+SettingsText::Rule rule(const char* period, const char* kept) {
+    return {QString::fromUtf8(period), QString::fromUtf8(kept)};
+}
 
 const SettingsText::Rule hourly = rule("Ultime 24 ore", "una versione all'ora");
 const SettingsText::Rule lastMonth = rule("Ultimo mese", "una al giorno");
@@ -29,11 +33,14 @@ TEST(SettingsText, RetentionRulesAndTotal) {
         // The worked values.
         {1, 730, {hourly, lastMonth, rule("Fino a 2 anni", "una a settimana")}, "circa 154 versioni"},
         {24, 7, {rule("Ultima settimana", "una al giorno")}, "circa 7 versioni"},
-        {6, 0,
+        {6,
+         0,
          {rule("Ultime 24 ore", "una versione ogni 6 ore"), lastMonth,
           rule("Oltre un mese, senza scadenza", "una a settimana")},
          "circa 34 versioni, più una a settimana"},
-        {2, 365, {rule("Ultime 24 ore", "una versione ogni 2 ore"), lastMonth, rule("Fino a 1 anno", "una a settimana")},
+        {2,
+         365,
+         {rule("Ultime 24 ore", "una versione ogni 2 ore"), lastMonth, rule("Fino a 1 anno", "una a settimana")},
          "circa 89 versioni"},
         // Only the last version: no rows, no total.
         {1, -1, {}, nullptr},
@@ -53,15 +60,19 @@ TEST(SettingsText, RetentionRulesAndTotal) {
         {0, 730, {hourly, lastMonth, rule("Fino a 2 anni", "una a settimana")}, "circa 154 versioni"},
         {-5, 7, {hourly, rule("Ultima settimana", "una al giorno")}, "circa 31 versioni"},
         // A very long retention neither overflows nor wraps.
-        {1, INT64_MAX, {hourly, lastMonth, rule("Fino a 9223372036854775807 giorni", "una a settimana")},
+        {1,
+         INT64_MAX,
+         {hourly, lastMonth, rule("Fino a 9223372036854775807 giorni", "una a settimana")},
          "circa 1317624576693539450 versioni"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "h=" << c.hours << " k=" << c.days);
         EXPECT_EQ(SettingsText::rules(c.hours, c.days), c.rules);
         const auto total = SettingsText::total(c.hours, c.days);
-        if (c.total) EXPECT_EQ(total, QString::fromUtf8(c.total));
-        else EXPECT_EQ(total, std::nullopt);
+        if (c.total)
+            EXPECT_EQ(total, QString::fromUtf8(c.total));
+        else
+            EXPECT_EQ(total, std::nullopt);
     }
 }
 
@@ -101,8 +112,8 @@ TEST(SettingsText, OptionListsAndFootnotes) {
     const auto stops = SettingsText::retentionStops();
     QStringList labels;
     for (const auto& s : stops) labels << s.label;
-    EXPECT_EQ(labels, (QStringList{"Ultima", "1 sett.", "1 mese", "3 mesi", "6 mesi", "1 anno", "2 anni", "5 anni",
-                                   "Sempre"}));
+    EXPECT_EQ(labels,
+              (QStringList{"Ultima", "1 sett.", "1 mese", "3 mesi", "6 mesi", "1 anno", "2 anni", "5 anni", "Sempre"}));
     EXPECT_EQ(stops.front().value, -1);
     EXPECT_EQ(stops.back().value, 0);
 

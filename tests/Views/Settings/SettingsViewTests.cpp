@@ -15,7 +15,7 @@ using Harness::keyC;
 namespace {
 
 class SettingsView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Harness::storeKey(keyA, Keychain::repositoryKey); }
     AppServices services() {
         AppServices s = desktop.services();

@@ -21,7 +21,7 @@ using ViewFixtures::record;
 namespace {
 
 class MainWindowPresenters : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("presenters-test-key", Keychain::repositoryKey);
@@ -157,8 +157,9 @@ TEST_F(MainWindowPresenters, AnUnfinishedRestoreShowsOnTheOverviewUntilTheUserCl
     overview.setModel(&model);
     EXPECT_EQ(overview.restoreNotice(), "");
 
-    const QString text = "Il ripristino di Foto non è stato completato: l'app si è chiusa prima della fine. "
-                         "Ripetilo dalla pagina Ripristina.";
+    const QString text =
+        "Il ripristino di Foto non è stato completato: l'app si è chiusa prima della fine. "
+        "Ripetilo dalla pagina Ripristina.";
     model.setRestoreNotice(AppModel::Notice{text, true});
     EXPECT_EQ(overview.restoreNotice(), text);
     EXPECT_TRUE(overview.restoreNoticeWarning());
@@ -171,7 +172,6 @@ TEST_F(MainWindowPresenters, AnUnfinishedRestoreShowsOnTheOverviewUntilTheUserCl
     EXPECT_EQ(overview.restoreNotice(), "");
     EXPECT_EQ(overview.restoreNoticeSymbol(), "");
 }
-
 
 TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName) {
     desktop.access = false;
@@ -251,7 +251,8 @@ TEST_F(MainWindowPresenters, AFractionReadFromTheStatusFileIsHeldBetweenZeroAndO
     AppServices services = desktop.services();
     services.isAlive = [](const RunStatus&) { return true; };
     AppModel model(services);
-    for (const auto& [written, read] : std::vector<std::pair<double, double>>{{0.37, 0.37}, {7.5, 1}, {-0.25, 0}, {1e300, 1}}) {
+    for (const auto& [written, read] :
+         std::vector<std::pair<double, double>>{{0.37, 0.37}, {7.5, 1}, {-0.25, 0}, {1e300, 1}}) {
         RunStatus s = ViewFixtures::running(DestinationID::local);
         s.percent = written;
         StatusStore::write(s);

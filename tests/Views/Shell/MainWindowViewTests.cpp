@@ -14,7 +14,7 @@
 namespace {
 
 class MainWindowView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::storeKey("main-window-test-key", Keychain::repositoryKey);
         ConfigStore::save(AppConfig{});

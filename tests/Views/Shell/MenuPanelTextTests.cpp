@@ -71,24 +71,23 @@ TEST(MenuPanelText, ThePanelFollowsTheRunTheSettingsAndTheLastSuccess) {
     } cases[] = {
         {"nothing set up", std::nullopt, false, config(false, false, false), std::nullopt, "Ultimo backup", "Nessuno",
          "Nessuna destinazione configurata.", "local drive", "Esegui backup", false},
-        {"server only", std::nullopt, false, config(false, false, true), success(hours(3)), "Ultimo backup",
-         "3 ore fa", "Backup automatico ogni 6 ore.", "server", "Esegui backup", true},
+        {"server only", std::nullopt, false, config(false, false, true), success(hours(3)), "Ultimo backup", "3 ore fa",
+         "Backup automatico ogni 6 ore.", "server", "Esegui backup", true},
         {"kit not saved", std::nullopt, false, config(true, false, false, false), std::nullopt, "Ultimo backup",
          "Nessuno", "Salva il kit di recupero per avviare i backup.", "local", "Esegui backup", true},
         {"automatic off", std::nullopt, false, config(true, true, false, true, false), success(minutes(5)),
          "Ultimo backup", "5 minuti fa", "Backup automatico disattivato.", "local drive", "Esegui backup", true},
         {"every hour", std::nullopt, false, config(true, true, true, true, true, 1), success(seconds(20)),
          "Ultimo backup", "adesso", "Backup automatico ogni ora.", "local drive server", "Esegui backup", true},
-        {"launching, no status yet", std::nullopt, true, config(true, false, false), success(hours(3)),
-         "Ultimo backup", "3 ore fa", "Backup automatico ogni 6 ore.", "local", "Esegui backup", false},
+        {"launching, no status yet", std::nullopt, true, config(true, false, false), success(hours(3)), "Ultimo backup",
+         "3 ore fa", "Backup automatico ogni 6 ore.", "local", "Esegui backup", false},
         {"running", running(0.42), true, config(true, false, false), success(hours(3)), "Backup in corso",
          "42% su Disco esterno", "Copia dei file", "local", "Interrompi", true},
         {"running, never 100 before the end", running(0.999, DestinationID::server, "Verifica"), true,
          config(false, false, true), std::nullopt, "Backup in corso", "99% su Server privato", "Verifica", "server",
          "Interrompi", true},
-        {"running with nothing enabled any more", running(0.5, DestinationID::drive), true,
-         config(false, false, false), std::nullopt, "Backup in corso", "50% su Google Drive", "Copia dei file",
-         "local drive", "Interrompi", true},
+        {"running with nothing enabled any more", running(0.5, DestinationID::drive), true, config(false, false, false),
+         std::nullopt, "Backup in corso", "50% su Google Drive", "Copia dei file", "local drive", "Interrompi", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MenuPanelText::eyebrow(c.status), c.eyebrow) << c.name;
@@ -106,9 +105,16 @@ TEST(MenuPanelText, APercentageFromTheStatusFileIsAlwaysWhole) {
     const struct {
         double fraction;
         int percent;
-    } cases[] = {{0, 0},   {0.004, 0},   {0.42, 42},  {0.999, 99}, {1, 100},
-                 {1.7, 100}, {-0.2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0},
-                 {std::numeric_limits<double>::infinity(), 100}, {1e300, 100}};
+    } cases[] = {{0, 0},
+                 {0.004, 0},
+                 {0.42, 42},
+                 {0.999, 99},
+                 {1, 100},
+                 {1.7, 100},
+                 {-0.2, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {std::numeric_limits<double>::infinity(), 100},
+                 {1e300, 100}};
     for (const auto& c : cases) EXPECT_EQ(MenuPanelText::wholePercent(c.fraction), c.percent) << c.fraction;
 }
 

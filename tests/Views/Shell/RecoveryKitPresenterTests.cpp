@@ -12,7 +12,7 @@ using Harness::Desktop;
 namespace {
 
 class RecoveryKitPresenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey(key, Keychain::repositoryKey);
@@ -132,8 +132,8 @@ TEST_F(RecoveryKitPresenterTest, AKeyTheKeyringWillNotGiveIsExplainedAndNeverCon
     EXPECT_TRUE(sheet.key().isEmpty());
     EXPECT_TRUE(sheet.noticeShown());
     EXPECT_TRUE(sheet.noticeWarning());
-    EXPECT_EQ(sheet.noticeText(), "La chiave non si può mostrare: " + *model.keyError() +
-                                      ". Sblocca il Portachiavi e riapri Quillmar.");
+    EXPECT_EQ(sheet.noticeText(),
+              "La chiave non si può mostrare: " + *model.keyError() + ". Sblocca il Portachiavi e riapri Quillmar.");
     EXPECT_TRUE(model.keyError()->startsWith("Impossibile accedere alla chiave nel Portachiavi"));
     EXPECT_FALSE(sheet.actionsEnabled());
     sheet.toggleConfirmed();

@@ -14,6 +14,5 @@ TEST(RootPages, EachSectionHasItsPageAndOnlyViewsOfTheModuleHaveASource) {
 
     EXPECT_EQ(RootPages::source("OverviewView"), "qrc:/qt/qml/Quillmar/OverviewView.qml");
     EXPECT_EQ(RootPages::source("RootView"), "qrc:/qt/qml/Quillmar/RootView.qml");
-    for (const char* absent : {"NoSuchView", "", "overviewview"})
-        EXPECT_EQ(RootPages::source(absent), "") << absent;
+    for (const char* absent : {"NoSuchView", "", "overviewview"}) EXPECT_EQ(RootPages::source(absent), "") << absent;
 }

@@ -20,5 +20,6 @@ TEST(RootSheets, TheKitGoesFirstAndTheAccessSheetWaits) {
         {true, Model::GatedAction::backup, Sheet::RecoveryKit},
         {true, Model::GatedAction::measure, Sheet::RecoveryKit},
     };
-    for (const auto& c : cases) EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
+    for (const auto& c : cases)
+        EXPECT_EQ(RootSheets::presented(c.kit, c.access), c.sheet) << c.kit << c.access.has_value();
 }

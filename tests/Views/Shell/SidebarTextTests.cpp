@@ -23,11 +23,14 @@ TEST(SidebarText, FooterFollowsTheFirstStateThatHolds) {
     const Case cases[] = {
         {"running", true, false, config(true, false, false), fresh, "Backup in corso", Theme::amber},
         {"launching without status", false, true, config(true, false, false), old, "Backup in corso", Theme::amber},
-        {"running with nothing enabled", true, false, config(false, false, false), none, "Backup in corso", Theme::amber},
-        {"nothing enabled, old success", false, false, config(false, false, false), fresh, "Da configurare", Theme::coral},
+        {"running with nothing enabled", true, false, config(false, false, false), none, "Backup in corso",
+         Theme::amber},
+        {"nothing enabled, old success", false, false, config(false, false, false), fresh, "Da configurare",
+         Theme::coral},
         {"stale", false, false, config(false, true, false), old, "Fermo da 25 ore", Theme::coral},
         {"never succeeded", false, false, config(true, false, false), none, "Nessun backup", Theme::coral},
-        {"only a failure and a check", false, false, config(true, false, false), failedOnly, "Nessun backup", Theme::coral},
+        {"only a failure and a check", false, false, config(true, false, false), failedOnly, "Nessun backup",
+         Theme::coral},
         {"up to date", false, false, config(false, false, true), fresh, "Backup aggiornato", Theme::mint},
     };
     for (const auto& c : cases) {

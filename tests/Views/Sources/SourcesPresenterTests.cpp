@@ -1,12 +1,12 @@
 // The folders page and the Full Disk Access sheet over a real model on a fixture storage folder.
 #include "AppModelHarness.h"
 
+#include "Core/Paths.h"
 #include "PageTestSupport.h"
 #include "QtPrinting.h"
 #include "Views/Shell/AccessSheetPresenter.h"
 #include "Views/Shell/RootPresenter.h"
 #include "Views/Sources/SourcesPresenter.h"
-#include "Core/Paths.h"
 
 using Harness::Desktop;
 
@@ -15,7 +15,7 @@ namespace {
 using List = std::vector<std::string>;
 
 class SourcesPresenterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Harness::ensureApplication();
         Harness::storeKey("sources-test-key", Keychain::repositoryKey);

@@ -48,7 +48,8 @@ TEST(SourcesText, MeasureAndTotalLines) {
 
 TEST(SourcesText, AddingAnExclusion) {
     const List list = {"node_modules", "~/.cache"};
-    const QString refused = "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.";
+    const QString refused =
+        "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.";
     struct Case {
         const char* typed;
         bool enabled;

@@ -3,18 +3,18 @@
 // the harness's stand-in; the access probe is the denying stand-in.
 #include "AppModelHarness.h"
 
-#include <QClipboard>
 #include <QAccessible>
+#include <QClipboard>
 
-#include "QuickScene.h"
 #include "Core/Paths.h"
+#include "QuickScene.h"
 
 namespace {
 
 using List = std::vector<std::string>;
 
 class SourcesView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Harness::storeKey("sources-view-key", Keychain::repositoryKey); }
     AppServices services() {
         AppServices s = desktop.services();
@@ -181,8 +181,10 @@ TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
         AppModel model(denying.services());
         model.setSourceSizes({});
         // The gate as the folders page and the overview reach it.
-        if (c.action == Action::measure) model.measureSources();
-        else model.startBackup();
+        if (c.action == Action::measure)
+            model.measureSources();
+        else
+            model.startBackup();
         ASSERT_EQ(model.accessRequest(), c.action);
 
         Quick::Scene scene({500, 420});
@@ -225,7 +227,8 @@ TEST_F(SourcesView, LongListsMakeOnlyTheRowsInViewAndTabWalksThemInOrder) {
     config.excludes.clear();
     for (int i = 0; i < count; ++i) {
         config.sources.push_back("/srv/cartella-" + std::to_string(i));
-        config.excludes.push_back(i % 4 ? "~/Progetti/cliente-" + std::to_string(i) + "/build" : "*.tmp" + std::to_string(i));
+        config.excludes.push_back(i % 4 ? "~/Progetti/cliente-" + std::to_string(i) + "/build"
+                                        : "*.tmp" + std::to_string(i));
     }
     ConfigStore::save(config);
     AppModel model(services());
@@ -296,7 +299,8 @@ TEST_F(SourcesView, APastedBlockAddsOnePatternPerLineAndAControlCharacterIsRefus
     EXPECT_EQ(ConfigStore::load().excludes, defaults);
     EXPECT_EQ(text(field), "Scaricati\nta\tb");
     ASSERT_TRUE(shown(error));
-    EXPECT_EQ(text(error), "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.");
+    EXPECT_EQ(text(error),
+              "Un'esclusione non può contenere tabulazioni o altri caratteri di controllo: toglili e riprova.");
     // Editing the field takes the line away.
     scene.type("x");
     EXPECT_FALSE(shown(error));

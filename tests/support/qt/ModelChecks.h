@@ -12,8 +12,8 @@ namespace ModelChecks {
 inline void watch(QAbstractItemModel* model) {
     // The tester reports in the qt.modeltest category; those reports become failures, the rest go
     // on to the handler that was there before.
-    static const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
             if (context.category && QByteArrayView(context.category) == "qt.modeltest")
                 ADD_FAILURE() << "the model breaks a rule: " << message.toStdString();
             else if (previous)
