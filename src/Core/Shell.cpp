@@ -40,6 +40,16 @@ bool ChildProcess::isRunning() const {
     return info.si_pid == 0;
 }
 
+bool ChildProcess::awaitEnd(int ms) const {
+    if (pidfd_ >= 0) {
+        pollfd p{pidfd_, POLLIN, 0};
+        if (::poll(&p, 1, ms) < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+    }
+    return !isRunning();
+}
+
 bool ChildProcess::signal(int sig) {
     std::lock_guard g(mutex_);
     if (reaped_) return false;
@@ -438,7 +448,7 @@ ProcessResult runProcess(ProcessHandle& cancel, const std::string& path, const s
     if (onLine) deliverLines(true);
     // A child that closed its streams but goes on running still answers to a stop.
     if (tick >= 0)
-        while (child->isRunning() && !stop.enforce()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (child->isRunning() && !stop.enforce()) child->awaitEnd(50);
 
     // A stopped child can end before what it started, which then waits on its own: restic before
     // its rclone, which goes on waiting for a silent server as long as its own timeouts allow.

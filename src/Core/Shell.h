@@ -29,6 +29,9 @@ class ChildProcess {
 
     pid_t pid() const { return pid_; }
     bool isRunning() const;
+    // Waits up to `ms` for the child to end, without reaping it; true once it has ended. Returns at
+    // the end itself (the pidfd), not at the next tick of a clock.
+    bool awaitEnd(int ms) const;
     // Sends `sig` while the child has not been reaped; false otherwise.
     bool signal(int sig);
     // Sends `sig` to the child and to everything it started: each child leads a process group of
