@@ -348,7 +348,10 @@ void TreeSizeReader::add(std::string_view line) {
     auto fields = JSONLines::readLine(line);
     if (!fields || !fields->isNode || !fields->path) return;
     if (*fields->path != root_ && !fields->path->starts_with(prefix_)) return;
-    total_.bytes += std::max<int64_t>(0, fields->size);
+    // A sum past what an int64 holds stays at its largest value: no real tree gets there, and a
+    // total wrapped negative would read as none, a small one as nearly done.
+    const int64_t size = std::max<int64_t>(0, fields->size);
+    total_.bytes = size > INT64_MAX - total_.bytes ? INT64_MAX : total_.bytes + size;
     if (*fields->path != root_) ++total_.entries;
 }
 
