@@ -7,6 +7,8 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/JSONFile.h"
 #include "Core/JSONValue.h"
 #include "Core/Paths.h"

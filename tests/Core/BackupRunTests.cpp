@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/BackupEngine.h"
 #include "Core/BackupRules.h"
 #include "Core/Keychain.h"

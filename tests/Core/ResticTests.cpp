@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
