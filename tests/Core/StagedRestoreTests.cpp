@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,20 @@ TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) 
     for (int i = 0; i < 100; ++i, level += "/d") EXPECT_EQ(readFile(level + "/f"), "restored " + std::to_string(i));
     EXPECT_FALSE(fs::exists(root + "/undo2"));
     EXPECT_FALSE(fs::exists(root + "/staged"));
+}
+
+// What a restore has written so far, with sparse files that each claim nearly 2^63 bytes: the figure
+// stops at the largest int64 rather than turning negative.
+TEST(StagedRestore, StagedBytesPastWhatAnInt64HoldsStopThere) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string root = makeTempDir("huge");
+    if (!mounts.add("tmpfs", root, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    for (const std::string name : {"/a", "/b", "/c"}) {
+        writeFile(root + name, "");
+        ASSERT_EQ(::truncate((root + name).c_str(), INT64_MAX), 0) << std::strerror(errno);
+    }
+    EXPECT_EQ(stagedBytes(root), INT64_MAX);
 }
 
 TEST(StagedRestore, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
