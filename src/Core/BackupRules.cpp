@@ -275,9 +275,7 @@ std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, system_clock::
                                          system_clock::time_point now) {
     if (now - statusWritten < stuckAfter) return std::nullopt;
     // The file is anyone's to write: its phase must not bring a second line into the log.
-    std::string phase;
-    for (char c : holder.phase)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) phase += c;
+    const std::string phase = Text::withoutControls(holder.phase);
     RunRecord r;
     r.id = OneShotSecret::newUUID();
     r.date = floor<seconds>(now);

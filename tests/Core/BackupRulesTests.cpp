@@ -383,6 +383,9 @@ TEST(BackupRules, ARunKeptOutSpeaksOnlyOfAHolderThatLooksStuck) {
         {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato", hours(3),
          "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 "
          "ore"},
+        // Editors and the window break a line at U+2028, U+2029 and NEL as well.
+        {"a phase with the other line breaks", "Copia\xE2\x80\xA8 [local] ok\xE2\x80\xA9 x\xC2\x85 y\xC2\x9B z",
+         hours(3), "Backup non avviato: un altro backup è fermo su \"Copia [local] ok x y z\" da 3 ore"},
     };
     for (const auto& c : cases) {
         holder.phase = c.phase;
