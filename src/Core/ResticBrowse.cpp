@@ -13,6 +13,7 @@
 #include "Core/JSONLines.h"
 #include "Core/JSONValue.h"
 #include "Core/Restic.h"
+#include "Core/Sum.h"
 #include "Core/Text.h"
 #include "Core/Utf8.h"
 
@@ -348,7 +349,7 @@ void TreeSizeReader::add(std::string_view line) {
     auto fields = JSONLines::readLine(line);
     if (!fields || !fields->isNode || !fields->path) return;
     if (*fields->path != root_ && !fields->path->starts_with(prefix_)) return;
-    total_.bytes += std::max<int64_t>(0, fields->size);
+    total_.bytes = Sum::saturated(total_.bytes, std::max<int64_t>(0, fields->size));
     if (*fields->path != root_) ++total_.entries;
 }
 
