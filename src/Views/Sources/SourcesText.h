@@ -37,11 +37,23 @@ namespace SourcesText {
 
 SourcesLabels labels();
 
+// One folder as the page lists it.
 struct FolderRow {
+    Q_GADGET
+    QML_VALUE_TYPE(folderRow)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    // Empty and false until measured.
+    Q_PROPERTY(QString size READ sizeText CONSTANT)
+    Q_PROPERTY(bool sized READ sized CONSTANT)
+  public:
     QString path;
     QString name;                 // "Cartella Inizio" for the home folder, else the last component
     QString symbol;               // "house" for the home folder, else "folder"
     std::optional<QString> size;  // only once this very path has been measured
+    QString sizeText() const { return size.value_or(QString()); }
+    bool sized() const { return size.has_value(); }
     bool operator==(const FolderRow&) const = default;
 };
 FolderRow folderRow(const std::string& path, const std::string& home, const std::map<QString, qint64>& sizes,

@@ -76,7 +76,7 @@ Page {
 
             delegate: RowLayout {
                 id: folder
-                required property var modelData
+                required property folderRow modelData
                 required property int index
 
                 objectName: "folderRow" + index
