@@ -169,18 +169,6 @@ int KitRulesObject::selectedIndex(const QVariantList& options, const QVariant& s
 int KitRulesObject::stopIndex(const QVariantList& options, const QVariant& selection) const {
     return KitRules::stopIndex(valuesOf(options), selection);
 }
-QVariantList KitRulesObject::flowRows(const QVariantList& widths, double width, double spacing) const {
-    std::vector<double> values;
-    for (const QVariant& w : widths) values.push_back(w.toDouble());
-    QVariantList rows;
-    for (const auto& row : KitRules::flowRows(values, width, spacing)) {
-        QVariantList indices;
-        for (int i : row) indices.push_back(i);
-        rows.push_back(indices);
-    }
-    return rows;
-}
-
 QString KitRulesObject::label(const QVariant& option) const {
     if (const auto label = field(option, "label")) return label->toString();
     return value(option).toString();

@@ -98,8 +98,6 @@ class KitRulesObject : public QObject {
         return KitRules::stepIndex(current, delta, count);
     }
     Q_INVOKABLE double meterWidth(double fraction, double width) const { return KitRules::meterWidth(fraction, width); }
-    // Lists of indices, one a row.
-    Q_INVOKABLE QVariantList flowRows(const QVariantList& widths, double width, double spacing) const;
     Q_INVOKABLE double pageColumnX(double width) const { return KitRules::pageColumn(width).x; }
     Q_INVOKABLE double pageContentWidth(double width) const { return KitRules::pageColumn(width).content; }
     // The text of an option: a Choice's label; a map's "label", else its value as text.

@@ -59,6 +59,12 @@ class SourcesPresenter : public ViewPresenter {
     Q_INVOKABLE void removeExclude(const QString& pattern);
     // "Predefinite".
     Q_INVOKABLE void restoreDefaultExcludes();
+    // The chips of `patterns` (the exclusions the page shows) in lines `width` wide, each chip
+    // `widths` wide as the page measured it.
+    Q_INVOKABLE QList<SourcesText::ChipLine> chipLines(const QStringList& patterns, const QList<double>& widths,
+                                                       double width, double spacing) const {
+        return SourcesText::chipLines(patterns, widths, width, spacing);
+    }
 
   signals:
     void newExcludeChanged();
