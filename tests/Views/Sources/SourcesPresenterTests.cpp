@@ -197,9 +197,9 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     EXPECT_EQ(desktop.settingsOpened, 1);
     EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), "backup");
 
-    const QVariantList measureSteps = measureSheet.steps();
+    const auto measureSteps = measureSheet.steps();
     QStringList badges;
-    for (const QVariant& step : measureSteps) badges << step.value<AccessSheetText::Step>().badge;
+    for (const auto& step : measureSteps) badges << step.badge;
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(measureSteps[2].value<AccessSheetText::Step>().text, "Quando macOS lo chiede, scegli Esci e riapri.");
+    EXPECT_EQ(measureSteps[2].text, "Quando macOS lo chiede, scegli Esci e riapri.");
 }
