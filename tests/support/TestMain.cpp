@@ -100,10 +100,9 @@ class FreshStart : public ::testing::EmptyTestEventListener {
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         // A test that made this process a subreaper, to find what a program left behind, made it one
-        // for itself: what it adopted is reaped, so that no dead tool of it stands as a live one (the
-        // owner of a lock, a child to count) in the tests after it, whose orphans go to the system.
-        int subreaper = 0;
-        if (::prctl(PR_GET_CHILD_SUBREAPER, &subreaper) != 0 || !subreaper) return;
+        // for itself; what came to it and ended is reaped (the test's objects, and the waits they
+        // owned, are gone by now), so that no dead tool of it stands as a live one (the owner of a
+        // lock, a child to count) in the tests after it.
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         for (const TestSupport::ProcessEntry& process : TestSupport::processes())
             if (process.parent == ::getpid() && process.state == 'Z') ::waitpid(process.pid, nullptr, WNOHANG);
