@@ -44,8 +44,7 @@ Page {
         const widths = []
         for (let i = 0; i < patterns.length; ++i) {
             chips.push({place: i, pattern: patterns[i], line: -1})
-            root.chipRuler.modelData = chips[i]
-            widths.push(root.chipRuler.implicitWidth)
+            widths.push(root.chipRuler.widthOf(patterns[i]))
         }
         const lines = KitRules.flowRows(widths, width, 7)
         lines.forEach((line, n) => line.forEach(i => chips[i].line = n))
