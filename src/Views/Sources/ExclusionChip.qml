@@ -30,7 +30,7 @@ Item {
     // bare text measured again for each, rather than a whole chip laid out anew.
     function widthOf(text: string): real {
         if (!chip.measure)
-            chip.measure = measureMaker.createObject(chip)
+            chip.measure = measureMaker.createObject(chip, {font: patternText.font})
         chip.measure.text = text
         return chip.widthAround(chip.measure.implicitWidth)
     }
@@ -40,7 +40,6 @@ Item {
         Text {
             visible: false
             textFormat: Text.PlainText
-            font: patternText.font
         }
     }
 

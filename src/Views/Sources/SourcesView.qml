@@ -19,7 +19,7 @@ Page {
     // One chip, never shown, that measures each pattern's chip for the lines.
     property Item chipRuler: null
     Component.onCompleted: {
-        root.chipRuler = chipMaker.createObject(null, {modelData: {place: -1, pattern: "", line: -1}})
+        root.chipRuler = rulerMaker.createObject(null)
         root.layOutChips()
     }
     Component.onDestruction: if (root.chipRuler) root.chipRuler.destroy()
@@ -191,26 +191,34 @@ Page {
                 width: ListView.view.width
                 spacing: 7
 
+                // By count, not by the chips themselves: a line reused for other patterns keeps its
+                // chips when it holds as many, and only gives them their new patterns.
                 Repeater {
-                    model: chipLine.modelData
-                    delegate: chipMaker
+                    model: chipLine.modelData.length
+                    delegate: ExclusionChip {
+                        id: chip
+                        // Its place in the line.
+                        required property int modelData
+                        // {place, pattern, line}: the pattern, its place in the list and its line.
+                        readonly property var entry: chipLine.modelData[chip.modelData]
+                                                     ?? {place: -1, pattern: "", line: -1}
+                        readonly property int line: entry.line
+
+                        index: entry.place
+                        pattern: entry.pattern
+                        removeLabel: root.texts.remove
+                        maximumWidth: chipLines.width
+                        tabStep: forward => chipLines.step(chip.line, forward)
+                        onRemoveAsked: page.removeExclude(chip.pattern)
+                    }
                 }
             }
         }
         Component {
-            id: chipMaker
+            id: rulerMaker
             ExclusionChip {
-                id: chip
-                // {place, pattern, line}: the pattern, its place in the list and the line it is on.
-                required property var modelData
-                readonly property int line: modelData.line
-
-                index: modelData.place
-                pattern: modelData.pattern
-                removeLabel: root.texts.remove
+                pattern: ""
                 maximumWidth: chipLines.width
-                tabStep: forward => chipLines.step(chip.line, forward)
-                onRemoveAsked: page.removeExclude(chip.pattern)
             }
         }
 
