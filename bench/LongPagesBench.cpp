@@ -203,7 +203,10 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
         const double top = flick->property("originY").toDouble() - flick->property("topMargin").toDouble();
         const double span = flick->property("contentHeight").toDouble() + flick->property("topMargin").toDouble() +
                             flick->property("bottomMargin").toDouble() - flick->height();
+        const double from = flick->property("contentY").toDouble();
         flick->setProperty("contentY", top + std::max(0.0, span) * step / 20.0);
+        // A page that does not move (shorter than the window) draws no frame for it.
+        if (flick->property("contentY").toDouble() == from) continue;
         window->requestUpdate();
         runUntil([&] { return frames > drawn; }, std::chrono::seconds(5));
     }
