@@ -197,23 +197,7 @@ class Scene {
     // Moves the keyboard focus as Tab does.
     void tab() { key(Qt::Key_Tab); }
 
-    // What the window shows once the images it is still loading away from its thread (an
-    // asynchronous one) have come, as a user sees it a moment later.
-    QImage grab() {
-        QElapsedTimer clock;
-        clock.start();
-        while (imagesLoading(window_->contentItem()) && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return window_->grabWindow();
-    }
-    static bool imagesLoading(QQuickItem* item) {
-        // QQuickImageBase::Loading
-        if (item->isVisible() && item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
-            return true;
-        for (QQuickItem* child : item->childItems())
-            if (imagesLoading(child)) return true;
-        return false;
-    }
+    QImage grab() { return window_->grabWindow(); }
 
   private:
     QQuickItem* create(QQmlComponent& component, const QVariantMap& properties) {

@@ -72,15 +72,11 @@ Item {
             }
 
             // Aligned to the trailing edge and pushed past it and down, so the clipping cuts it.
-            // Drawn away from the window's thread: at 520 points (1040 pixels at scale 2) it takes
-            // longer to draw than the page it stands behind takes to build, and a faint backdrop
-            // coming a moment after the page costs the user nothing.
             Symbol {
                 id: watermark
                 objectName: "watermark"
                 name: presenter.watermarkSymbol
                 size: 520
-                asynchronous: true
                 color: "white"
                 opacity: 0.035
                 anchors.right: parent.right
