@@ -489,7 +489,8 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     const auto parts = components(node.path);
     const bool reserved =
         !parts.empty() && (parts.front() == markerName || parts.front() == TreeMerge::asideName ||
-                           parts.front() == TreeMerge::placedName || parts.front() == TreeMerge::doneName);
+                           parts.front() == TreeMerge::placedName || parts.front() == TreeMerge::doneName ||
+                           parts.front() == TreeMerge::carriedName);
     if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name || reserved)
         return failed(tr("Percorso non valido nella versione: %@", node.path));
 
