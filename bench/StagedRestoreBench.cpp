@@ -6,7 +6,10 @@
 // its time and the bytes this process wrote meanwhile (wchar and write_bytes of /proc/self/io); then
 // the same for removing the staging folder, which the restore page does after telling the outcome.
 // For restic: the time and the bytes written (block output of the waited children).
-// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2] [files=10000].
+// Last, several ticked files restored in place as the restore page does it, one after another with
+// a restic run each, against restic's one run with an --include for each of them, and against
+// restic once per file.
+// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2] [files=10000] [ticked=20].
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     const std::string where = argc > 2 ? argv[2] : "/tmp";
     const long gigabytes = argc > 3 ? std::atol(argv[3]) : 2;
     const int folders = std::max(1, (argc > 4 ? std::atoi(argv[4]) : 10000) / 100);
+    const int ticked = std::clamp(argc > 5 ? std::atoi(argv[5]) : 20, 0, 100);
     const auto restic = Tools::find("restic");
     if (!restic || runs < 1) {
         std::fprintf(stderr, "restic not found\n");
@@ -233,6 +237,54 @@ int main(int argc, char** argv) {
                 100.0 * move / resticTime, Bench::median(wchars), Bench::median(writes), cleanup,
                 Bench::median(removalWrites));
         }
+    }
+    if (ticked > 0) {
+        std::vector<Node> files;
+        for (int i = 0; i < ticked; ++i)
+            files.push_back(Node{small + "/folder 0/file " + std::to_string(i), "file " + std::to_string(i), false,
+                                 static_cast<int64_t>(file.size()), std::nullopt});
+        std::vector<double> oneRun, perFile, ours;
+        const std::string fresh = base + "/fresh";
+        auto timed = [&](const std::vector<std::string>& args) {
+            fs::remove_all(fresh);
+            const auto t0 = Clock::now();
+            if (run(uncancelled, args).status != 0) ++failures;
+            return Bench::ms(Clock::now() - t0);
+        };
+        for (int r = 0; r < runs; ++r) {
+            std::vector<std::string> all = {"restore", id, "--target", fresh};
+            for (const auto& node : files) {
+                all.push_back("--include");
+                all.push_back(ResticBrowse::escapeGlob(node.path));
+            }
+            oneRun.push_back(timed(all));
+            double each = 0;
+            for (const auto& node : files)
+                each += timed({"restore", id, "--include", ResticBrowse::escapeGlob(node.path), "--target", fresh});
+            perFile.push_back(each);
+            fs::remove_all(fresh);
+            for (const auto& node : files) writeFile(node.path, "edited");
+            std::vector<StagedRestore::Cleanup> later(files.size());
+            const auto t0 = Clock::now();
+            for (size_t i = 0; i < files.size(); ++i) {
+                ProcessHandle handle;
+                const auto done = StagedRestore::restore(
+                    handle, run, describe, id, files[i], std::nullopt, [](const ResticBrowse::RestoreStep&) {},
+                    &later[i], runLines);
+                if (!done) {
+                    std::fprintf(stderr, "restore failed: %s\n", done.error().message.c_str());
+                    ++failures;
+                }
+            }
+            ours.push_back(Bench::ms(Clock::now() - t0));
+            for (auto& folder : later) folder.run();
+        }
+        const double one = Bench::median(oneRun);
+        std::printf(
+            "\n%d ticked files in one folder, in place:\n  restic's one run with an --include each %.0f ms; "
+            "restic once per file %.0f ms = %.2f x; ours one after another %.0f ms = %.2f x restic's one run\n",
+            ticked, one, Bench::median(perFile), Bench::median(perFile) / one, Bench::median(ours),
+            Bench::median(ours) / one);
     }
     std::printf("\nmedian of %d runs; load average at the end: %s\n", runs, loadAverage().c_str());
     StagedRestore::removeTree(base);
