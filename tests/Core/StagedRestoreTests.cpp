@@ -64,6 +64,20 @@ int exitOf(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+// Runs `restore` in a child process that dies as a killed one does once the move into place has
+// reached `entries`; whether it died there.
+bool killedWhileMoving(const std::function<void(const ResticBrowse::Progress&)>& restore, int64_t entries) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        restore([entries](const ResticBrowse::RestoreStep& step) {
+            if (step.placing && step.done >= entries) ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    return exitOf(child) == -1;
+}
+
 }  // namespace
 
 namespace {
@@ -903,15 +917,9 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
         fs::remove_all(copy);
         ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
         // The process dies in the middle of the move, as one that is killed.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            (void)staged(TestSupport::uncancelled(), node, std::nullopt, [](const ResticBrowse::RestoreStep& step) {
-                if (step.placing && step.done >= 1536) ::kill(::getpid(), SIGKILL);
-            });
-            ::_exit(0);
-        }
-        ASSERT_EQ(exitOf(child), -1);
+        ASSERT_TRUE(killedWhileMoving(
+            [&](const auto& progress) { (void)staged(TestSupport::uncancelled(), node, std::nullopt, progress); },
+            1536));
         ASSERT_FALSE(sameTree(item, copy)) << "the move had begun";
         ASSERT_EQ(stagingLeftovers(item).size(), 1u);
     };
@@ -982,15 +990,8 @@ TEST_F(SnapshotFixture, AMoveCutWhileFilesOfTheUsersOwnAreCarriedOverIsUndoneOnT
     };
 
     edit();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        (void)staged(TestSupport::uncancelled(), node, std::nullopt, [](const ResticBrowse::RestoreStep& step) {
-            if (step.placing && step.done >= 600) ::kill(::getpid(), SIGKILL);
-        });
-        ::_exit(0);
-    }
-    ASSERT_EQ(exitOf(child), -1);
+    ASSERT_TRUE(killedWhileMoving(
+        [&](const auto& progress) { (void)staged(TestSupport::uncancelled(), node, std::nullopt, progress); }, 600));
     ASSERT_EQ(readFile(item + "/d1/f0000"), "snapshot 0000") << "the first folder had been exchanged";
     ASSERT_EQ(stagingLeftovers(item).size(), 1u);
     const auto interrupted = removeLeftovers();
