@@ -5,6 +5,7 @@
 // into an empty chosen folder. Then, of ours, the move into place (from restic's end to the outcome):
 // its time and the bytes this process wrote meanwhile (wchar and write_bytes of /proc/self/io); then
 // the same for removing the staging folder, which the restore page does after telling the outcome.
+// Before each timed restore, ours and restic's alike, what was written before it is synced.
 // For restic: the time and the bytes written (block output of the waited children).
 // Last, several ticked files restored in place as the restore page does it, one after another with
 // a restic run each, against restic's one run with an --include for each of them, and against
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -70,6 +72,10 @@ void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
+
+// What the steps before a timed restore left to the disk (freed blocks, dirty pages) is written
+// out first, so that neither restore pays for what came before the other.
+void settle() { ::sync(); }
 
 std::string mb(double bytes) {
     char text[32];
@@ -151,6 +157,7 @@ int main(int argc, char** argv) {
         const auto ownRestore = [&] {
             const std::string fresh = base + "/fresh";
             fs::remove_all(fresh);
+            settle();
             const int64_t before = childrenBytesOut();
             const auto t0 = Clock::now();
             const auto result = run(
@@ -194,6 +201,7 @@ int main(int argc, char** argv) {
                         ioStart = selfIo();
                     }
                 };
+                settle();
                 const int64_t childrenBefore = childrenBytesOut();
                 const auto t0 = Clock::now();
                 ProcessHandle handle;
@@ -247,6 +255,7 @@ int main(int argc, char** argv) {
         const std::string fresh = base + "/fresh";
         auto timed = [&](const std::vector<std::string>& args) {
             fs::remove_all(fresh);
+            settle();
             const auto t0 = Clock::now();
             if (run(uncancelled, args).status != 0) ++failures;
             return Bench::ms(Clock::now() - t0);
@@ -265,6 +274,7 @@ int main(int argc, char** argv) {
             fs::remove_all(fresh);
             for (const auto& node : files) writeFile(node.path, "edited");
             std::vector<StagedRestore::Cleanup> later(files.size());
+            settle();
             const auto t0 = Clock::now();
             for (size_t i = 0; i < files.size(); ++i) {
                 ProcessHandle handle;
