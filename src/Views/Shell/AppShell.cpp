@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeySequence>
-#include <QVariantMap>
 
 #include "App/AppModel.h"
 #include "Core/Text.h"
@@ -49,9 +48,9 @@ QString AppShell::aboutName() const { return AboutText::name(); }
 QString AppShell::aboutVersion() const { return AboutText::versionLine(Updater::appVersion()); }
 QString AppShell::aboutCredits() const { return AboutText::credits(); }
 QString AppShell::licensesTitle() const { return LicensesText::windowTitle(); }
-QVariantList AppShell::licenseOptions() const {
-    QVariantList options;
-    for (const QString& name : LicensesText::names()) options.push_back(QVariantMap{{"value", name}, {"label", name}});
+QList<Choice> AppShell::licenseOptions() const {
+    QList<Choice> options;
+    for (const QString& name : LicensesText::names()) options.push_back({name, name});
     return options;
 }
 QString AppShell::initialLicense() const { return LicensesText::names().value(0); }

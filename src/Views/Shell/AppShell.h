@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "App/Updates.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Shell/AppCommands.h"
 
 class AppModel;
@@ -55,7 +55,7 @@ class AppShell : public QObject {
     Q_PROPERTY(QString aboutCredits READ aboutCredits CONSTANT)
     Q_PROPERTY(QString licensesTitle READ licensesTitle CONSTANT)
     // The licences window's picker: [{value, label}] over the bundled tools, and its first choice.
-    Q_PROPERTY(QVariantList licenseOptions READ licenseOptions CONSTANT)
+    Q_PROPERTY(QList<Choice> licenseOptions READ licenseOptions CONSTANT)
     Q_PROPERTY(QString initialLicense READ initialLicense CONSTANT)
     // The update check's alert waiting for an answer, shown modally over the main window: its title,
     // message, action button ("Scarica", or empty for none) and closing button.
@@ -96,7 +96,7 @@ class AppShell : public QObject {
     QString aboutVersion() const;
     QString aboutCredits() const;
     QString licensesTitle() const;
-    QVariantList licenseOptions() const;
+    QList<Choice> licenseOptions() const;
     QString initialLicense() const;
     Q_INVOKABLE QString licenseText(const QString& name) const;
     bool alertShown() const { return !alerts_.empty(); }
