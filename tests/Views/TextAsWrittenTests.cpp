@@ -62,11 +62,11 @@ qreal plainWidth(const QQuickItem* item, const QString& text) {
 // No text item of the window reads markup, and the outside text shows, whole and unchanged, in at
 // least one of them, drawn as the characters it is made of.
 // Whether the text that came from outside shows somewhere in the window yet.
-bool showsSomewhere(Quick::Scene& scene) {
+bool showsSomewhere(Quick::Scene& scene, const QString& piece = marker) {
     std::vector<QQuickItem*> texts;
     textsIn(scene.window().contentItem(), texts);
     for (QQuickItem* item : texts)
-        if (item->isVisible() && item->property("text").toString().contains(marker)) return true;
+        if (item->isVisible() && item->property("text").toString().contains(piece)) return true;
     return false;
 }
 
@@ -125,6 +125,39 @@ void saved(const std::function<void(AppConfig&)>& change = {}) {
     config.keySaved = true;
     if (change) change(config);
     ConfigStore::save(config);
+}
+
+// The restore page of an enabled disk, its versions answered with `error`.
+void showRestoreError(Shown& s, const QString& error) {
+    saved([&](AppConfig& c) {
+        c.localEnabled = true;
+        c.localFolder = TestSupport::makeTempDir("disk");
+    });
+    AppModel& m = s.make();
+    s.show("RestoreView");
+    // Once the model's own reading of the empty disk has answered.
+    m.waitForBackgroundWork();
+    Quick::flush();
+    m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = error}}});
+}
+
+// The wizard for another computer's backup, at its list of computers, one of them called `host`.
+void showWizardHosts(Shown& s, const std::string& host) {
+    const std::string key = "chiave-del-vecchio-computer-0123";
+    const std::string disk = TestSupport::makeTempDir("old-disk");
+    const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
+    TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
+    TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+    EXPECT_FALSE(repo.backup(source, {.host = host, .tag = ""}).empty());
+    s.dialogs->folders = {QString::fromStdString(disk)};
+    s.make().setShowingForeignWizard(true);
+    Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
+    scene.click(scene.findShown("chooseFolderButton"));
+    scene.click(scene.findShown("nextButton"));
+    scene.click(scene.findShown("keyField"));
+    scene.type(key);
+    scene.click(scene.findShown("nextButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
 }
 
 class TextAsWritten : public ::testing::Test {
@@ -199,16 +232,7 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
          }},
         {"a destination's error on the restore page",
          [](Shown& s, const QString& hostile) {
-             saved([&](AppConfig& c) {
-                 c.localEnabled = true;
-                 c.localFolder = TestSupport::makeTempDir("disk");
-             });
-             AppModel& m = s.make();
-             s.show("RestoreView");
-             // Once the model's own reading of the empty disk has answered.
-             m.waitForBackgroundWork();
-             Quick::flush();
-             m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = hostile}}});
+             showRestoreError(s, hostile);
              return hostile;
          }},
         {"another computer's host on the restore page",
@@ -242,21 +266,7 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
          }},
         {"another computer's host in the wizard",
          [](Shown& s, const QString&) {
-             const std::string key = "chiave-del-vecchio-computer-0123";
-             const std::string disk = TestSupport::makeTempDir("old-disk");
-             const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
-             TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
-             TestSupport::Repository repo{disk + "/Quillmar.backup", key};
-             EXPECT_FALSE(repo.backup(source, {.host = hostileName.toStdString(), .tag = ""}).empty());
-             s.dialogs->folders = {QString::fromStdString(disk)};
-             s.make().setShowingForeignWizard(true);
-             Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
-             scene.click(scene.findShown("chooseFolderButton"));
-             scene.click(scene.findShown("nextButton"));
-             scene.click(scene.findShown("keyField"));
-             scene.type(key);
-             scene.click(scene.findShown("nextButton"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
+             showWizardHosts(s, hostileName.toStdString());
              return hostileName;
          }},
     };
@@ -274,24 +284,33 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
     }
 }
 
-TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
-    Listener listener;
+namespace {
+
+// The menu panel while a backup runs in `phase`, laid out once `shown` appears in it.
+void onMenuPanel(const std::string& phase, const QString& shown, const std::function<void(Quick::Scene&)>& check) {
     Harness::Desktop desktop;
     Harness::ShellDesktop shellDesktop;
     Harness::Windows windows;
     AppModel model(desktop.services());
     AppShell shell(model, shellDesktop.desktop());
     shell.setWindows(&windows);
-    model.setStatus(ViewFixtures::running(DestinationID::local, listener.hostile().toStdString()));
-    {
-        Quick::Scene scene({330, 360});
-        scene.load("import Quillmar\nMenuPanel {}\n",
-                   {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
-        Quick::until([&] { return showsSomewhere(scene); });
-        scene.layOut();
+    model.setStatus(ViewFixtures::running(DestinationID::local, phase));
+    Quick::Scene scene({330, 360});
+    scene.load("import Quillmar\nMenuPanel {}\n",
+               {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
+    Quick::until([&] { return showsSomewhere(scene, shown); });
+    scene.layOut();
+    check(scene);
+}
+
+}  // namespace
+
+TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
+    Listener listener;
+    onMenuPanel(listener.hostile().toStdString(), marker, [&](Quick::Scene& scene) {
         expectDrawnAsWritten(scene, listener.hostile());
         EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
-    }
+    });
 }
 
 namespace {
@@ -327,14 +346,6 @@ void expectOneLine(Quick::Scene& scene) {
         if (text.contains(twoLinesEscaped)) ++escaped;
     }
     EXPECT_GT(escaped, 0) << "the escaped text shows nowhere; shown: " << shownTexts.join(" | ").toStdString();
-}
-
-bool showsLineStart(Quick::Scene& scene) {
-    std::vector<QQuickItem*> texts;
-    textsIn(scene.window().contentItem(), texts);
-    for (QQuickItem* item : texts)
-        if (item->isVisible() && item->property("text").toString().contains(lineStart)) return true;
-    return false;
 }
 
 }  // namespace
@@ -393,18 +404,7 @@ TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWritte
              s.make().setStatus(running(DestinationID::local, outside));
              s.show("OverviewView");
          }},
-        {"a destination's error on the restore page",
-         [&](Shown& s) {
-             saved([&](AppConfig& c) {
-                 c.localEnabled = true;
-                 c.localFolder = TestSupport::makeTempDir("disk");
-             });
-             AppModel& m = s.make();
-             s.show("RestoreView");
-             m.waitForBackgroundWork();
-             Quick::flush();
-             m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = twoLines}}});
-         }},
+        {"a destination's error on the restore page", [&](Shown& s) { showRestoreError(s, twoLines); }},
         {"another computer's host on the restore page",
          [&](Shown& s) {
              AppModel& m = s.make();
@@ -437,24 +437,7 @@ TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWritte
                  },
                  60000));
          }},
-        {"another computer's host in the wizard",
-         [&](Shown& s) {
-             const std::string key = "chiave-del-vecchio-computer-0123";
-             const std::string old = TestSupport::makeTempDir("old-disk");
-             const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
-             TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
-             TestSupport::Repository repo{old + "/Quillmar.backup", key};
-             EXPECT_FALSE(repo.backup(source, {.host = outside, .tag = ""}).empty());
-             s.dialogs->folders = {QString::fromStdString(old)};
-             s.make().setShowingForeignWizard(true);
-             Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
-             scene.click(scene.findShown("chooseFolderButton"));
-             scene.click(scene.findShown("nextButton"));
-             scene.click(scene.findShown("keyField"));
-             scene.type(key);
-             scene.click(scene.findShown("nextButton"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
-         }},
+        {"another computer's host in the wizard", [&](Shown& s) { showWizardHosts(s, outside); }},
     };
     for (const auto& [what, show] : cases) {
         SCOPED_TRACE(what);
@@ -462,24 +445,12 @@ TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWritte
         std::filesystem::remove(Paths::supportFile("history.json"));
         Shown shown;
         show(shown);
-        Quick::until([&] { return showsLineStart(*shown.scene); });
+        Quick::until([&] { return showsSomewhere(*shown.scene, lineStart); });
         shown.scene->layOut();
         expectOneLine(*shown.scene);
     }
 }
 
 TEST_F(TextAsWritten, TheMenuPanelShowsAPhaseWithLineBreaksOnOneLine) {
-    Harness::Desktop desktop;
-    Harness::ShellDesktop shellDesktop;
-    Harness::Windows windows;
-    AppModel model(desktop.services());
-    AppShell shell(model, shellDesktop.desktop());
-    shell.setWindows(&windows);
-    model.setStatus(ViewFixtures::running(DestinationID::local, twoLines.toStdString()));
-    Quick::Scene scene({330, 360});
-    scene.load("import Quillmar\nMenuPanel {}\n",
-               {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
-    Quick::until([&] { return showsLineStart(scene); });
-    scene.layOut();
-    expectOneLine(scene);
+    onMenuPanel(twoLines.toStdString(), lineStart, expectOneLine);
 }
