@@ -684,14 +684,19 @@ TEST_F(SnapshotFixture, TheBarsTotalComesFromAListingTheRestoreNeverWaitsFor) {
         listed = true;
         return result;
     };
-    // restic's restore starts once the listing is done, and lasts a little: the bar sees the total.
-    const ResticBrowse::Run slowRestore = [&](ProcessHandle& h, const std::vector<std::string>& args) {
-        TestSupport::waitFor([&] { return listed.load(); }, std::chrono::seconds(60));
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return r.run(h, args);
-    };
     std::vector<ResticBrowse::RestoreStep> steps;
     std::mutex mutex;
+    // restic's restore starts once the listing is done and the bar has shown its total.
+    const ResticBrowse::Run slowRestore = [&](ProcessHandle& h, const std::vector<std::string>& args) {
+        TestSupport::waitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return listed.load() &&
+                       std::any_of(steps.begin(), steps.end(), [](const auto& s) { return !s.placing && s.total > 0; });
+            },
+            std::chrono::seconds(60));
+        return r.run(h, args);
+    };
     const ResticBrowse::Progress record = [&](const ResticBrowse::RestoreStep& step) {
         std::lock_guard lock(mutex);
         steps.push_back(step);
