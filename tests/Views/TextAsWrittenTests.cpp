@@ -62,11 +62,11 @@ qreal plainWidth(const QQuickItem* item, const QString& text) {
 // No text item of the window reads markup, and the outside text shows, whole and unchanged, in at
 // least one of them, drawn as the characters it is made of.
 // Whether the text that came from outside shows somewhere in the window yet.
-bool showsSomewhere(Quick::Scene& scene) {
+bool showsSomewhere(Quick::Scene& scene, const QString& piece = marker) {
     std::vector<QQuickItem*> texts;
     textsIn(scene.window().contentItem(), texts);
     for (QQuickItem* item : texts)
-        if (item->isVisible() && item->property("text").toString().contains(marker)) return true;
+        if (item->isVisible() && item->property("text").toString().contains(piece)) return true;
     return false;
 }
 
@@ -125,6 +125,39 @@ void saved(const std::function<void(AppConfig&)>& change = {}) {
     config.keySaved = true;
     if (change) change(config);
     ConfigStore::save(config);
+}
+
+// The restore page of an enabled disk, its versions answered with `error`.
+void showRestoreError(Shown& s, const QString& error) {
+    saved([&](AppConfig& c) {
+        c.localEnabled = true;
+        c.localFolder = TestSupport::makeTempDir("disk");
+    });
+    AppModel& m = s.make();
+    s.show("RestoreView");
+    // Once the model's own reading of the empty disk has answered.
+    m.waitForBackgroundWork();
+    Quick::flush();
+    m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = error}}});
+}
+
+// The wizard for another computer's backup, at its list of computers, one of them called `host`.
+void showWizardHosts(Shown& s, const std::string& host) {
+    const std::string key = "chiave-del-vecchio-computer-0123";
+    const std::string disk = TestSupport::makeTempDir("old-disk");
+    const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
+    TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
+    TestSupport::Repository repo{disk + "/Quillmar.backup", key};
+    EXPECT_FALSE(repo.backup(source, {.host = host, .tag = ""}).empty());
+    s.dialogs->folders = {QString::fromStdString(disk)};
+    s.make().setShowingForeignWizard(true);
+    Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
+    scene.click(scene.findShown("chooseFolderButton"));
+    scene.click(scene.findShown("nextButton"));
+    scene.click(scene.findShown("keyField"));
+    scene.type(key);
+    scene.click(scene.findShown("nextButton"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
 }
 
 class TextAsWritten : public ::testing::Test {
@@ -199,16 +232,7 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
          }},
         {"a destination's error on the restore page",
          [](Shown& s, const QString& hostile) {
-             saved([&](AppConfig& c) {
-                 c.localEnabled = true;
-                 c.localFolder = TestSupport::makeTempDir("disk");
-             });
-             AppModel& m = s.make();
-             s.show("RestoreView");
-             // Once the model's own reading of the empty disk has answered.
-             m.waitForBackgroundWork();
-             Quick::flush();
-             m.setRepos({{DestinationID::local, AppModel::RepoInfo{.error = hostile}}});
+             showRestoreError(s, hostile);
              return hostile;
          }},
         {"another computer's host on the restore page",
@@ -242,21 +266,7 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
          }},
         {"another computer's host in the wizard",
          [](Shown& s, const QString&) {
-             const std::string key = "chiave-del-vecchio-computer-0123";
-             const std::string disk = TestSupport::makeTempDir("old-disk");
-             const std::string source = TestSupport::makeTempDir("old") + "/Documenti";
-             TestSupport::writeTree(source, {{"lettera.txt", "cara Anna"}});
-             TestSupport::Repository repo{disk + "/Quillmar.backup", key};
-             EXPECT_FALSE(repo.backup(source, {.host = hostileName.toStdString(), .tag = ""}).empty());
-             s.dialogs->folders = {QString::fromStdString(disk)};
-             s.make().setShowingForeignWizard(true);
-             Quick::Scene& scene = s.show("ForeignWizard", {760, 640});
-             scene.click(scene.findShown("chooseFolderButton"));
-             scene.click(scene.findShown("nextButton"));
-             scene.click(scene.findShown("keyField"));
-             scene.type(key);
-             scene.click(scene.findShown("nextButton"));
-             EXPECT_TRUE(QTest::qWaitFor([&] { return scene.shown("hostRow0"); }, 60000));
+             showWizardHosts(s, hostileName.toStdString());
              return hostileName;
          }},
     };
@@ -274,22 +284,173 @@ TEST_F(TextAsWritten, OutsideTextOnEveryPageAndSheetIsDrawnAsItsCharactersAndFet
     }
 }
 
-TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
-    Listener listener;
+namespace {
+
+// The menu panel while a backup runs in `phase`, laid out once `shown` appears in it.
+void onMenuPanel(const std::string& phase, const QString& shown, const std::function<void(Quick::Scene&)>& check) {
     Harness::Desktop desktop;
     Harness::ShellDesktop shellDesktop;
     Harness::Windows windows;
     AppModel model(desktop.services());
     AppShell shell(model, shellDesktop.desktop());
     shell.setWindows(&windows);
-    model.setStatus(ViewFixtures::running(DestinationID::local, listener.hostile().toStdString()));
-    {
-        Quick::Scene scene({330, 360});
-        scene.load("import Quillmar\nMenuPanel {}\n",
-                   {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
-        Quick::until([&] { return showsSomewhere(scene); });
-        scene.layOut();
+    model.setStatus(ViewFixtures::running(DestinationID::local, phase));
+    Quick::Scene scene({330, 360});
+    scene.load("import Quillmar\nMenuPanel {}\n",
+               {{"app", QVariant::fromValue(&model)}, {"shell", QVariant::fromValue(&shell)}});
+    Quick::until([&] { return showsSomewhere(scene, shown); });
+    scene.layOut();
+    check(scene);
+}
+
+}  // namespace
+
+TEST_F(TextAsWritten, TheMenuPanelDrawsARunningBackupsPhaseAsWritten) {
+    Listener listener;
+    onMenuPanel(listener.hostile().toStdString(), marker, [&](Quick::Scene& scene) {
         expectDrawnAsWritten(scene, listener.hostile());
         EXPECT_FALSE(listener.called()) << "the window fetched what a text named";
+    });
+}
+
+namespace {
+
+// A name or message that, drawn as it stands, would read as a second line with our own words on it.
+const QString twoLines = QStringLiteral("foto\nRipristino completato\r\u2028fine\tx");
+const QString twoLinesEscaped = QStringLiteral("foto\\nRipristino completato\\r\\u2028fine\\tx");
+const QString lineStart = QStringLiteral("foto");
+
+bool breaksLine(QChar c) {
+    const char16_t u = c.unicode();
+    return u == '\n' || u == '\r' || u == 0x0B || u == 0x0C || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Every text item that shows the outside text keeps it on one line, and at least one shows it
+// with its breaks written out.
+void expectOneLine(Quick::Scene& scene) {
+    std::vector<QQuickItem*> texts;
+    textsIn(scene.window().contentItem(), texts);
+    int escaped = 0;
+    QStringList shownTexts;
+    for (QQuickItem* item : texts) {
+        if (!item->isVisible()) continue;
+        const QString text = item->property("text").toString();
+        shownTexts << text;
+        if (!text.contains(lineStart)) continue;
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), breaksLine))
+            << item->metaObject()->className() << " " << item->objectName().toStdString() << " breaks a line: \""
+            << text.toStdString() << "\"";
+        const QVariant lines = item->property("lineCount");
+        if (lines.isValid() && item->property("wrapMode").toInt() == 0 /* NoWrap */)
+            EXPECT_EQ(lines.toInt(), 1) << text.toStdString();
+        if (text.contains(twoLinesEscaped)) ++escaped;
     }
+    EXPECT_GT(escaped, 0) << "the escaped text shows nowhere; shown: " << shownTexts.join(" | ").toStdString();
+}
+
+}  // namespace
+
+TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWrittenOut) {
+    using namespace ViewFixtures;
+    const std::string outside = twoLines.toStdString();
+    static RestoreDisk* disk = [&] {
+        auto* d = new RestoreDisk("Archivio");
+        d->write({{outside + ".txt", "x"}, {outside + "/dentro.txt", "y"}});
+        d->backup("2025-03-01 21:15:00");
+        return d;
+    }();
+    auto listedPage = [](Shown& s) -> RestorePagePresenter* {
+        disk->configure();
+        AppModel& m = s.make();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return m.repos().contains(DestinationID::local) && !m.repos().at(DestinationID::local).loading; },
+            60000));
+        Quick::Scene& scene = s.show("RestoreView");
+        auto* page = scene.root()->findChild<RestorePagePresenter*>();
+        EXPECT_TRUE(page && PageTest::waitListed(*page));
+        return page;
+    };
+    const std::pair<const char*, std::function<void(Shown&)>> cases[] = {
+        {"a history row's detail",
+         [&](Shown& s) {
+             RunRecord r = record(DestinationID::server, Outcome::failed, now - 1h, std::nullopt, outside);
+             r.id = "00000000-0000-0000-0000-000000000001";
+             StatusStore::append(r);
+             s.make();
+             s.show("ActivityView");
+         }},
+        {"a folder row",
+         [&](Shown& s) {
+             saved([&](AppConfig& c) { c.sources = {"/srv/" + outside}; });
+             s.make();
+             s.show("SourcesView");
+         }},
+        {"the local folder and the Drive and server errors",
+         [&](Shown& s) {
+             saved([&](AppConfig& c) { c.localFolder = "/srv/" + outside; });
+             AppModel& m = s.make();
+             m.setDriveError(twoLines);
+             m.setServerError(twoLines);
+             s.show("DestinationsView");
+         }},
+        {"a connected server's host",
+         [&](Shown& s) {
+             saved([&](AppConfig& c) { c.serverHost = outside; });
+             s.make().setServerConnected(true);
+             s.show("DestinationsView");
+         }},
+        {"a running backup's phase",
+         [&](Shown& s) {
+             s.make().setStatus(running(DestinationID::local, outside));
+             s.show("OverviewView");
+         }},
+        {"a destination's error on the restore page", [&](Shown& s) { showRestoreError(s, twoLines); }},
+        {"another computer's host on the restore page",
+         [&](Shown& s) {
+             AppModel& m = s.make();
+             m.setForeign(AppModel::ForeignBackup{
+                 Restic{DestinationID::local, m.config(), "k", std::string("/srv/none")}, twoLines, {}});
+             s.show("RestoreView");
+         }},
+        {"a file and a folder row in a version", [&](Shown& s) { listedPage(s); }},
+        {"a folder's crumb",
+         [&](Shown& s) {
+             RestorePagePresenter* page = listedPage(s);
+             if (!page) return;
+             page->activateRow(PageTest::rowNamed(*page, outside));
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] { return !page->restore()->loading() && page->restore()->path().ends_with("/" + outside); },
+                 60000));
+         }},
+        {"a search result's holding folder",
+         [&](Shown& s) {
+             RestorePagePresenter* page = listedPage(s);
+             if (!page) return;
+             page->restore()->setSearchText(QStringLiteral("dentro"));
+             page->submitSearch();
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     const auto& nodes = page->restore()->nodes();
+                     return !page->restore()->loading() && std::any_of(nodes.begin(), nodes.end(), [](const Node& n) {
+                         return n.name == "dentro.txt";
+                     });
+                 },
+                 60000));
+         }},
+        {"another computer's host in the wizard", [&](Shown& s) { showWizardHosts(s, outside); }},
+    };
+    for (const auto& [what, show] : cases) {
+        SCOPED_TRACE(what);
+        saved();
+        std::filesystem::remove(Paths::supportFile("history.json"));
+        Shown shown;
+        show(shown);
+        Quick::until([&] { return showsSomewhere(*shown.scene, lineStart); });
+        shown.scene->layOut();
+        expectOneLine(*shown.scene);
+    }
+}
+
+TEST_F(TextAsWritten, TheMenuPanelShowsAPhaseWithLineBreaksOnOneLine) {
+    onMenuPanel(twoLines.toStdString(), lineStart, expectOneLine);
 }

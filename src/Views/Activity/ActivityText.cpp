@@ -25,13 +25,13 @@ QString title(const RunRecord& record) {
 
 QString detail(const RunRecord& record, const QLocale& locale) {
     const bool finishedBackup = !record.kind && Outcomes::isSuccess(record.outcome);
-    if (!finishedBackup) return toQString(record.message);
+    if (!finishedBackup) return shownQString(record.message);
     const QString counts =
         toQString(tr("%@ nuovi, %@ modificati, %@ aggiunti", locale.toString(qlonglong(record.filesNew)).toStdString(),
                      locale.toString(qlonglong(record.filesChanged)).toStdString(),
                      Fmt::bytes(record.dataAdded, locale).toStdString()));
     if (record.outcome == Outcome::ok) return counts;
-    return toQString(record.message) + QStringLiteral(" · ") + counts;
+    return shownQString(record.message) + QStringLiteral(" · ") + counts;
 }
 
 Theme::Rgba outcomeColor(Outcome outcome) {
@@ -67,7 +67,7 @@ std::string logPath() { return Paths::supportFile("backup.log"); }
 
 QString logNotOpened(const std::string& path) {
     return toQString(tr("Nessuna applicazione può aprire il log: si trova in %@.",
-                        RecoveryKit::abbreviatingHome(path, Paths::home())));
+                        Text::visibleControls(RecoveryKit::abbreviatingHome(path, Paths::home()))));
 }
 
 }  // namespace ActivityText

@@ -107,7 +107,7 @@ QString freeLabel() { return toQString(tr("Spazio libero")); }
 LocalPanel local(const LocalInputs& in, const QLocale& locale) {
     LocalPanel out;
     const bool chosen = !in.folder.empty();
-    out.subtitle = chosen ? toQString(in.folder) : toQString(tr("Nessun disco scelto"));
+    out.subtitle = chosen ? shownQString(in.folder) : toQString(tr("Nessun disco scelto"));
     out.canEnable = chosen;
     if (in.volume) {
         out.usageRow = LocalUsage::bar;
@@ -144,7 +144,7 @@ DrivePanel drive(const DriveInputs& in, const QLocale& locale) {
         out.block = AccountBlock::signIn;
     }
     out.forecastShown = in.connected;
-    out.error = in.error;
+    out.error = shownQString(in.error);
     return out;
 }
 

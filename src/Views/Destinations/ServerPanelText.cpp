@@ -70,7 +70,7 @@ bool unencrypted(ServerKind kind, const std::string& host) {
 
 QString subtitle(bool connected, ServerKind kind, const std::string& host) {
     if (!connected) return toQString(tr("Non collegato"));
-    return kindLabel(kind) + QStringLiteral(" · ") + toQString(host);
+    return kindLabel(kind) + QStringLiteral(" · ") + shownQString(host);
 }
 
 Versioning versioning(ServerKind kind, const std::optional<QString>& state) {
@@ -90,7 +90,7 @@ Panel panel(const Inputs& in, const QLocale& locale) {
     out.canEnable = in.connected;
     out.form = form(in.kind);
     out.pathLabel = out.form.pathLabel;
-    out.error = in.error;
+    out.error = shownQString(in.error);
     if (in.connected) {
         out.connectedBlock = true;
         if (in.quota) {

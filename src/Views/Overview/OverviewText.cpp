@@ -23,7 +23,7 @@ QString title(const std::optional<RunStatus>& status, const AppConfig& config, c
 QString detail(const std::optional<RunStatus>& status, const AppConfig& config, const QLocale& locale) {
     if (status) {
         // Until the run has counted its files, its phase is all there is to say.
-        if (status->totalFiles < 1) return toQString(status->phase);
+        if (status->totalFiles < 1) return shownQString(status->phase);
         QStringList parts;
         parts << toQString(tr("%@ di %@ file", locale.toString(qint64(status->filesDone)).toStdString(),
                               locale.toString(qint64(status->totalFiles)).toStdString()));

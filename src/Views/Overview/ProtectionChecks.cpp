@@ -91,7 +91,8 @@ std::optional<Check> integrity(const AppConfig& config, const Model::History& hi
     for (const RunRecord* r : newest)
         if (r->outcome != Outcome::ok)
             return Check{"integrity", false, toQString(tr("Verifica non riuscita")),
-                         toQString(Destinations::title(r->destination) + ": " + r->message), Fix::showActivity};
+                         toQString(Destinations::title(r->destination) + ": " + Text::visibleControls(r->message)),
+                         Fix::showActivity};
     // Every destination has passed since the oldest of their checks.
     const RunRecord* oldest = *std::ranges::min_element(newest, {}, [](const RunRecord* r) { return r->date; });
     return Check{"integrity", true, toQString(tr("Backup integro")),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "App/Theme.h"
+#include "App/ToQString.h"
 #include "Core/Text.h"
 
 namespace TimeDialModel {
@@ -51,7 +52,7 @@ QString value(const std::optional<RunStatus>& status, bool launching, const std:
 }
 
 QString caption(const std::optional<RunStatus>& status, const std::optional<RunRecord>& lastSuccess) {
-    if (status) return QString::fromStdString(status->phase);
+    if (status) return shownQString(status->phase);
     if (!lastSuccess) return QString::fromStdString(tr("nessun backup"));
     return QString::fromStdString(tr("dall'ultimo backup"));
 }

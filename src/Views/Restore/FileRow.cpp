@@ -8,6 +8,7 @@
 
 #include "App/RecoveryKit.h"
 #include "App/Theme.h"
+#include "App/ToQString.h"
 
 namespace FileRow {
 
@@ -72,7 +73,7 @@ QString dateText(const Node& node, const QTimeZone& zone, const QLocale& locale)
 
 QString detail(const Node& node, bool searchResult, const std::string& home) {
     if (!searchResult) return {};
-    return QString::fromStdString(RecoveryKit::abbreviatingHome(ResticBrowse::parentFolder(node.path), home));
+    return shownQString(RecoveryKit::abbreviatingHome(ResticBrowse::parentFolder(node.path), home));
 }
 
 bool previewable(const Node& node) {

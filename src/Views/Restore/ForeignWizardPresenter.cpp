@@ -48,7 +48,8 @@ QVariantList ForeignWizardPresenter::foundList() const {
     QVariantList out;
     for (const auto& name : found_) {
         const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + toQString(name);
-        out.push_back(QVariantMap{{"name", toQString(name)}, {"selected", remotePath_ == path}});
+        out.push_back(
+            QVariantMap{{"name", toQString(name)}, {"shown", shownQString(name)}, {"selected", remotePath_ == path}});
     }
     return out;
 }
@@ -58,6 +59,7 @@ QVariantList ForeignWizardPresenter::hostList() const {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const auto& entry : hosts_)
         out.push_back(QVariantMap{{"host", entry.host},
+                                  {"shown", shownQString(entry.host)},
                                   {"detail", ForeignWizardText::hostDetail(entry, zone, Fmt::locale())},
                                   {"selected", selectedHost_ == entry.host}});
     return out;

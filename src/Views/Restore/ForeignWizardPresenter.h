@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "App/AppModel.h"
+#include "App/ToQString.h"
 #include "Views/Restore/ForeignWizardText.h"
 
 class ForeignWizardPresenter : public QObject {
@@ -65,7 +66,7 @@ class ForeignWizardPresenter : public QObject {
 
     int step() const { return static_cast<int>(step_); }
     QString stepLine() const { return ForeignWizardText::stepLine(step_); }
-    QString error() const { return error_.value_or(QString()); }
+    QString error() const { return shownQString(error_.value_or(QString())); }
     bool working() const { return working_; }
     bool backShown() const { return step_ != Step::location; }
     QString nextTitle() const { return next().title; }

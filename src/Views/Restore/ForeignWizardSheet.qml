@@ -147,7 +147,7 @@ Sheet {
                     delegate: ChoiceRow {
                         readonly property var entry: wizard.found[index]
                         objectName: "foundRow" + index
-                        text: entry ? entry.name : ""
+                        text: entry ? entry.shown : ""
                         selected: entry ? entry.selected : false
                         onClicked: wizard.selectFound(entry.name)
                     }
@@ -254,7 +254,7 @@ Sheet {
                 delegate: ChoiceRow {
                     readonly property var entry: wizard.hosts[index]
                     objectName: "hostRow" + index
-                    text: entry ? entry.host : ""
+                    text: entry ? entry.shown : ""
                     detail: entry ? entry.detail : ""
                     selected: entry ? entry.selected : false
                     onClicked: wizard.selectHost(entry.host)

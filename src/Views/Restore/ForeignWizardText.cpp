@@ -70,7 +70,7 @@ QString keyToUse(bool useOwnKey, const QString& ownKey, const QString& typedKey)
 QString stepLine(Step step) { return toQString(tr("Passo %lld di 3", static_cast<long long>(step))); }
 
 QString localRepositoryText(const QString& localRepository) {
-    if (!localRepository.isEmpty()) return localRepository;
+    if (!localRepository.isEmpty()) return shownQString(localRepository);
     return toQString(tr("Il disco o la cartella scelti sul vecchio Mac"));
 }
 

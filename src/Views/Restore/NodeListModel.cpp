@@ -18,7 +18,7 @@ QVariant NodeListModel::data(const QModelIndex& index, int role) const {
             return PathText::toQml(node.path);
         case Qt::DisplayRole:
         case NameRole:
-            return toQString(node.name);
+            return shownQString(node.name);
         case IsDirRole:
             return node.isDir;
         case SizeRole:

@@ -141,7 +141,7 @@ std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
         if (end > start) {
             const std::string piece = path.substr(start, end - start);
             soFar += "/" + piece;
-            out.push_back({toQString(piece), PathText::toQml(soFar)});
+            out.push_back({shownQString(piece), PathText::toQml(soFar)});
         }
         start = end + 1;
     }

@@ -58,7 +58,7 @@ Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const M
                 toQString(tr("Si attiva dalla pagina Destinazioni."))};
     if (!foreignOpen && info && info->error)
         return {PageState::unavailable, QStringLiteral("exclamationmark.triangle"),
-                toQString(tr("Versioni non disponibili")), *info->error};
+                toQString(tr("Versioni non disponibili")), shownQString(*info->error)};
     // This machine's loading flag counts here also while another machine's backup is open.
     if (noVersions)
         return {PageState::empty, QStringLiteral("clock.arrow.circlepath"),
@@ -68,17 +68,18 @@ Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const M
 }
 
 QString subtitle(const std::optional<QString>& foreignHost) {
-    if (foreignHost) return toQString(tr("Stai sfogliando il backup di %@", foreignHost->toStdString()));
+    if (foreignHost)
+        return toQString(tr("Stai sfogliando il backup di %@", Text::visibleControls(foreignHost->toStdString())));
     return toQString(tr("Scegli una versione e recupera file o cartelle"));
 }
 
 QString searchHeading(const QString& activeQuery) {
-    return toQString(tr("Risultati per \"%@\" in questa versione", activeQuery.toStdString()));
+    return toQString(tr("Risultati per \"%@\" in questa versione", Text::visibleControls(activeQuery.toStdString())));
 }
 
 BrowserOverlay overlay(bool loading, const std::optional<std::string>& error, bool noRows, bool searching) {
     if (loading) return {Overlay::spinner, {}};
-    if (error) return {Overlay::error, toQString(*error)};
+    if (error) return {Overlay::error, shownQString(*error)};
     if (noRows)
         return {Overlay::empty, toQString(searching ? tr("Nessun elemento con questo nome in questa versione")
                                                     : tr("Cartella vuota o non presente in questa versione"))};
@@ -104,18 +105,18 @@ ActionBar actionBar(int ticked, const std::optional<Snap>& current, bool foreign
 
 ReplaceQuestion replaceQuestion(const QStringList& names) {
     // Both cases end the same way: the chosen folder would hold two items of one name.
-    return {
-        toQString(tr("Sostituire gli elementi con lo stesso nome?")),
-        toQString(tr("Con lo stesso nome nella cartella scelta: %@.", names.join(QStringLiteral(", ")).toStdString()) +
-                  " " + tr("I file con lo stesso nome vengono sostituiti."))};
+    return {toQString(tr("Sostituire gli elementi con lo stesso nome?")),
+            toQString(tr("Con lo stesso nome nella cartella scelta: %@.",
+                         Text::visibleControls(names.join(QStringLiteral(", ")).toStdString())) +
+                      " " + tr("I file con lo stesso nome vengono sostituiti."))};
 }
 
 Sheet sheet(const RestoreJob& job) {
     Sheet out;
-    out.title = job.title;
+    out.title = shownQString(job.title);
     out.percent = std::clamp(job.percent, 0.0, 1.0);
     out.messageIsError = job.error.has_value();
-    out.message = job.error ? *job.error : job.detail;
+    out.message = shownQString(job.error ? *job.error : job.detail);
     out.interruptShown = !job.finished;
     out.revealShown = job.finished && !job.error && job.revealPath && !job.revealPath->isEmpty();
     out.closeShown = job.finished;
@@ -124,7 +125,7 @@ Sheet sheet(const RestoreJob& job) {
 
 Sheet unrevealed(Sheet shown, const std::string& path) {
     shown.message = toQString(tr("Nessun gestore di file può mostrarlo: si trova in %@.",
-                                 RecoveryKit::abbreviatingHome(path, Paths::home())));
+                                 Text::visibleControls(RecoveryKit::abbreviatingHome(path, Paths::home()))));
     shown.messageIsError = true;
     return shown;
 }

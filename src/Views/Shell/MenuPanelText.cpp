@@ -26,7 +26,7 @@ QString headline(const std::optional<RunStatus>& status, const std::optional<Run
 }
 
 QString detail(const std::optional<RunStatus>& status, const AppConfig& config) {
-    if (status) return toQString(status->phase);  // as the backup process wrote it
+    if (status) return shownQString(status->phase);  // as the backup process wrote it
     if (!config.anyEnabled()) return toQString(::tr("Nessuna destinazione configurata."));
     if (!config.keySaved) return toQString(::tr("Salva il kit di recupero per avviare i backup."));
     if (!config.autoBackup) return toQString(::tr("Backup automatico disattivato."));

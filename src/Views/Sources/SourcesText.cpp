@@ -51,7 +51,8 @@ SourcesLabels labels() {
 FolderRow folderRow(const std::string& path, const std::string& home, const std::map<QString, qint64>& sizes,
                     const QLocale& locale) {
     const bool isHome = path == home;
-    FolderRow row{toQString(path), isHome ? toQString(tr("Cartella Inizio")) : toQString(lastComponent(path)),
+    FolderRow row{toQString(path), shownQString(path),
+                  isHome ? toQString(tr("Cartella Inizio")) : shownQString(lastComponent(path)),
                   isHome ? QStringLiteral("house") : QStringLiteral("folder"), std::nullopt};
     if (const auto it = sizes.find(row.path); it != sizes.end()) row.size = Fmt::bytes(it->second, locale);
     return row;

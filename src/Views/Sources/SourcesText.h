@@ -44,13 +44,15 @@ struct FolderRow {
     Q_GADGET
     QML_VALUE_TYPE(folderRow)
     Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(QString shownPath MEMBER shownPath CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
     // Empty and false until measured.
     Q_PROPERTY(QString size READ sizeText CONSTANT)
     Q_PROPERTY(bool sized READ sized CONSTANT)
   public:
-    QString path;
+    QString path;                 // the folder saved and removed
+    QString shownPath;            // the path as the row writes it, on one line
     QString name;                 // "Cartella Inizio" for the home folder, else the last component
     QString symbol;               // "house" for the home folder, else "folder"
     std::optional<QString> size;  // only once this very path has been measured

@@ -87,7 +87,7 @@ Page {
                     }
                     Label {
                         objectName: "folderPath" + folder.index
-                        text: folder.modelData.path
+                        text: folder.modelData.shownPath
                         color: Theme.secondaryText
                         font.pixelSize: Theme.captionSize
                         elide: Text.ElideMiddle
@@ -105,7 +105,7 @@ Page {
                     objectName: "removeFolder" + folder.index
                     symbol: "xmark"
                     help: root.texts.remove
-                    Accessible.description: folder.modelData.path
+                    Accessible.description: folder.modelData.shownPath
                     Keys.onTabPressed: event => event.accepted = folderList.step(folder.index, true)
                     Keys.onBacktabPressed: event => event.accepted = folderList.step(folder.index, false)
                     onClicked: page.removeFolder(folder.modelData.path)

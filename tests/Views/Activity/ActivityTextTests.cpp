@@ -35,6 +35,8 @@ TEST(ActivityText, RowTexts) {
     warned.filesNew = 5;
     RunRecord failedWithCounts = record(DestinationID::local, Outcome::failed, "Fatal: disco pieno");
     failedWithCounts.filesNew = 9;
+    // A tool's message keeps to the row's one line.
+    RunRecord warnedOnTwoLines = record(DestinationID::server, Outcome::warning, "non letto: /a\nb\u2028");
 
     struct Case {
         RunRecord record;
@@ -48,6 +50,10 @@ TEST(ActivityText, RowTexts) {
          hex(Theme::mint)},
         {warned, "Server privato", "Con avvisi", "2 file non letti · 5 nuovi, 0 modificati, Zero KB aggiunti",
          hex(Theme::amber)},
+        {warnedOnTwoLines, "Server privato", "Con avvisi",
+         "non letto: /a\\nb\\u2028 · 0 nuovi, 0 modificati, Zero KB aggiunti", hex(Theme::amber)},
+        {record(DestinationID::local, Outcome::failed, "Fatal:\r\ndisco pieno"), "Disco esterno", "Non riuscito",
+         "Fatal:\\r\\ndisco pieno", hex(Theme::coral)},
         {failedWithCounts, "Disco esterno", "Non riuscito", "Fatal: disco pieno", hex(Theme::coral)},
         {record(DestinationID::local, Outcome::skipped, "Disco non collegato"), "Disco esterno", "Saltato",
          "Disco non collegato", "#73ffffff"},

@@ -128,6 +128,12 @@ TEST(ProtectionChecks, IntegrityStandsByEachEnabledDestinationsNewestCheck) {
          {check(DestinationID::drive, Outcome::ok, now - 3h), localFailed},
          true,
          "Verificato 3 ore fa"},
+        // restic's message keeps to the row's one line.
+        {"failed with line breaks in the message",
+         config(true, false, false),
+         {check(DestinationID::local, Outcome::failed, now - 5h, "Pack\ndanneggiato\u2028")},
+         false,
+         "Disco esterno: Pack\\ndanneggiato\\u2028"},
         {"only a destination switched off was checked", config(false, true, false), {localFailed}, {}, ""},
         // Every destination has passed at least since the oldest of their newest checks.
         {"all passed",

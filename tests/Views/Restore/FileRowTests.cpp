@@ -121,6 +121,7 @@ TEST(FileRow, ColumnsDetailAndPreview) {
         {"/home/anna2/nota.txt", true, "/home/anna2"},  // only a whole component is the home folder
         {"/Users/anna/nota.txt", true, "/Users/anna"},  // another machine's home stays as it is
         {"/nota.txt", true, "/"},
+        {"/home/anna/a\rb\nc/nota.txt", true, "~/a\\rb\\nc"},  // one line, the breaks written out
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileRow::detail(node(c.path, false, 0), c.search, "/home/anna"), c.detail) << c.path;

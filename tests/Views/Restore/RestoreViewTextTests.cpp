@@ -222,4 +222,12 @@ TEST(RestoreViewText, ProgressSheetFollowsTheJob) {
          {t, 1, "Ripristino interrotto", true, false, false, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(sheet(c.job), c.expected) << c.what;
+
+    // A name that holds line breaks stays on the title's and the error's one line.
+    RestoreJob named =
+        job(1, "Elemento 1 di 1", true, QString("Impossibile ripristinare /a/x\nRipristino completato\u2028"), {});
+    named.title = "Ripristino di x\ry";
+    EXPECT_EQ(sheet(named),
+              (Sheet{"Ripristino di x\\ry", 1, "Impossibile ripristinare /a/x\\nRipristino completato\\u2028", true,
+                     false, false, true}));
 }

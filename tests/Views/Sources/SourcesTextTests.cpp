@@ -18,6 +18,7 @@ TEST(SourcesText, FolderRows) {
         const char* name;
         const char* symbol;
         std::optional<QString> size;
+        const char* shownPath = nullptr;  // when it differs from the path
     } cases[] = {
         {"/home/al", "Cartella Inizio", "house", "1,2 MB"},
         {"/Applications", "Applications", "folder", std::nullopt},
@@ -27,11 +28,14 @@ TEST(SourcesText, FolderRows) {
         {"/home/al/", "al", "folder", std::nullopt},
         {"/home/alice", "alice", "folder", std::nullopt},
         {"/", "/", "folder", std::nullopt},
+        // The row shows each line break of a name written out; the path saved keeps it.
+        {"/srv/a\nb\u2028c\td", "a\\nb\\u2028c\\td", "folder", std::nullopt, "/srv/a\\nb\\u2028c\\td"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto row = SourcesText::folderRow(c.path, "/home/al", sizes, italian);
         EXPECT_EQ(row.path, QString::fromStdString(c.path));
+        EXPECT_EQ(row.shownPath, c.shownPath ? QString(c.shownPath) : row.path);
         EXPECT_EQ(row.name, c.name);
         EXPECT_EQ(row.symbol, c.symbol);
         EXPECT_EQ(row.size, c.size);
