@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -31,7 +31,7 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
 
-    // Location step. [{value, label}] for the switch; [{name, selected}] found on the remote.
+    // Location step. [{value, label}] for the switch; the folders found on the remote.
     Q_PROPERTY(QVariantList kinds READ kindList CONSTANT)
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY changed)
     Q_PROPERTY(QString localRepository READ localRepository NOTIFY changed)
@@ -42,16 +42,16 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(bool connectShown READ connectShown NOTIFY changed)
     Q_PROPERTY(bool remoteFolderShown READ remoteFolderShown NOTIFY changed)
     Q_PROPERTY(QString connectHint READ connectHint NOTIFY changed)
-    Q_PROPERTY(QVariantList found READ foundList NOTIFY changed)
+    Q_PROPERTY(QList<ForeignWizardText::FoundRow> found READ foundList NOTIFY changed)
     Q_PROPERTY(QString remotePath READ remotePath WRITE setRemotePath NOTIFY changed)
 
     // Key step.
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY changed)
     Q_PROPERTY(bool useOwnKey READ useOwnKey NOTIFY changed)
 
-    // Host step. [{host, detail, selected}]
+    // Host step.
     Q_PROPERTY(QString hostsHeading READ hostsHeading NOTIFY changed)
-    Q_PROPERTY(QVariantList hosts READ hostList NOTIFY changed)
+    Q_PROPERTY(QList<ForeignWizardText::HostRow> hosts READ hostList NOTIFY changed)
     Q_PROPERTY(QString selectedHost READ selectedHost NOTIFY changed)
 
   public:
@@ -82,7 +82,7 @@ class ForeignWizardPresenter : public QObject {
     bool connectShown() const { return locationPart() == ForeignWizardText::LocationPart::connect; }
     bool remoteFolderShown() const { return locationPart() == ForeignWizardText::LocationPart::remoteFolder; }
     QString connectHint() const { return ForeignWizardText::connectHint(kind_); }
-    QVariantList foundList() const;
+    QList<ForeignWizardText::FoundRow> foundList() const;
     QString remotePath() const { return remotePath_; }
     void setRemotePath(const QString& path);
 
@@ -91,7 +91,7 @@ class ForeignWizardPresenter : public QObject {
     bool useOwnKey() const { return useOwnKey_; }
 
     QString hostsHeading() const { return ForeignWizardText::hostsHeading(hosts_.size()); }
-    QVariantList hostList() const;
+    QList<ForeignWizardText::HostRow> hostList() const;
     QString selectedHost() const { return selectedHost_.value_or(QString()); }
 
     // The folder panel of the disk step; a folder chosen some other way goes through setLocalFolder.

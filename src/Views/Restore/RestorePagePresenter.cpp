@@ -105,11 +105,10 @@ QString RestorePagePresenter::searchHeading() const {
     return searching() ? RestoreViewText::searchHeading(restore_->activeQuery()) : QString();
 }
 
-QVariantList RestorePagePresenter::crumbs() const {
-    QVariantList out;
+QList<RestoreViewText::Crumb> RestorePagePresenter::crumbs() const {
+    QList<RestoreViewText::Crumb> out;
     const auto trail = RestoreModel::crumbs(restore_->path());
-    for (size_t i = 0; i < trail.size(); ++i)
-        out.push_back(QVariantMap{{"name", trail[i].name}, {"path", trail[i].path}, {"last", i + 1 == trail.size()}});
+    for (size_t i = 0; i < trail.size(); ++i) out.push_back({trail[i].name, trail[i].path, i + 1 == trail.size()});
     return out;
 }
 

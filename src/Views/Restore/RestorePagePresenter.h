@@ -61,8 +61,8 @@ class RestorePagePresenter : public QObject {
     // Browser.
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(QString searchHeading READ searchHeading NOTIFY changed)
-    // [{name, path, last}]
-    Q_PROPERTY(QVariantList crumbs READ crumbs NOTIFY crumbsChanged)
+    // From "Mac" to the folder shown; never empty.
+    Q_PROPERTY(QList<RestoreViewText::Crumb> crumbs READ crumbs NOTIFY crumbsChanged)
     Q_PROPERTY(Overlay overlay READ overlay NOTIFY changed)
     Q_PROPERTY(QString overlayText READ overlayText NOTIFY changed)
     // The spinner covers the rows.
@@ -132,7 +132,7 @@ class RestorePagePresenter : public QObject {
 
     bool searching() const { return !restore_->activeQuery().isEmpty(); }
     QString searchHeading() const;
-    QVariantList crumbs() const;
+    QList<RestoreViewText::Crumb> crumbs() const;
     Overlay overlay() const { return static_cast<Overlay>(browserOverlay().kind); }
     QString overlayText() const { return browserOverlay().text; }
     bool busy() const { return overlay() == Overlay::spinner; }

@@ -71,11 +71,6 @@ double SettingsPresenter::intervalOpacity() const { return SettingsText::interva
 QString SettingsPresenter::retentionLabel() const {
     return QString::fromStdString(AppConfig::retentionLabel(model() ? model()->config().keepDays : 0));
 }
-QVariantList SettingsPresenter::rules() const {
-    QVariantList list;
-    for (const auto& rule : box_.rules) list.append(QVariantMap{{"period", rule.period}, {"kept", rule.kept}});
-    return list;
-}
 
 QString SettingsPresenter::alertFootnote() const {
     return SettingsText::alertFootnote(model() ? model()->config().alertAfterHours : 0);

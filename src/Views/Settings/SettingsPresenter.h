@@ -36,8 +36,8 @@ class SettingsPresenter : public ViewPresenter {
     // The retention box.
     Q_PROPERTY(QString retentionLabel READ retentionLabel NOTIFY changed)
     Q_PROPERTY(bool retentionLastOnly READ retentionLastOnly NOTIFY changed)
-    // {period, kept} per rule row; empty when only the last version is kept.
-    Q_PROPERTY(QVariantList rules READ rules NOTIFY changed)
+    // Empty when only the last version is kept.
+    Q_PROPERTY(QList<SettingsText::Rule> rules READ rules NOTIFY changed)
     Q_PROPERTY(QString total READ total NOTIFY changed)
     Q_PROPERTY(bool manualNoteShown READ manualNoteShown NOTIFY changed)
     Q_PROPERTY(QString manualNote READ manualNote NOTIFY changed)
@@ -83,7 +83,7 @@ class SettingsPresenter : public ViewPresenter {
 
     QString retentionLabel() const;
     bool retentionLastOnly() const { return box_.lastOnly; }
-    QVariantList rules() const;
+    QList<SettingsText::Rule> rules() const { return {box_.rules.begin(), box_.rules.end()}; }
     QString total() const { return box_.total; }
     bool manualNoteShown() const { return box_.manualNote.has_value(); }
     QString manualNote() const { return box_.manualNote.value_or(QString()); }

@@ -123,7 +123,7 @@ Page {
                         model: settings.rules
                         delegate: RowLayout {
                             id: rule
-                            required property var modelData
+                            required property retentionRule modelData
                             required property int index
 
                             objectName: "retentionRule" + index
