@@ -57,7 +57,8 @@ QList<ForeignWizardText::HostRow> ForeignWizardPresenter::hostList() const {
     QList<ForeignWizardText::HostRow> out;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const auto& entry : hosts_)
-        out.push_back({entry.host, ForeignWizardText::hostDetail(entry, zone, Fmt::locale()), selectedHost_ == entry.host});
+        out.push_back(
+            {entry.host, ForeignWizardText::hostDetail(entry, zone, Fmt::locale()), selectedHost_ == entry.host});
     return out;
 }
 

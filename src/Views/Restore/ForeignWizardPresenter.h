@@ -2,10 +2,11 @@
 // The wizard that opens another machine's backup, bound to the application model: its three
 // steps, the folders found on a remote, the listing of the repository with the key to use and the
 // hand-over of the opened backup. Everything it holds lives as long as the sheet.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 // FilePreview; the page's buttons call the operations.
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -3,6 +3,7 @@
 // key panel (behind the owner check) with its import sheet, and the permissions panel. Every
 // setting the page offers is a writable property that saves at once; the texts and rules are
 // SettingsText's.
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
