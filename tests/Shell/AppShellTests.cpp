@@ -52,9 +52,9 @@ TEST_F(AppShellTest, MenuItemsOpenTheirWindowsAndLinks) {
     EXPECT_EQ(recorder.quits, 1);
 
     QStringList shown, keys;
-    for (const QVariant& item : shell->menuItems()) {
-        shown << item.toMap()["text"].toString();
-        keys << item.toMap()["shortcutText"].toString();
+    for (const MenuEntry& item : shell->menuItems()) {
+        shown << item.text;
+        keys << item.shortcutText;
     }
     EXPECT_EQ(shown, (QStringList{"Informazioni su Quillmar", "", "Novità", "Impostazioni...", "",
                                   "Licenze open source", "", "Esci da Quillmar"}));

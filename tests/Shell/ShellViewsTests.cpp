@@ -244,8 +244,8 @@ Item {
 
     // Every item of the shell's list, in its order; separators carry no text.
     QStringList shown;
-    for (const QVariant& item : s.shell.menuItems()) {
-        const QString id = item.toMap()["id"].toString();
+    for (const MenuEntry& item : s.shell.menuItems()) {
+        const QString id = item.id;
         if (id.isEmpty()) continue;
         QQuickItem* entry = scene.find("menuItem_" + id);
         EXPECT_TRUE(entry->isVisible()) << id.toStdString();

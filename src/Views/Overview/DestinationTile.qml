@@ -8,9 +8,8 @@ import Quillmar.Kit
 // is on and its repository answered (a chevron otherwise). Pressing it leads to the destinations.
 T.AbstractButton {
     id: root
-    // From OverviewPresenter.tiles: {dest, symbol, title, stateText, stateColor, showsVersions,
-    // versionCount, versionLabel}.
-    required property var tile
+    // One of OverviewPresenter.tiles.
+    required property overviewTile tile
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus

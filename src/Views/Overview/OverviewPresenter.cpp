@@ -1,7 +1,5 @@
 #include "Views/Overview/OverviewPresenter.h"
 
-#include <QVariantMap>
-
 #include "Core/Paths.h"
 #include "Core/Text.h"
 #include "Views/ViewSymbols.h"
@@ -72,22 +70,16 @@ void OverviewPresenter::recompute() {
     action_ = OverviewText::action(m->status(), m->launching(), m->config());
     notice_ = m->keyError().value_or(QString());
     restoreNotice_ = m->restoreNotice();
-    QVariantList tiles;
+    QList<OverviewTile> tiles;
     for (DestinationID dest : Destinations::all) {
         const auto t = OverviewText::tile(dest, m->history(), m->repos(), m->config(), now, zone());
-        tiles.append(QVariantMap{{"dest", QString::fromStdString(Destinations::rawValue(dest))},
-                                 {"symbol", t.symbol},
-                                 {"title", t.title},
-                                 {"stateText", t.stateText},
-                                 {"stateColor", t.stateColor.color()},
-                                 {"showsVersions", t.versions.has_value()},
-                                 {"versionCount", t.versionCount},
-                                 {"versionLabel", t.versionLabel}});
+        tiles.append({QString::fromStdString(Destinations::rawValue(dest)), t.symbol, t.title, t.stateText,
+                      t.stateColor.color(), t.versions.has_value(), t.versionCount, t.versionLabel});
     }
     showTiles(tiles);
 }
 
-void OverviewPresenter::showTiles(const QVariantList& tiles) {
+void OverviewPresenter::showTiles(const QList<OverviewTile>& tiles) {
     if (tiles == tiles_) return;
     tiles_ = tiles;
     emit tilesChanged();

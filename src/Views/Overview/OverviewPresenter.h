@@ -2,11 +2,33 @@
 // The overview page bound to the live model: headline, detail, the file in hand, the action button,
 // the key warning and the three destination tiles.
 #include <QColor>
+#include <QList>
 #include <QString>
-#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "Views/Overview/OverviewText.h"
 #include "Views/ViewPresenter.h"
+
+// One destination's tile, as OverviewText::tile decided it.
+struct OverviewTile {
+    Q_GADGET
+    QML_VALUE_TYPE(overviewTile)
+    Q_PROPERTY(QString dest MEMBER dest CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString stateText MEMBER stateText CONSTANT)
+    Q_PROPERTY(QColor stateColor MEMBER stateColor CONSTANT)
+    Q_PROPERTY(bool showsVersions MEMBER showsVersions CONSTANT)
+    Q_PROPERTY(QString versionCount MEMBER versionCount CONSTANT)
+    Q_PROPERTY(QString versionLabel MEMBER versionLabel CONSTANT)
+  public:
+    QString dest;  // the destination's raw value
+    QString symbol, title, stateText;
+    QColor stateColor;
+    bool showsVersions = false;
+    QString versionCount, versionLabel;
+    bool operator==(const OverviewTile&) const = default;
+};
 
 class OverviewPresenter : public ViewPresenter {
     Q_OBJECT
@@ -28,10 +50,9 @@ class OverviewPresenter : public ViewPresenter {
     Q_PROPERTY(QString restoreNoticeSymbol READ restoreNoticeSymbol NOTIFY changed)
     Q_PROPERTY(QString closeHelp READ closeHelp CONSTANT)
     Q_PROPERTY(QString destinationsEyebrow READ destinationsEyebrow CONSTANT)
-    // Local disk, Google Drive, server, always all three: {dest (raw value), symbol, title, stateText,
-    // stateColor, showsVersions, versionCount, versionLabel}. Announced apart, and only when a tile
+    // Local disk, Google Drive, server, always all three. Announced apart, and only when a tile
     // differs: the run's progress changes the rest each second, and a new list rebuilds the tiles.
-    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY tilesChanged)
+    Q_PROPERTY(QList<OverviewTile> tiles READ tiles NOTIFY tilesChanged)
 
   public:
     explicit OverviewPresenter(QObject* parent = nullptr);
@@ -48,7 +69,7 @@ class OverviewPresenter : public ViewPresenter {
     QString restoreNoticeSymbol() const;
     QString closeHelp() const;
     QString destinationsEyebrow() const;
-    QVariantList tiles() const { return tiles_; }
+    QList<OverviewTile> tiles() const { return tiles_; }
 
     // The action button: stops the live run, starts one (through the model's gates), or leads to the
     // destinations page when none is set up.
@@ -65,7 +86,7 @@ class OverviewPresenter : public ViewPresenter {
 
   private:
     void recompute() override;
-    void showTiles(const QVariantList& tiles);
+    void showTiles(const QList<OverviewTile>& tiles);
 
     QString title_;
     QString detail_;
@@ -73,5 +94,5 @@ class OverviewPresenter : public ViewPresenter {
     OverviewText::Action action_;
     QString notice_;
     AppModel::OptionalNotice restoreNotice_;
-    QVariantList tiles_;
+    QList<OverviewTile> tiles_;
 };

@@ -184,7 +184,7 @@ Item {
                 Repeater {
                     model: presenter.tiles
                     delegate: DestinationTile {
-                        required property var modelData
+                        required property overviewTile modelData
                         objectName: "tile_" + modelData.dest
                         tile: modelData
                         Layout.fillWidth: true

@@ -74,7 +74,7 @@ Item {
             Repeater {
                 model: presenter.checks
                 delegate: ProtectionRow {
-                    required property var modelData
+                    required property protectionCheck modelData
                     objectName: "check_" + modelData.id
                     ok: modelData.ok
                     title: modelData.title

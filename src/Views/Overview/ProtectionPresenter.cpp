@@ -1,7 +1,5 @@
 #include "Views/Overview/ProtectionPresenter.h"
 
-#include <QVariantMap>
-
 #include "Core/Text.h"
 
 using ProtectionChecks::Fix;
@@ -51,8 +49,6 @@ void ProtectionPresenter::perform(const QString& id) {
 void ProtectionPresenter::recompute() {
     const auto all = current();
     rows_.clear();
-    for (const auto& c : all)
-        rows_.append(QVariantMap{
-            {"id", c.id}, {"ok", c.ok}, {"title", c.title}, {"detail", c.detail}, {"actionable", c.fix != Fix::none}});
+    for (const auto& c : all) rows_.append({c.id, c.ok, c.title, c.detail, c.fix != Fix::none});
     header_ = model() ? ProtectionChecks::header(all) : ProtectionChecks::Header{};
 }

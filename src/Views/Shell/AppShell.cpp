@@ -33,18 +33,12 @@ AppShell::~AppShell() = default;
 
 std::vector<AppCommands::MenuItem> AppShell::commands() const { return AppCommands::items(desktop_.links); }
 
-QVariantList AppShell::menuItems() const {
-    QVariantList list;
-    for (const auto& item : commands()) {
-        list.push_back(
-            QVariantMap{{"id", item.id},
-                        {"text", item.text},
-                        {"shortcut", item.shortcut},
-                        {"shortcutText",
-                         QKeySequence(item.shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText)},
-                        {"separator", item.separator()},
-                        {"enabled", item.enabled}});
-    }
+QList<MenuEntry> AppShell::menuItems() const {
+    QList<MenuEntry> list;
+    for (const auto& item : commands())
+        list.push_back({item.id, item.text, item.shortcut,
+                        QKeySequence(item.shortcut, QKeySequence::PortableText).toString(QKeySequence::NativeText),
+                        item.separator(), item.enabled});
     return list;
 }
 

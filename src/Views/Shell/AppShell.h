@@ -2,6 +2,7 @@
 // The application around the one model: the commands of the window's menu and of the tray, the
 // windows they open, the update check, and the clean-up when the application quits.
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -21,13 +22,31 @@
 class AppModel;
 class ShellWindows;
 
+// One item of the window's menu as QML shows it; `AppShell::trigger(id)` runs it.
+struct MenuEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(menuEntry)
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(QString shortcut MEMBER shortcut CONSTANT)
+    Q_PROPERTY(QString shortcutText MEMBER shortcutText CONSTANT)
+    Q_PROPERTY(bool separator MEMBER separator CONSTANT)
+    Q_PROPERTY(bool enabled MEMBER enabled CONSTANT)
+  public:
+    QString id, text;
+    QString shortcut;      // in QKeySequence's portable form, or empty
+    QString shortcutText;  // as the desktop writes it
+    bool separator = false;
+    bool enabled = true;
+    bool operator==(const MenuEntry&) const = default;
+};
+
 class AppShell : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application makes the one shell and hands it to the views")
-    // The window's menu, in order: {id, text, shortcut (portable form), shortcutText (as the desktop
-    // writes it), separator, enabled}; `trigger(id)` runs one.
-    Q_PROPERTY(QVariantList menuItems READ menuItems CONSTANT)
+    // The window's menu, in order.
+    Q_PROPERTY(QList<MenuEntry> menuItems READ menuItems CONSTANT)
     // The accessible name and tooltip of the button that opens the menu.
     Q_PROPERTY(QString menuHelp READ menuHelp CONSTANT)
     Q_PROPERTY(QString aboutTitle READ aboutTitle CONSTANT)
@@ -70,7 +89,7 @@ class AppShell : public QObject {
 
     // The window's menu from the shell's link table.
     std::vector<AppCommands::MenuItem> commands() const;
-    QVariantList menuItems() const;
+    QList<MenuEntry> menuItems() const;
     QString menuHelp() const;
     QString aboutTitle() const;
     QString aboutName() const;

@@ -35,7 +35,7 @@ Window {
     Instantiator {
         model: root.shell.menuItems
         delegate: Shortcut {
-            required property var modelData
+            required property menuEntry modelData
             sequence: modelData.shortcut
             enabled: modelData.shortcut !== ""
             context: Qt.ApplicationShortcut

@@ -87,7 +87,7 @@ Rectangle {
             model: panel.rows
             delegate: Item {
                 id: row
-                required property var modelData
+                required property menuPanelRow modelData
                 required property int index
 
                 objectName: "destinationRow" + index

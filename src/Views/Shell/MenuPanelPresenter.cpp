@@ -1,7 +1,6 @@
 #include "Views/Shell/MenuPanelPresenter.h"
 
 #include <QTimeZone>
-#include <QVariantMap>
 
 #include "App/AppModel.h"
 #include "App/Summaries.h"
@@ -41,19 +40,16 @@ QString MenuPanelPresenter::detail() const {
     return model_ ? MenuPanelText::detail(model_->status(), model_->config()) : QString();
 }
 
-QVariantList MenuPanelPresenter::rows() const {
-    QVariantList out;
+QList<MenuPanelRow> MenuPanelPresenter::rows() const {
+    QList<MenuPanelRow> out;
     if (!model_) return out;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (DestinationID dest : MenuPanelText::shownDestinations(model_->config())) {
         const auto& history = model_->history();
-        out.push_back(QVariantMap{
-            {"id", QString::fromStdString(Destinations::rawValue(dest))},
-            {"symbol", ViewSymbols::destination(dest)},
-            {"title", QString::fromStdString(Destinations::title(dest))},
-            {"stateText", Summaries::stateText(dest, history, model_->repos(), model_->config(), now_, zone)},
-            {"stateColor", Summaries::stateColor(dest, history, model_->repos(), model_->config()).color()},
-        });
+        out.push_back({QString::fromStdString(Destinations::rawValue(dest)), ViewSymbols::destination(dest),
+                       QString::fromStdString(Destinations::title(dest)),
+                       Summaries::stateText(dest, history, model_->repos(), model_->config(), now_, zone),
+                       Summaries::stateColor(dest, history, model_->repos(), model_->config()).color()});
     }
     return out;
 }

@@ -2,14 +2,30 @@
 // The tray panel bound to the live model: every text, row and button rule comes from MenuPanelText.
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "App/AppModel.h"
 #include "Views/Kit/PillKind.h"
+
+// One shown destination's row.
+struct MenuPanelRow {
+    Q_GADGET
+    QML_VALUE_TYPE(menuPanelRow)
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString stateText MEMBER stateText CONSTANT)
+    Q_PROPERTY(QColor stateColor MEMBER stateColor CONSTANT)
+  public:
+    QString id;  // the destination's raw value
+    QString symbol, title, stateText;
+    QColor stateColor;
+    bool operator==(const MenuPanelRow&) const = default;
+};
 
 class MenuPanelPresenter : public QObject {
     Q_OBJECT
@@ -20,8 +36,8 @@ class MenuPanelPresenter : public QObject {
     Q_PROPERTY(QString eyebrow READ eyebrow NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
-    // One row per shown destination: {id, symbol, title, stateText, stateColor}.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // One row per shown destination, in MenuPanelText::shownDestinations's order.
+    Q_PROPERTY(QList<MenuPanelRow> rows READ rows NOTIFY changed)
     // The run / stop button: primary with "Esegui backup", or outline with "Interrompi".
     Q_PROPERTY(PillKind::Kind actionKind READ actionKind NOTIFY changed)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY changed)
@@ -40,7 +56,7 @@ class MenuPanelPresenter : public QObject {
     QString eyebrow() const;
     QString headline() const;
     QString detail() const;
-    QVariantList rows() const;
+    QList<MenuPanelRow> rows() const;
     PillKind::Kind actionKind() const;
     QString actionLabel() const;
     bool actionEnabled() const;

@@ -92,7 +92,7 @@ Item {
             model: presenter.items.length
             delegate: SidebarItem {
                 required property int index
-                readonly property var entry: presenter.items[index]
+                readonly property sidebarEntry entry: presenter.items[index]
                 objectName: "sidebarItem_" + entry.section
                 text: entry.title
                 symbol: entry.symbol

@@ -1,7 +1,5 @@
 #include "Views/Shell/SidebarPresenter.h"
 
-#include <QVariantMap>
-
 #include "Views/Shell/SidebarText.h"
 #include "Views/ViewSymbols.h"
 
@@ -22,10 +20,7 @@ void SidebarPresenter::recompute() {
     const AppModel* m = model();
     items_.clear();
     for (AppModel::Section s : AppModel::sections)
-        items_.append(QVariantMap{{"section", AppModel::rawValue(s)},
-                                  {"title", AppModel::title(s)},
-                                  {"symbol", ViewSymbols::section(s)},
-                                  {"selected", m && m->section() == s}});
+        items_.append({AppModel::rawValue(s), AppModel::title(s), ViewSymbols::section(s), m && m->section() == s});
     if (!m) {
         footerText_.clear();
         footerColor_ = QColor();

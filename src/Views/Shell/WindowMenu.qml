@@ -68,7 +68,7 @@ T.Menu {
 
         delegate: T.MenuItem {
             id: item
-            required property var modelData
+            required property menuEntry modelData
             readonly property bool separator: modelData.separator
 
             objectName: separator ? "" : "menuItem_" + modelData.id

@@ -39,9 +39,12 @@ class MainWindowPresenters : public ::testing::Test {
     Harness::Desktop desktop;
 };
 
-QVariantMap item(const QVariantList& list, const QString& key, const QString& value) {
-    for (const QVariant& v : list)
-        if (v.toMap().value(key).toString() == value) return v.toMap();
+// The row whose `key` is `value`; a missing one fails the test and reads as an empty row.
+template <class Row>
+Row item(const QList<Row>& rows, QString Row::*key, const QString& value) {
+    for (const Row& row : rows)
+        if (row.*key == value) return row;
+    ADD_FAILURE() << "no row " << value.toStdString();
     return {};
 }
 
@@ -54,12 +57,12 @@ TEST_F(MainWindowPresenters, SidebarSelectsSectionsAndItsFooterFollowsTheRunAndT
     QSignalSpy changed(&sidebar, &ViewPresenter::changed);
 
     ASSERT_EQ(sidebar.items().size(), 6);
-    EXPECT_EQ(sidebar.items().first().toMap().value("title").toString(), "Panoramica");
-    EXPECT_TRUE(item(sidebar.items(), "section", "overview").value("selected").toBool());
+    EXPECT_EQ(sidebar.items().first().title, "Panoramica");
+    EXPECT_TRUE(item(sidebar.items(), &SidebarEntry::section, "overview").selected);
     sidebar.select("sources");
     EXPECT_EQ(model.section(), AppModel::Section::sources);
-    EXPECT_TRUE(item(sidebar.items(), "section", "sources").value("selected").toBool());
-    EXPECT_FALSE(item(sidebar.items(), "section", "overview").value("selected").toBool());
+    EXPECT_TRUE(item(sidebar.items(), &SidebarEntry::section, "sources").selected);
+    EXPECT_FALSE(item(sidebar.items(), &SidebarEntry::section, "overview").selected);
     sidebar.select("nowhere");
     EXPECT_EQ(model.section(), AppModel::Section::sources);
 
@@ -102,7 +105,7 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     overview.act();
     EXPECT_EQ(model.section(), AppModel::Section::destinations);
     ASSERT_EQ(overview.tiles().size(), 3);
-    EXPECT_EQ(item(overview.tiles(), "dest", "drive").value("stateText").toString(), "Non attiva");
+    EXPECT_EQ(item(overview.tiles(), &OverviewTile::dest, "drive").stateText, "Non attiva");
 
     enableLocal(model, false);
     EXPECT_EQ(overview.title(), "Nessun backup eseguito");
@@ -120,10 +123,10 @@ TEST_F(MainWindowPresenters, OverviewButtonLeadsToDestinationsThenTakesTheKitGat
     QSignalSpy tilesChanged(&overview, &OverviewPresenter::tilesChanged);
     model.setRepos(repos);
     EXPECT_EQ(tilesChanged.count(), 1);
-    const auto local = item(overview.tiles(), "dest", "local");
-    EXPECT_TRUE(local.value("showsVersions").toBool());
-    EXPECT_EQ(local.value("versionCount").toString(), "1");
-    EXPECT_EQ(local.value("versionLabel").toString(), "versione");
+    const auto local = item(overview.tiles(), &OverviewTile::dest, "local");
+    EXPECT_TRUE(local.showsVersions);
+    EXPECT_EQ(local.versionCount, "1");
+    EXPECT_EQ(local.versionLabel, "versione");
     overview.showDestinations();
     EXPECT_EQ(model.section(), AppModel::Section::destinations);
 
@@ -183,7 +186,7 @@ TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName)
     EXPECT_EQ(panel.headerText(), "3 da sistemare");
     EXPECT_EQ(panel.headerColor(), Theme::amber.color());
     ASSERT_EQ(panel.checks().size(), 4);
-    EXPECT_FALSE(item(panel.checks(), "id", "versions").value("actionable").toBool());
+    EXPECT_FALSE(item(panel.checks(), &ProtectionCheckRow::id, "versions").actionable);
 
     // A row that needs nothing does nothing.
     panel.perform("versions");
@@ -199,15 +202,15 @@ TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName)
     model.setHistory({check(DestinationID::local, Outcome::failed, ViewFixtures::now - 1h, "Pack danneggiato")});
     enableLocal(model, true);
     EXPECT_EQ(panel.checks().size(), 5);
-    const auto integrity = item(panel.checks(), "id", "integrity");
-    EXPECT_EQ(integrity.value("title").toString(), "Verifica non riuscita");
-    EXPECT_EQ(integrity.value("detail").toString(), "Disco esterno: Pack danneggiato");
+    const auto integrity = item(panel.checks(), &ProtectionCheckRow::id, "integrity");
+    EXPECT_EQ(integrity.title, "Verifica non riuscita");
+    EXPECT_EQ(integrity.detail, "Disco esterno: Pack danneggiato");
     panel.perform("integrity");
     EXPECT_EQ(model.section(), AppModel::Section::activity);
 
     desktop.access = true;
     model.checkPermissions();
-    EXPECT_TRUE(item(panel.checks(), "id", "access").value("ok").toBool());
+    EXPECT_TRUE(item(panel.checks(), &ProtectionCheckRow::id, "access").ok);
 }
 
 TEST_F(MainWindowPresenters, OneSheetAtATimeTheKitFirst) {

@@ -151,11 +151,11 @@ TEST(MenuPanelPresenter, FollowsTheLiveModelAndRunsOrStops) {
     EXPECT_EQ(panel.actionKind(), PillKind::Kind::Primary);
     EXPECT_FALSE(panel.actionEnabled());
     ASSERT_EQ(panel.rows().size(), 2);
-    const QVariantMap first = panel.rows()[0].toMap();
-    EXPECT_EQ(first["id"], "local");
-    EXPECT_EQ(first["symbol"], "externaldrive");
-    EXPECT_EQ(first["title"], "Disco esterno");
-    EXPECT_FALSE(first["stateText"].toString().isEmpty());
+    const MenuPanelRow first = panel.rows()[0];
+    EXPECT_EQ(first.id, "local");
+    EXPECT_EQ(first.symbol, "externaldrive");
+    EXPECT_EQ(first.title, "Disco esterno");
+    EXPECT_FALSE(first.stateText.isEmpty());
     panel.runOrStop();  // disabled: nothing starts
     EXPECT_TRUE(desktop.launches.empty());
 
