@@ -66,14 +66,17 @@ int main(int argc, char** argv) {
     const std::string id = snaps.at(0).at("id").get<std::string>();
 
     const int runs = 5;
-    std::vector<double> lsTimes, parseTimes, listTimes, heldPeaks, streamedPeaks;
+    std::vector<double> lsTimes, parseTimes, listTimes, tailTimes, sortTimes, heldPeaks, streamedPeaks;
+    Clock::time_point resticEnded{};
     std::string output;
     size_t listed = 0, streamed = 0;
     const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
     const auto peakOver = [&](double before) { return Bench::memoryOf("self", "VmHWM") - before; };
     const ResticBrowse::RunLines runLines = [&](ProcessHandle& handle, const std::vector<std::string>& args,
                                                 const ResticBrowse::LineSink& onLine) {
-        return runProcess(handle, *restic, args, env, std::nullopt, onLine);
+        auto result = runProcess(handle, *restic, args, env, std::nullopt, onLine);
+        resticEnded = Clock::now();
+        return result;
     };
     const ResticBrowse::Describe describe = [](const ProcessResult& r) { return r.errorOutput; };
     for (int r = 0; r < runs; ++r) {
@@ -108,12 +111,20 @@ int main(int argc, char** argv) {
         if (!answer) return 1;
         streamed = answer->size();
         listTimes.push_back(std::chrono::duration<double, std::milli>(t5 - t4).count());
+        tailTimes.push_back(std::chrono::duration<double, std::milli>(t5 - resticEnded).count());
+        // The display order of the whole listing at once, from restic's own order (by name's bytes).
+        std::sort(answer->begin(), answer->end(), [](const Node& a, const Node& b) { return a.name < b.name; });
+        const auto t6 = Clock::now();
+        ResticBrowse::sortForListing(*answer);
+        sortTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t6).count());
         if (r == runs - 1) std::printf("entries listed:        %zu (%zu bytes of JSON)\n", listed, outputBytes);
     }
     const double ls = median(lsTimes), parse = median(parseTimes), list = median(listTimes);
     std::printf("restic ls (median %d): %.1f ms\n", runs, ls);
     std::printf("parse + sort (median): %.1f ms = %.1f%% of restic ls (target < 20%%)\n", parse, 100.0 * parse / ls);
     std::printf("listed as lines arrive, restic included: %.1f ms = %.2f x restic ls\n", list, list / ls);
+    std::printf("  of which after restic's end (the sort and the nodes handed back): %.1f ms\n", median(tailTimes));
+    std::printf("display order of the whole listing at once, keys included: %.1f ms\n", median(sortTimes));
     std::printf("peak memory added: output held then parsed %.1f MB, lines parsed as they arrive %.1f MB\n",
                 median(heldPeaks), median(streamedPeaks));
     if (streamed != listed) return 1;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <numeric>
 #include <string>
 #include <sys/stat.h>
@@ -161,6 +162,11 @@ int main(int argc, char** argv) {
     int resetFrame = 0;
     SteadyClock::time_point resetAt{};
     std::vector<double> drawTimes;  // from the rows' arrival in the model to the frame that shows them
+    std::vector<double> startTimes;  // from the click to the listing's start on the pool
+    SteadyClock::time_point loadingAt{};
+    QObject::connect(page->restore(), &RestoreModel::loadingChanged, [&] {
+        if (page->restore()->loading()) loadingAt = SteadyClock::now();
+    });
     QObject::connect(page->restore()->nodeList(), &QAbstractItemModel::modelReset, [&] {
         reset = true;
         resetFrame = frames.swapped;
@@ -169,6 +175,8 @@ int main(int argc, char** argv) {
     // Resident memory in MB: before each open (the parent folder shown, after the previous visit of
     // the big one), the peak while it opens, and what stays once it is shown and settled.
     std::vector<double> before, peak, settledAt;
+    // What the settled figure is made of: anonymous memory, and the C heap's bytes in use and free.
+    std::vector<double> anonAt, heapUsed, heapFree;
     const auto resident = [] { return Bench::memoryOf("self", "VmRSS"); };
     for (int r = 0; r < runs; ++r) {
         auto start = SteadyClock::now();
@@ -198,10 +206,15 @@ int main(int argc, char** argv) {
         frames.waitPast(resetFrame);
         clickTimes.push_back(ms(frames.lastSwap - start));
         drawTimes.push_back(ms(frames.lastSwap - resetAt));
+        startTimes.push_back(ms(loadingAt - start));
         if (page->restore()->path() != folder) fail("the click did not open the folder");
         Quick::settle(500);
         peak.push_back(Bench::memoryOf("self", "VmHWM"));
         settledAt.push_back(resident());
+        anonAt.push_back(Bench::memoryOf("self", "RssAnon"));
+        const struct mallinfo2 heap = ::mallinfo2();
+        heapUsed.push_back(static_cast<double>(heap.uordblks) / 1048576.0);
+        heapFree.push_back(static_cast<double>(heap.fordblks) / 1048576.0);
     }
 
     // --- Scrolling to the end ----------------------------------------------------------------
@@ -249,11 +262,12 @@ int main(int argc, char** argv) {
     std::printf("restic ls --json of the folder alone:   %8.1f ms\n", lsMedian);
     std::printf("click on its row to first frame:        %8.1f ms  (%.2f x restic ls)\n", clickMedian,
                 clickMedian / lsMedian);
+    std::printf("  of which from the click to the listing's start: %.1f ms\n", median(startTimes));
     std::printf("  of which from the rows' arrival to that frame: %.1f ms\n", median(drawTimes));
-    std::printf("resident memory per open (MB): before / peak / settled\n");
+    std::printf("resident memory per open (MB): before / peak / settled; settled anonymous, heap in use, heap free\n");
     for (size_t i = 0; i < before.size(); ++i)
-        std::printf("  open %zu: %7.1f / %7.1f / %7.1f  (listing +%.1f)\n", i + 1, before[i], peak[i], settledAt[i],
-                    settledAt[i] - before[i]);
+        std::printf("  open %zu: %7.1f / %7.1f / %7.1f  (listing +%.1f); %7.1f, %6.1f, %6.1f\n", i + 1, before[i],
+                    peak[i], settledAt[i], settledAt[i] - before[i], anonAt[i], heapUsed[i], heapFree[i]);
     std::printf("peak median %.1f MB, settled median %.1f MB; later opens settle %+.1f MB from the first at most\n",
                 median(peak), median(settledAt),
                 *std::max_element(settledAt.begin() + 1, settledAt.end()) - settledAt.front());

@@ -7,6 +7,7 @@
 #include "App/Dialogs.h"
 #include "App/Forecast.h"
 #include "Core/SourceScanner.h"
+#include "Core/Sum.h"
 #include "Core/Text.h"
 
 void AppModel::addSources() {
@@ -61,7 +62,8 @@ void AppModel::runMeasure() {
                 const int64_t size = SourceScanner::size(
                     folder, excludes,
                     [self, base](int64_t n) {
-                        Background::post(self, [v = base + n](AppModel& model) { model.setMeasuredSoFar(v); });
+                        Background::post(self,
+                                         [v = Sum::saturated(base, n)](AppModel& model) { model.setMeasuredSoFar(v); });
                     },
                     stop);
                 if (stop.stop_requested()) return;  // the model is going: a part of a size is no size
@@ -71,7 +73,7 @@ void AppModel::runMeasure() {
                     next[QString::fromStdString(folder)] = size;
                     model.setSourceSizes(next);
                 });
-                base += size;
+                base = Sum::saturated(base, size);
             }
         },
         [this] { setMeasuring(false); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Core/JSONValue.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/ResticBrowse.h"
 #include "Core/StagedRestore.h"
@@ -117,30 +118,6 @@ std::vector<std::string> backupArguments(const AppConfig& config, DestinationID 
 
 namespace {
 
-int64_t truncated(double v) {
-    if (!(v == v)) return 0;  // NaN
-    if (v >= 9.2e18) return INT64_MAX;
-    if (v <= -9.2e18) return INT64_MIN;
-    return static_cast<int64_t>(v);
-}
-
-int64_t integer(const nlohmann::json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_unsigned()) {
-        const auto u = it->get<uint64_t>();
-        return u > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(u);
-    }
-    return truncated(it->get<double>());
-}
-
-double number(const nlohmann::json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    return it->get<double>();
-}
-
 std::optional<nlohmann::json> messageObject(const std::string& line) {
     auto j = nlohmann::json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
@@ -159,15 +136,14 @@ LineKind readProgressLine(const std::string& line, BackupProgress& progress) {
     if (type == "status") {
         RunStatus& s = progress.status;
         s.phase = tr("Copia dei file");
-        s.percent = number(m, "percent_done");
-        s.filesDone = truncated(number(m, "files_done"));
-        s.totalFiles = truncated(number(m, "total_files"));
-        s.bytesDone = integer(m, "bytes_done");
-        s.totalBytes = integer(m, "total_bytes");
-        if (m.contains("seconds_remaining"))
-            s.secondsRemaining = truncated(number(m, "seconds_remaining"));
-        else
-            s.secondsRemaining.reset();
+        s.percent = JSONValue::number(m, "percent_done");
+        s.filesDone = JSONValue::int64(m, "files_done");
+        s.totalFiles = JSONValue::int64(m, "total_files");
+        s.bytesDone = JSONValue::int64(m, "bytes_done");
+        s.totalBytes = JSONValue::int64(m, "total_bytes");
+        // An estimate that is not a number that fits is no estimate, not one of zero seconds.
+        const auto remaining = m.find("seconds_remaining");
+        s.secondsRemaining = remaining != m.end() ? JSONValue::wholeNumber(*remaining) : std::nullopt;
         s.currentFile.reset();
         auto files = m.find("current_files");
         if (files != m.end() && files->is_array() && !files->empty() && files->front().is_string())
@@ -202,11 +178,10 @@ int64_t errorLines(const std::string& errorOutput) {
 
 Counters counters(const nlohmann::json& summary) {
     Counters c;
-    c.filesNew = truncated(number(summary, "files_new"));
-    c.filesChanged = truncated(number(summary, "files_changed"));
+    c.filesNew = JSONValue::int64(summary, "files_new");
+    c.filesChanged = JSONValue::int64(summary, "files_changed");
     // restic before 0.17 reports no packed figure.
-    c.dataAdded =
-        summary.contains("data_added_packed") ? integer(summary, "data_added_packed") : integer(summary, "data_added");
+    c.dataAdded = JSONValue::int64(summary, summary.contains("data_added_packed") ? "data_added_packed" : "data_added");
     return c;
 }
 
@@ -300,9 +275,7 @@ std::optional<RunRecord> lockedOutRecord(const RunStatus& holder, system_clock::
                                          system_clock::time_point now) {
     if (now - statusWritten < stuckAfter) return std::nullopt;
     // The file is anyone's to write: its phase must not bring a second line into the log.
-    std::string phase;
-    for (char c : holder.phase)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) phase += c;
+    const std::string phase = Text::withoutControls(holder.phase);
     RunRecord r;
     r.id = OneShotSecret::newUUID();
     r.date = floor<seconds>(now);

@@ -21,8 +21,22 @@ std::string formatDate(Date date) {
     return buf;
 }
 
+namespace {
+
+// Whether `text` begins with `layout`, a digit standing wherever the layout has a 'D'.
+bool laidOut(std::string_view text, std::string_view layout) {
+    if (text.size() < layout.size()) return false;
+    for (size_t i = 0; i < layout.size(); ++i)
+        if (layout[i] == 'D' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != layout[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<Date> parseDate(std::string_view text) {
     // Accepts the form we write, plus fractional seconds and numeric offsets that other writers use.
+    // Every field is its digits alone: scanf on its own would take a sign or a space there.
+    if (!laidOut(text, "DDDD-DD-DDTDD:DD:DD")) return std::nullopt;
     int Y, M, D, h, m, s;
     char tail[64] = {};
     std::string str(text.substr(0, 63));
@@ -37,8 +51,9 @@ std::optional<Date> parseDate(std::string_view text) {
     }
     long offset = 0;
     if (rest == "Z") {
-    } else if (rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && rest[3] == ':') {
+    } else if (rest.size() == 6 && (rest[0] == '+' || rest[0] == '-') && laidOut(rest.substr(1), "DD:DD")) {
         int oh = std::atoi(rest.substr(1, 2).c_str()), om = std::atoi(rest.substr(4, 2).c_str());
+        if (om > 59) return std::nullopt;
         offset = (oh * 3600 + om * 60) * (rest[0] == '-' ? -1 : 1);
     } else {
         return std::nullopt;

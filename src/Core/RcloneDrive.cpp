@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Core/Files.h"
+#include "Core/JSONValue.h"
 #include "Core/Rclone.h"
 #include "Core/RcloneRemotes.h"
 #include "Core/Text.h"
@@ -53,13 +54,6 @@ class SignInSlot {
   private:
     ProcessHandle* mine_ = nullptr;
 };
-
-int64_t int64Of(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    return static_cast<int64_t>(it->get<double>());
-}
 
 std::string trimmedOutput(std::string text) {
     const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
@@ -146,7 +140,7 @@ void disconnect() {
 std::optional<Quota> parseQuota(std::string_view json) {
     auto value = nlohmann::json::parse(json, nullptr, false);
     if (value.is_discarded() || !value.is_object() || !value.contains("total")) return std::nullopt;
-    return Quota{int64Of(value, "used"), int64Of(value, "total")};
+    return Quota{JSONValue::int64(value, "used"), JSONValue::int64(value, "total")};
 }
 
 std::vector<std::string> parseFolders(std::string_view output) {

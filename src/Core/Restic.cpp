@@ -7,6 +7,8 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/JSONFile.h"
 #include "Core/JSONValue.h"
 #include "Core/Paths.h"
@@ -489,6 +491,10 @@ ResticError Restic::describe(const ProcessResult& result) {
     // restore goes on past each item it cannot write and ends with a count of them: the first says why.
     for (const auto& line : lines)
         if (line.starts_with("ignoring error for ")) return {line};
+    // restic stopped by a fault of its own (a config too short to be restic's, say) writes the panic
+    // first, then every goroutine's stack: only the panic says what went wrong.
+    for (const auto& line : lines)
+        if (line.starts_with("panic: ")) return {line};
     // An error restic did not expect comes with the Go stack of its cause: the cause, the stack, then
     // the context ("unable to create lock in backend"). The cause is the line that says what is wrong.
     static const std::regex frame("\t.+\\.go:[0-9]+");

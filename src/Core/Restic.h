@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Core/Config.h"
 #include "Core/ResticBrowse.h"
 #include "Core/Shell.h"

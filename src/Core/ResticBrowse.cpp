@@ -13,6 +13,7 @@
 #include "Core/JSONLines.h"
 #include "Core/JSONValue.h"
 #include "Core/Restic.h"
+#include "Core/Sum.h"
 #include "Core/Text.h"
 #include "Core/Utf8.h"
 
@@ -32,40 +33,72 @@ size_t std::hash<Node>::operator()(const Node& node) const noexcept {
 namespace ResticBrowse {
 namespace {
 
-void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
-    struct Keyed {
-        bool notDir;
-        std::string key;
-        size_t index;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        keyed.push_back({foldersFirst && !nodes[i].isDir, Collation::sortKey(nodes[i].name), i});
-    // Sort keys compare as unsigned bytes, which std::string does.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.notDir != b.notDir) return !a.notDir;
-        return a.key < b.key;
-    });
-    std::vector<size_t> order;
-    order.reserve(keyed.size());
-    for (const auto& k : keyed) order.push_back(k.index);
-    keyed = {};
-    // Moved into place along the permutation's cycles: a second array of a big listing's nodes
-    // would be held beside the first.
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] == i) continue;
-        Node held = std::move(nodes[i]);
-        size_t j = i;
-        while (order[j] != i) {
-            const size_t from = order[j];
-            nodes[j] = std::move(nodes[from]);
-            order[j] = j;
-            j = from;
-        }
-        nodes[j] = std::move(held);
-        order[j] = j;
+// The nodes' places in the display order, worked out one node at a time before the sort. The keys
+// sit end to end in one buffer: a big listing sorts small fixed entries, and holds no allocation per
+// key beside its nodes.
+class SortKeys {
+  public:
+    explicit SortKeys(bool foldersFirst) : foldersFirst_(foldersFirst) {}
+
+    void reserve(size_t count) { entries_.reserve(count); }
+    // The key of the next node.
+    void add(const Node& node) {
+        entries_.push_back({});
+        set(entries_.size() - 1, node);
     }
+    // The key of the `index`th node, whose name has changed.
+    void set(size_t index, const Node& node) {
+        const std::string key = Collation::sortKey(node.name);
+        entries_[index] = {keys_.size(), key.size(), index, foldersFirst_ && !node.isDir};
+        keys_ += key;
+    }
+
+    // Puts `nodes` (one per key, in the order they were added) in display order; stable.
+    void apply(std::vector<Node>& nodes) && {
+        // Sort keys compare as unsigned bytes; the index keeps equal keys in their order.
+        const std::string_view keys = keys_;
+        std::sort(entries_.begin(), entries_.end(), [keys](const Entry& a, const Entry& b) {
+            if (a.notDir != b.notDir) return !a.notDir;
+            if (const int c = keys.substr(a.at, a.length).compare(keys.substr(b.at, b.length)); c != 0) return c < 0;
+            return a.index < b.index;
+        });
+        std::vector<size_t> order;
+        order.reserve(entries_.size());
+        for (const auto& e : entries_) order.push_back(e.index);
+        entries_ = {};
+        keys_ = {};
+        // Moved into place along the permutation's cycles: a second array of a big listing's nodes
+        // would be held beside the first.
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == i) continue;
+            Node held = std::move(nodes[i]);
+            size_t j = i;
+            while (order[j] != i) {
+                const size_t from = order[j];
+                nodes[j] = std::move(nodes[from]);
+                order[j] = j;
+                j = from;
+            }
+            nodes[j] = std::move(held);
+            order[j] = j;
+        }
+    }
+
+  private:
+    struct Entry {
+        size_t at = 0, length = 0, index = 0;
+        bool notDir = false;
+    };
+    bool foldersFirst_;
+    std::string keys_;
+    std::vector<Entry> entries_;
+};
+
+void sortNodes(std::vector<Node>& nodes, bool foldersFirst) {
+    SortKeys keys(foldersFirst);
+    keys.reserve(nodes.size());
+    for (const Node& node : nodes) keys.add(node);
+    std::move(keys).apply(nodes);
 }
 
 // The fields every node shares, for a `path` already known to be a text.
@@ -247,6 +280,9 @@ class ListReader {
             return;
         }
         nodes_.push_back(nodeFrom(std::move(*fields)));
+        // Keyed while restic is still writing, which it does far slower than this reads: after its
+        // last line only the sort itself is left.
+        keys_.add(nodes_.back());
     }
 
     size_t lines() const { return lines_; }
@@ -255,6 +291,7 @@ class ListReader {
     // Whether a name had bytes that are not UTF-8, which `plain` below can give back.
     bool replaced() const { return replaced_; }
 
+    // The nodes in display order.
     std::vector<Node> take(std::string_view plain) {
         if (!plain.empty()) {
             std::vector<std::string> shown;
@@ -264,8 +301,10 @@ class ListReader {
                 if (!real[i] || parentFolder(*real[i]) != path_) continue;
                 nodes_[i].path = std::move(*real[i]);
                 nodes_[i].name = lastComponent(nodes_[i].path);
+                keys_.set(i, nodes_[i]);
             }
         }
+        std::move(keys_).apply(nodes_);
         return std::move(nodes_);
     }
 
@@ -273,6 +312,7 @@ class ListReader {
     std::string path_;
     std::string listed_;
     std::vector<Node> nodes_;
+    SortKeys keys_{true};  // one per node, in the same order
     size_t lines_ = 0;
     bool itself_ = false;
     bool replaced_ = false;
@@ -283,9 +323,7 @@ class ListReader {
 std::vector<Node> parseList(std::string_view output, std::string_view path, std::string_view plain) {
     ListReader reader(path);
     JSONLines::forEachLine(output, [&reader](std::string_view line) { reader.line(line); });
-    auto nodes = reader.take(plain);
-    sortForListing(nodes);
-    return nodes;
+    return reader.take(plain);
 }
 
 std::vector<std::string> findArguments(const std::string& snapshot, const std::string& term) {
@@ -348,7 +386,7 @@ void TreeSizeReader::add(std::string_view line) {
     auto fields = JSONLines::readLine(line);
     if (!fields || !fields->isNode || !fields->path) return;
     if (*fields->path != root_ && !fields->path->starts_with(prefix_)) return;
-    total_.bytes += std::max<int64_t>(0, fields->size);
+    total_.bytes = Sum::saturated(total_.bytes, std::max<int64_t>(0, fields->size));
     if (*fields->path != root_) ++total_.entries;
 }
 
@@ -392,12 +430,10 @@ std::expected<std::vector<Node>, std::string> list(ProcessHandle& handle, const 
     // of the same folder has them as they are.
     std::string plain;
     if (reader.replaced()) plain = rawOutput(handle, runToFile, plainListArguments(snapshot, path)).value_or("");
-    auto nodes = reader.take(plain);
     // A path that is not in the snapshot gives no lines at all, not an empty folder.
     if (!reader.itself() && withoutTrailingSlash(path) != "/")
         return std::unexpected(tr("Cartella non presente nella versione: %@", Utf8::asShown(path)));
-    sortForListing(nodes);
-    return nodes;
+    return reader.take(plain);
 }
 
 std::expected<std::vector<Node>, std::string> find(ProcessHandle& handle, const Run& run, const Describe& describe,

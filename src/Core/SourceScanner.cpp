@@ -1,5 +1,6 @@
 #include "Core/SourceScanner.h"
 #include "Core/Paths.h"
+#include "Core/Sum.h"
 
 #include <algorithm>
 #include <atomic>
@@ -189,7 +190,7 @@ class Walk {
     // of 20000 that the count passes, with the total as it stood at that entry. The mutex is held.
     void share(std::vector<int64_t>& counted) {
         for (int64_t s : counted) {
-            total_ += s;
+            total_ = Sum::saturated(total_, s);
             if (++count_ % progressEvery == 0) reports_.push_back(total_);
         }
         if (!counted.empty() && !reports_.empty()) changed_.notify_all();

@@ -126,6 +126,19 @@ std::string visibleControls(std::string_view text) {
     return out;
 }
 
+std::string withoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = controlAt(text, i);
+        if (length)
+            i += length;
+        else
+            out += text[i++];
+    }
+    return out;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -23,6 +23,8 @@ bool hasControl(std::string_view text);
 // `text` with each control character written out as an escape ("\n", "\t", "\x1B", "\u2028"), so
 // that it stays on one line of a log.
 std::string visibleControls(std::string_view text);
+// `text` with every control character left out.
+std::string withoutControls(std::string_view text);
 // The pieces of `text` between line breaks (LF, CR, CR LF, VT, FF, U+0085, U+2028, U+2029), in
 // order, empty pieces included.
 std::vector<std::string> splitLines(std::string_view text);

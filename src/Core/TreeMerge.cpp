@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Core/Sum.h"
 #include "Core/Text.h"
 
 namespace TreeMerge {
@@ -699,7 +700,7 @@ int64_t regularBytes(int folder) {
     FolderPath path(folder, O_RDONLY);
     int64_t total = 0;
     walk(path, [&](const struct stat& st) {
-        if (S_ISREG(st.st_mode)) total += st.st_size;
+        if (S_ISREG(st.st_mode)) total = Sum::saturated(total, st.st_size);
     });
     return total;
 }

@@ -64,6 +64,34 @@ TEST_F(AppModelMeasureTest, TheLocalRepositoryInsideAMeasuredFolderCountsOnlyWhi
     EXPECT_EQ(model.sourceTotal(), 1500);
 }
 
+// A folder of sparse files that claim nearly 2^63 bytes, then one whose count brings a progress
+// report: the running figure stops at the largest int64 rather than turning negative.
+TEST_F(AppModelMeasureTest, TheRunningFigurePastWhatAnInt64HoldsStopsThere) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string huge = TestSupport::makeTempDir("huge");
+    if (!mounts.add("tmpfs", huge, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here";
+    TestSupport::writeFile(huge + "/sparse", "");
+    ASSERT_EQ(::truncate((huge + "/sparse").c_str(), INT64_MAX), 0);
+    const std::string many = TestSupport::makeTempDir("many");
+    for (int i = 0; i < 20000; ++i) TestSupport::writeFile(many + "/" + std::to_string(i), "x");
+    AppConfig config;
+    config.sources = {huge, many};
+    config.excludes = {};
+    ConfigStore::save(config);
+    AppModel model(services());
+    std::vector<qint64> figures;
+    QObject::connect(&model, &AppModel::measuredSoFarChanged, [&] { figures.push_back(model.measuredSoFar()); });
+
+    model.runMeasure();
+    finish(model);
+    ASSERT_FALSE(figures.empty());
+    EXPECT_EQ(figures.back(), INT64_MAX);
+    for (qint64 figure : figures) EXPECT_GE(figure, 0);
+    EXPECT_EQ(model.sourceSizes().at(QString::fromStdString(huge)), INT64_MAX);
+    EXPECT_EQ(model.sourceSizes().at(QString::fromStdString(many)), 20000);
+}
+
 TEST_F(AppModelMeasureTest, AMeasurementTheSettingsHaveOvertakenIsDropped) {
     const std::string folder = TestSupport::makeTempDir("docs");
     TestSupport::writeFile(folder + "/a.txt", std::string(1000, 'a'));

@@ -195,6 +195,28 @@ TEST(BackupRules, Restic014ProgressLines) {
     EXPECT_EQ(counters(nlohmann::json::object()).dataAdded, 0);
 }
 
+// A figure an int64 cannot hold is no figure: never a negative count wrapped round, nor one clamped.
+TEST(BackupRules, ProgressFiguresThatDoNotFitAreRefused) {
+    BackupProgress p;
+    readProgressLine(R"({"message_type":"status","percent_done":0.5,"total_files":9223372036854775808,)"
+                     R"("files_done":1e19,"total_bytes":9223372036854775808,"bytes_done":-1e19,)"
+                     R"("seconds_remaining":9.3e18})",
+                     p);
+    EXPECT_EQ(p.status.totalFiles, 0);
+    EXPECT_EQ(p.status.filesDone, 0);
+    EXPECT_EQ(p.status.totalBytes, 0);
+    EXPECT_EQ(p.status.bytesDone, 0);
+    EXPECT_EQ(p.status.secondsRemaining, std::nullopt) << "no estimate rather than a wrong one";
+
+    readProgressLine(R"({"message_type":"summary","files_new":9223372036854775808,"files_changed":2.9,)"
+                     R"("data_added":9223372036854775807,"data_added_packed":9223372036854775808})",
+                     p);
+    const Counters c = counters(p.summary);
+    EXPECT_EQ(c.filesNew, 0);
+    EXPECT_EQ(c.filesChanged, 2);
+    EXPECT_EQ(c.dataAdded, 0);
+}
+
 TEST(BackupRules, IncompleteBackupCountsItsErrors) {
     const std::string stderrText =
         "{\"message_type\":\"error\",\"error\":{},\"during\":\"scan\",\"item\":\"/x\"}\n"
@@ -361,6 +383,9 @@ TEST(BackupRules, ARunKeptOutSpeaksOnlyOfAHolderThatLooksStuck) {
         {"a phase that would begin a second line", "Copia\n2025-03-10T12:00:00Z [local] ok: Completato", hours(3),
          "Backup non avviato: un altro backup è fermo su \"Copia2025-03-10T12:00:00Z [local] ok: Completato\" da 3 "
          "ore"},
+        // Editors and the window break a line at U+2028, U+2029 and NEL as well.
+        {"a phase with the other line breaks", "Copia\xE2\x80\xA8 [local] ok\xE2\x80\xA9 x\xC2\x85 y\xC2\x9B z",
+         hours(3), "Backup non avviato: un altro backup è fermo su \"Copia [local] ok x y z\" da 3 ore"},
     };
     for (const auto& c : cases) {
         holder.phase = c.phase;

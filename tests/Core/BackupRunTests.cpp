@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/BackupEngine.h"
 #include "Core/BackupRules.h"
 #include "Core/Keychain.h"
@@ -323,6 +325,7 @@ TEST_F(BackupRun, ALaterRunOpensTheRepositoryThroughItsBackup) {
         EXPECT_EQ(records[1].destination, DestinationID::local);
         EXPECT_EQ(records[1].outcome, Outcome::failed) << c.name;
         EXPECT_EQ(records[1].message, expected) << c.name;
+        EXPECT_EQ(expected.find("\tgithub.com/"), std::string::npos) << "a line of restic's stack: " << expected;
         EXPECT_EQ(records[0].destination, DestinationID::server);
         if (c.name == "another key")
             EXPECT_EQ(records[0].message, expected) << c.name;

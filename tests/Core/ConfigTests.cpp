@@ -141,6 +141,12 @@ TEST(JSONFile, DatesAreUtcWholeSecondsWithZ) {
     EXPECT_EQ(JSONFile::parseDate("2025-03-01T09:30:00.123Z"), d);
     EXPECT_FALSE(JSONFile::parseDate("2025-03-01 09:30"));
     EXPECT_FALSE(JSONFile::parseDate("2025-02-30T09:30:00Z"));
+    // Every field is its digits: a sign, a space or letters where digits go are no date, not one
+    // moved by the minus or read as zero.
+    for (const char* text : {"2025-03-01T-1:30:00Z", "2025-03-01T09:-5:00Z", "2025-03-01T09:30:-1Z",
+                             " 2025-03-01T09:30:00Z", "+2025-03-01T09:30:00Z", "2025-03-01T09:30:00+ab:cd",
+                             "2025-03-01T09:30:00+-1:00", "2025-03-01T09:30:00+01:60", "2025-03-01T09:30:00+0100"})
+        EXPECT_FALSE(JSONFile::parseDate(text)) << text;
 }
 
 namespace {

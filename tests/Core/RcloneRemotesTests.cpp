@@ -166,6 +166,9 @@ TEST(DriveQueries, QuotaAndFolderParsing) {
     EXPECT_EQ(Rclone::parseQuota(R"({"total":1000,"used":250,"free":750})"), (Rclone::Quota{250, 1000}));
     EXPECT_EQ(Rclone::parseQuota(R"({"total":1e3})"), (Rclone::Quota{0, 1000}));
     EXPECT_EQ(Rclone::parseQuota(R"({"used":5,"total":"9"})"), (Rclone::Quota{5, 0}));
+    // A figure past int64 is refused, not wrapped to a negative size or clamped.
+    EXPECT_EQ(Rclone::parseQuota(R"({"total":9223372036854775808,"used":1e19})"), (Rclone::Quota{0, 0}));
+    EXPECT_EQ(Rclone::parseQuota(R"({"total":9223372036854775807,"used":2.5})"), (Rclone::Quota{2, INT64_MAX}));
     EXPECT_FALSE(Rclone::parseQuota(R"({"used":250})"));
     EXPECT_FALSE(Rclone::parseQuota("{}"));
     EXPECT_FALSE(Rclone::parseQuota("[]"));

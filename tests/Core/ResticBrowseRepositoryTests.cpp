@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/Restic.h"
 #include "SnapshotFixture.h"
 #include "TestSupport.h"

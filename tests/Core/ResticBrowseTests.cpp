@@ -255,4 +255,15 @@ TEST(ResticBrowse, TreeSizeSumsFilesUnderThePath) {
                                R"({"name":"c","type":"file","path":"/dx/c","size":100,"struct_type":"node"})"
                                "\n";
     EXPECT_EQ(parseTreeSize(output, "/d"), (TreeSize{15, 2}));
+
+    // Sizes that together pass what an int64 holds stop at its largest value: a total wrapped
+    // negative would read as no total at all.
+    const std::string huge =
+        R"({"name":"a","type":"file","path":"/d/a","size":9223372036854775807,"struct_type":"node"})"
+        "\n"
+        R"({"name":"b","type":"file","path":"/d/b","size":2,"struct_type":"node"})"
+        "\n"
+        R"({"name":"c","type":"file","path":"/d/c","size":9223372036854775807,"struct_type":"node"})"
+        "\n";
+    EXPECT_EQ(parseTreeSize(huge, "/d"), (TreeSize{INT64_MAX, 3}));
 }

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/Paths.h"
 #include "Core/Rclone.h"
 #include "Core/Restic.h"
@@ -870,6 +872,21 @@ TEST(ResticDescribe, Rules) {
          "\truntime/asm_amd64.s:1594\n"
          "unable to create lock in backend\n",
          "open /d/locks/81e0-tmp-2: read-only file system"},
+        // restic 0.14 panics on a config too short to be its own: the panic says what went wrong, not
+        // the frames below it (some of which are written without an offset).
+        {2,
+         "panic: runtime error: slice bounds out of range [16:12]\n\n"
+         "goroutine 1 [running]:\n"
+         "github.com/restic/restic/internal/repository.(*Repository).LoadUnpacked(0xc000592000, {0x104abd0, "
+         "0xc00022c380}, ...)\n"
+         "\tgithub.com/restic/restic/internal/repository/repository.go:206 +0x674\n"
+         "github.com/spf13/cobra.(*Command).ExecuteC(0x15962e0)\n"
+         "\tgithub.com/spf13/cobra/command.go:1044 +0x3bd\n"
+         "github.com/spf13/cobra.(*Command).Execute(...)\n"
+         "\tgithub.com/spf13/cobra/command.go:968\n"
+         "main.main()\n"
+         "\tgithub.com/restic/restic/cmd/restic/main.go:98 +0x151\n",
+         "panic: runtime error: slice bounds out of range [16:12]"},
         // A server that does not answer: restic only says that it lost its rclone, rclone says why.
         {1,
          "rclone: 2026/12/19 17:41:40 Failed to create file system for \"quillmar-server:Q\": dial tcp: connection "

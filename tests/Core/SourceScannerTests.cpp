@@ -1,3 +1,4 @@
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <stop_token>
@@ -123,6 +124,18 @@ TEST(SourceScanner, AFileWithSeveralNamesCountsOnce) {
     EXPECT_EQ(measure(root, {root + "/a"}), 1001) << "still counted under another name";
     EXPECT_EQ(measure(root, {"a", "b"}), 1);
     EXPECT_EQ(measure(root + "/b", {}), 1000);
+}
+
+// Sparse files may each claim nearly 2^63 bytes: their total stops at the largest int64.
+TEST(SourceScanner, ATotalPastWhatAnInt64HoldsStopsThere) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string root = TestSupport::makeTempDir("huge");
+    if (!mounts.add("tmpfs", root, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    sized(root + "/a", INT64_MAX);
+    sized(root + "/b/c", INT64_MAX);
+    sized(root + "/d", 1);
+    EXPECT_EQ(measure(root, {}), INT64_MAX);
 }
 
 TEST(SourceScanner, UnreadableFoldersAndEntriesArePassedOver) {

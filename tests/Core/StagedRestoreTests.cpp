@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,20 @@ TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) 
     for (int i = 0; i < 100; ++i, level += "/d") EXPECT_EQ(readFile(level + "/f"), "restored " + std::to_string(i));
     EXPECT_FALSE(fs::exists(root + "/undo2"));
     EXPECT_FALSE(fs::exists(root + "/staged"));
+}
+
+// What a restore has written so far, with sparse files that each claim nearly 2^63 bytes: the figure
+// stops at the largest int64 rather than turning negative.
+TEST(StagedRestore, StagedBytesPastWhatAnInt64HoldsStopThere) {
+    TestSupport::PrivateMounts mounts;
+    if (const auto refused = mounts.enter()) GTEST_SKIP() << *refused;
+    const std::string root = makeTempDir("huge");
+    if (!mounts.add("tmpfs", root, "tmpfs", 0, "size=1m")) GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+    for (const std::string name : {"/a", "/b", "/c"}) {
+        writeFile(root + name, "");
+        ASSERT_EQ(::truncate((root + name).c_str(), INT64_MAX), 0) << std::strerror(errno);
+    }
+    EXPECT_EQ(stagedBytes(root), INT64_MAX);
 }
 
 TEST(StagedRestore, RemoveTreeClearsReadOnlyFoldersAndLeavesLinkTargets) {
@@ -407,7 +422,8 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     const auto [plain, plainStaging] = begin("plain");
     const auto [blank, blankStaging] = begin("blank marker");
     const auto [crowded, crowdedStaging] = begin("blank marker beside a file");
-    for (pid_t pid : {linked, other, unmarked, empty, plain, blank, crowded}) kill(pid);
+    const auto [foreign, foreignStaging] = begin("another user's");
+    for (pid_t pid : {linked, other, unmarked, empty, plain, blank, crowded, foreign}) kill(pid);
 
     // The staging folder swapped for a symlink to a folder that even holds the right marker.
     fs::copy_file(linkedStaging + "/" + markerName, victim + "/" + markerName);
@@ -421,6 +437,8 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     writeFile(blankStaging + "/" + markerName, "");
     writeFile(crowdedStaging + "/" + markerName, "");
     writeFile(crowdedStaging + "/somebody's file", "x");
+    // Right name, right marker, but no longer this user's folder.
+    ASSERT_EQ(::chown(foreignStaging.c_str(), 65534, 65534), 0);
 
     auto interrupted = removeLeftovers();
     std::map<std::string, bool> removed;
@@ -431,7 +449,8 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
                                                     {"/snap/empty", true},
                                                     {"/snap/plain", true},
                                                     {"/snap/blank marker", true},
-                                                    {"/snap/blank marker beside a file", false}}))
+                                                    {"/snap/blank marker beside a file", false},
+                                                    {"/snap/another user's", false}}))
         << "the live restore is not among them";
     EXPECT_EQ(readFile(victim + "/precious"), "keep") << "nothing is removed through a symlink";
     EXPECT_TRUE(fs::is_symlink(linkedStaging));
@@ -442,6 +461,7 @@ TEST(StagedRestore, RemovesOnlyStagingFoldersThatAreProvablyOursAndNoLongerInUse
     EXPECT_FALSE(fs::exists(plainStaging));
     EXPECT_FALSE(fs::exists(blankStaging));
     EXPECT_TRUE(fs::exists(crowdedStaging + "/somebody's file"));
+    EXPECT_TRUE(fs::exists(foreignStaging / fs::path(markerName)));
     EXPECT_TRUE(fs::exists(liveStaging / fs::path(markerName))) << "a restore still running keeps its folder";
 
     kill(live);
@@ -874,4 +894,18 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
     EXPECT_TRUE(sameTree(item, copy));
     EXPECT_TRUE(stagingLeftovers(item).empty());
     EXPECT_TRUE(fs::is_empty(recordsFolder()));
+
+    // After a restart nothing remembers the folders the move went into: one that is no longer this
+    // user's own (another's in its place, say) is not entered, and what waits below it stays.
+    editAndCut();
+    ASSERT_EQ(::chown((item + "/b").c_str(), 65534, 65534), 0);
+    interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_FALSE(interrupted[0].removed);
+    EXPECT_GT(interrupted[0].kept, 0u);
+    ASSERT_EQ(::chown((item + "/b").c_str(), 0, 0), 0);
+    interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_TRUE(interrupted[0].removed);
+    EXPECT_TRUE(sameTree(item, copy));
 }
