@@ -10,9 +10,10 @@
 // of the one before.
 //
 // Run it in the test session (private home, keyring and bus):
-//   scripts/test-session build/bench/long_pages_bench [RUNS] [REFERENCE]
+//   scripts/test-session build/bench/long_pages_bench [RUNS] [REFERENCE] [CASES]
 // RUNS of each case (5); the medians are printed. REFERENCE: this bench built from another tree (the
-// one before a change), run in turns with this one, case by case, for figures side by side.
+// one before a change), run in turns with this one, case by case, for figures side by side ("" for
+// none). CASES: only these, as "history:300,folders:300" (every case by default).
 #include <QApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -236,12 +237,19 @@ int main(int argc, char** argv) {
     // The programs measured, case by case in turns: this one and, when given, the same bench built
     // from another tree, so that both meet the same load.
     std::vector<std::pair<std::string, std::string>> programs = {{"this", fs::read_symlink("/proc/self/exe").string()}};
-    if (argc > 2) programs.emplace_back("reference", argv[2]);
+    if (argc > 2 && *argv[2]) programs.emplace_back("reference", argv[2]);
     std::string display;
     auto x = startX(display);
     const std::string base = Paths::home() + "/long-pages";
-    const std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300},  {"folders", 10},
-                                     {"folders", 100}, {"folders", 300}, {"timeline", 2000}};
+    std::vector<Case> cases = {{"history", 0},   {"history", 100}, {"history", 300},  {"folders", 10},
+                               {"folders", 100}, {"folders", 300}, {"timeline", 2000}};
+    if (argc > 3) {
+        const std::string only = "," + std::string(argv[3]) + ",";
+        std::erase_if(cases, [&](const Case& c) {
+            return only.find("," + c.kind + ":" + std::to_string(c.rows) + ",") == std::string::npos;
+        });
+        if (cases.empty()) fail("no case is named " + std::string(argv[3]));
+    }
     std::printf("%d runs of each case (medians); X server %s, the platform's own scene graph; load %s\n", runs,
                 display.c_str(), Bench::loadAverage().c_str());
     std::printf("%-9s %-9s %5s %5s  %9s  %9s  %8s  %9s  %9s  %9s\n", "program", "page", "rows", "scale", "first ms",

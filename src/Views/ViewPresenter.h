@@ -4,7 +4,8 @@
 // the model's members it follows announces itself, or the time moves, and emits `changed` only when
 // a property bound to it now reads differently: the model announces every assignment, equal or not
 // (the poll does so each second during a run), and each `changed` makes QML re-read every binding
-// and rebuild every repeated list.
+// and rebuild every repeated list. A property's values are compared through QVariant, so a row
+// type handed in a list needs its `operator==`: without one every list reads as new.
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>

@@ -9,18 +9,7 @@ ActivityLabels ActivityPresenter::texts() const { return ActivityText::labels();
 
 // Up to 300 rows: made once per new history, not at every read.
 void ActivityPresenter::recompute() {
-    rows_.clear();
-    if (!model()) return;
-    for (const auto& row : ActivityText::rows(model()->history(), zone(), Fmt::locale())) {
-        rows_.append(QVariantMap{{"id", row.id},
-                                 {"title", row.title},
-                                 {"outcome", row.outcome},
-                                 {"color", row.color.color()},
-                                 {"detail", row.detail},
-                                 {"date", row.date},
-                                 {"duration", row.duration},
-                                 {"last", row.last}});
-    }
+    rows_ = model() ? ActivityText::rows(model()->history(), zone(), Fmt::locale()) : QList<ActivityText::Row>();
 }
 
 bool ActivityPresenter::empty() const { return !model() || model()->history().empty(); }

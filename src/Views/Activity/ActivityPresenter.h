@@ -1,8 +1,8 @@
 #pragma once
 // The history page bound to the live model: one row per run record, newest first, the empty state,
 // and the log opened in the desktop's application for it (through the model's file opener).
+#include <QList>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "Views/Activity/ActivityText.h"
@@ -12,8 +12,8 @@ class ActivityPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ActivityLabels texts READ texts CONSTANT)
-    // {id, title, outcome, color, detail, date, duration, last} per record.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    // One per record, newest first.
+    Q_PROPERTY(QList<ActivityText::Row> rows READ rows NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     // Said under the log button when nothing on this desktop could open the log; empty otherwise.
     Q_PROPERTY(QString notice READ notice NOTIFY changed)
@@ -22,7 +22,7 @@ class ActivityPresenter : public ViewPresenter {
     explicit ActivityPresenter(QObject* parent = nullptr);
 
     ActivityLabels texts() const;
-    QVariantList rows() const { return rows_; }
+    QList<ActivityText::Row> rows() const { return rows_; }
     bool empty() const;
     QString notice() const { return notice_; }
 
@@ -32,6 +32,6 @@ class ActivityPresenter : public ViewPresenter {
   private:
     void recompute() override;
 
-    QVariantList rows_;
+    QList<ActivityText::Row> rows_;
     QString notice_;
 };

@@ -7,8 +7,7 @@ import Quillmar.Kit
 // line, and on the trailing side when it ran and for how long.
 RowLayout {
     id: root
-    // {id, title, outcome, color, detail, date, duration, last}, as the history presenter makes it.
-    required property var record
+    required property historyRow record
 
     spacing: 12
 

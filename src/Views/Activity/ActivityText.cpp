@@ -51,13 +51,13 @@ Theme::Rgba outcomeColor(Outcome outcome) {
 
 QString outcomeWord(Outcome outcome) { return outcomeLabel(Outcomes::rawValue(outcome)); }
 
-std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zone, const QLocale& locale) {
-    std::vector<Row> out;
+QList<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zone, const QLocale& locale) {
+    QList<Row> out;
     out.reserve(history.size());
     for (const RunRecord& record : history) {
-        out.push_back({toQString(record.id), title(record), outcomeWord(record.outcome), outcomeColor(record.outcome),
-                       detail(record, locale), Fmt::dateTime(Fmt::qDate(record.date), zone, locale),
-                       Fmt::duration(record.duration), false});
+        out.push_back({toQString(record.id), title(record), outcomeWord(record.outcome),
+                       outcomeColor(record.outcome).color(), detail(record, locale),
+                       Fmt::dateTime(Fmt::qDate(record.date), zone, locale), Fmt::duration(record.duration), false});
     }
     if (!out.empty()) out.back().last = true;
     return out;

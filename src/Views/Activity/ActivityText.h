@@ -1,6 +1,8 @@
 #pragma once
 // What the history page shows for each run record: its title, outcome word and colour, the detail
 // line, the date and the duration. Pure functions of the records, the time zone and the locale.
+#include <QColor>
+#include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -40,18 +42,31 @@ QString detail(const RunRecord& record, const QLocale& locale);
 Theme::Rgba outcomeColor(Outcome outcome);
 QString outcomeWord(Outcome outcome);
 
+// One run record as the history page shows it.
 struct Row {
+    Q_GADGET
+    QML_VALUE_TYPE(historyRow)
+    Q_PROPERTY(QString id MEMBER id CONSTANT)
+    Q_PROPERTY(QString title MEMBER title CONSTANT)
+    Q_PROPERTY(QString outcome MEMBER outcome CONSTANT)
+    Q_PROPERTY(QColor color MEMBER color CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(QString date MEMBER date CONSTANT)
+    Q_PROPERTY(QString duration MEMBER duration CONSTANT)
+    Q_PROPERTY(bool last MEMBER last CONSTANT)
+  public:
     QString id;
     QString title;
     QString outcome;
-    Theme::Rgba color;
+    QColor color;  // the outcome's
     QString detail;
     QString date;
     QString duration;
     bool last = false;  // no line under the last row
+    bool operator==(const Row&) const = default;
 };
 // One row per record, in the stored order (newest first).
-std::vector<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zone, const QLocale& locale);
+QList<Row> rows(const std::vector<RunRecord>& history, const QTimeZone& zone, const QLocale& locale);
 
 // The log that "Apri il file di log" hands to the desktop, whether or not it exists yet.
 std::string logPath();

@@ -41,7 +41,7 @@ Page {
 
             delegate: Item {
                 id: entry
-                required property var modelData
+                required property historyRow modelData
                 required property int index
 
                 width: ListView.view.width

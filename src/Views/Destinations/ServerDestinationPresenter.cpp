@@ -1,7 +1,5 @@
 #include "Views/Destinations/ServerDestinationPresenter.h"
 
-#include <QVariantMap>
-
 #include "App/Theme.h"
 #include "App/ToQString.h"
 #include "Core/Text.h"
@@ -55,10 +53,10 @@ QString ServerDestinationPresenter::dialogMessage() const {
              "server."));
 }
 
-QVariantList ServerDestinationPresenter::kinds() {
-    QVariantList out;
+QList<Choice> ServerDestinationPresenter::kinds() {
+    QList<Choice> out;
     for (const auto& option : ServerPanelText::kinds())
-        out.append(QVariantMap{{"value", toQString(ServerKinds::rawValue(option.value))}, {"label", option.label}});
+        out.append({toQString(ServerKinds::rawValue(option.value)), option.label});
     return out;
 }
 

@@ -3,12 +3,13 @@
 // connection with its secret, the connected block with the bucket's versioning, the disconnect.
 // The password or secret key is this presenter's alone: it is handed to the model with each
 // connection attempt, never written to the settings, and emptied once the server is connected.
+#include <QList>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "Views/Destinations/RemoteDestinationPresenter.h"
 #include "Views/Destinations/ServerPanelText.h"
+#include "Views/Kit/Choice.h"
 
 class ServerDestinationPresenter : public RemoteDestinationPresenter {
     Q_OBJECT
@@ -21,8 +22,8 @@ class ServerDestinationPresenter : public RemoteDestinationPresenter {
     Q_PROPERTY(QString versioningSymbol READ versioningSymbol NOTIFY changed)
     Q_PROPERTY(QString versioningText READ versioningText NOTIFY changed)
 
-    // The form. [{value, label}] for the kind selector; `kind` is the selected value.
-    Q_PROPERTY(QVariantList kinds READ kinds CONSTANT)
+    // The form. The kind selector's options, each a kind's raw value; `kind` is the selected value.
+    Q_PROPERTY(QList<Choice> kinds READ kinds CONSTANT)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY changed)
     Q_PROPERTY(QString addressLabel READ addressLabel NOTIFY changed)
     Q_PROPERTY(QString addressPlaceholder READ addressPlaceholder NOTIFY changed)
@@ -60,7 +61,7 @@ class ServerDestinationPresenter : public RemoteDestinationPresenter {
     QString versioningSymbol() const { return panel_.versioning.symbol; }
     QString versioningText() const { return panel_.versioning.text; }
 
-    static QVariantList kinds();
+    static QList<Choice> kinds();
     QString kind() const;
     void setKind(const QString& value);
     QString addressLabel() const { return panel_.form.addressLabel; }

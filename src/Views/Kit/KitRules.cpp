@@ -1,8 +1,11 @@
 #include "Views/Kit/KitRules.h"
 
+#include <QMetaProperty>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace KitRules {
 
@@ -138,10 +141,24 @@ bool tickLit(int i, int count, double fillFraction, const std::set<int>& lit) {
 }  // namespace KitRules
 
 namespace {
+// A Choice's (any gadget's) property or a map's entry by that name; nothing when it has none.
+std::optional<QVariant> field(const QVariant& option, const char* name) {
+    if (option.metaType().flags().testFlag(QMetaType::IsGadget)) {
+        const QMetaObject* meta = option.metaType().metaObject();
+        const int index = meta ? meta->indexOfProperty(name) : -1;
+        if (index < 0) return std::nullopt;
+        return meta->property(index).readOnGadget(option.constData());
+    }
+    const QVariantMap map = option.toMap();
+    const auto found = map.constFind(QLatin1String(name));
+    if (found == map.constEnd()) return std::nullopt;
+    return *found;
+}
+
 QVariantList valuesOf(const QVariantList& options) {
     QVariantList values;
     values.reserve(options.size());
-    for (const QVariant& option : options) values.push_back(option.toMap().value(QStringLiteral("value")));
+    for (const QVariant& option : options) values.push_back(field(option, "value").value_or(QVariant()));
     return values;
 }
 }  // namespace
@@ -152,21 +169,8 @@ int KitRulesObject::selectedIndex(const QVariantList& options, const QVariant& s
 int KitRulesObject::stopIndex(const QVariantList& options, const QVariant& selection) const {
     return KitRules::stopIndex(valuesOf(options), selection);
 }
-QVariantList KitRulesObject::flowRows(const QVariantList& widths, double width, double spacing) const {
-    std::vector<double> values;
-    for (const QVariant& w : widths) values.push_back(w.toDouble());
-    QVariantList rows;
-    for (const auto& row : KitRules::flowRows(values, width, spacing)) {
-        QVariantList indices;
-        for (int i : row) indices.push_back(i);
-        rows.push_back(indices);
-    }
-    return rows;
-}
-
 QString KitRulesObject::label(const QVariant& option) const {
-    const QVariantMap map = option.toMap();
-    return map.contains(QStringLiteral("label")) ? map.value(QStringLiteral("label")).toString()
-                                                 : map.value(QStringLiteral("value")).toString();
+    if (const auto label = field(option, "label")) return label->toString();
+    return value(option).toString();
 }
-QVariant KitRulesObject::value(const QVariant& option) const { return option.toMap().value(QStringLiteral("value")); }
+QVariant KitRulesObject::value(const QVariant& option) const { return field(option, "value").value_or(QVariant()); }

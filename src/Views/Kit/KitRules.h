@@ -90,7 +90,7 @@ class KitRulesObject : public QObject {
     QML_SINGLETON
   public:
     using QObject::QObject;
-    // `options` are {value, label} maps; only the values matter.
+    // `options` are Choices, or {value, label} maps; only the values matter.
     Q_INVOKABLE int selectedIndex(const QVariantList& options, const QVariant& selection) const;
     Q_INVOKABLE int stopIndex(const QVariantList& options, const QVariant& selection) const;
     Q_INVOKABLE int stopAt(double x, double width, int count) const { return KitRules::stopAt(x, width, count); }
@@ -98,11 +98,9 @@ class KitRulesObject : public QObject {
         return KitRules::stepIndex(current, delta, count);
     }
     Q_INVOKABLE double meterWidth(double fraction, double width) const { return KitRules::meterWidth(fraction, width); }
-    // Lists of indices, one a row.
-    Q_INVOKABLE QVariantList flowRows(const QVariantList& widths, double width, double spacing) const;
     Q_INVOKABLE double pageColumnX(double width) const { return KitRules::pageColumn(width).x; }
     Q_INVOKABLE double pageContentWidth(double width) const { return KitRules::pageColumn(width).content; }
-    // The text of an option: its "label", else its value as text.
+    // The text of an option: a Choice's label; a map's "label", else its value as text.
     Q_INVOKABLE QString label(const QVariant& option) const;
     Q_INVOKABLE QVariant value(const QVariant& option) const;
 };

@@ -3,9 +3,9 @@ import QtQuick
 import Quillmar.Kit
 import QtQuick.Templates as T
 
-// A row of segments over `options` ([{value, label}], labels shown as given); the segment whose
-// value equals `selection` is lit (none when no value matches). A click on a segment, or the arrow
-// keys, ask for a value through `edited`; the owner writes it:
+// A row of segments over `options` (`choice`s, or [{value, label}]; labels shown as given); the
+// segment whose value equals `selection` is lit (none when no value matches). A click on a segment,
+// or the arrow keys, ask for a value through `edited`; the owner writes it:
 //     Segmented { options: p.kinds; selection: p.kind; onEdited: v => p.kind = v }
 T.Control {
     id: root

@@ -2,8 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmar.Kit
 
-// A slider that snaps to labelled stops over `options` ([{value, label}]). The marked stop is the
-// first option whose value equals `selection`, else the first stop (nothing is written for that).
+// A slider that snaps to labelled stops over `options` (`choice`s, or [{value, label}]). The marked
+// stop is the first option whose value equals `selection`, else the first stop (nothing is written
+// for that).
 // Dragging on the track, clicking a label or the arrow keys ask for a value through `edited`:
 //     StopSlider { options: p.intervals; selection: p.interval; onEdited: v => p.interval = v }
 Item {

@@ -6,10 +6,9 @@ AccessSheetPresenter::AccessSheetPresenter(QObject* parent) : ViewPresenter({}, 
 
 AccessSheetLabels AccessSheetPresenter::texts() const { return AccessSheetText::labels(); }
 
-QVariantList AccessSheetPresenter::steps() const {
-    QVariantList list;
-    for (const auto& step : AccessSheetText::steps()) list.append(QVariant::fromValue(step));
-    return list;
+QList<AccessSheetText::Step> AccessSheetPresenter::steps() const {
+    const auto steps = AccessSheetText::steps();
+    return {steps.begin(), steps.end()};
 }
 
 void AccessSheetPresenter::setAction(const QString& action) {

@@ -3,7 +3,7 @@
 // view hands it in as "backup" or "measure"). Each way out clears the model's request, which
 // dismisses the sheet.
 #include <QString>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 #include "Views/Shell/AccessSheetText.h"
@@ -13,8 +13,8 @@ class AccessSheetPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AccessSheetLabels texts READ texts CONSTANT)
-    // An AccessSheetText::Step per instruction.
-    Q_PROPERTY(QVariantList steps READ steps CONSTANT)
+    // One step per instruction, in order.
+    Q_PROPERTY(QList<AccessSheetText::Step> steps READ steps CONSTANT)
     // The waiting action's raw value, fixed for the life of the sheet.
     Q_PROPERTY(QString action READ action WRITE setAction NOTIFY actionChanged)
 
@@ -22,7 +22,7 @@ class AccessSheetPresenter : public ViewPresenter {
     explicit AccessSheetPresenter(QObject* parent = nullptr);
 
     AccessSheetLabels texts() const;
-    QVariantList steps() const;
+    QList<AccessSheetText::Step> steps() const;
     QString action() const { return action_; }
     void setAction(const QString& action);
 

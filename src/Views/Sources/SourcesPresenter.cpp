@@ -17,14 +17,8 @@ void SourcesPresenter::recompute() {
     excludes_.clear();
     if (!model()) return;
     for (const std::string& pattern : model()->config().excludes) excludes_.append(QString::fromStdString(pattern));
-    for (const std::string& path : model()->config().sources) {
-        const auto row = SourcesText::folderRow(path, Paths::home(), model()->sourceSizes(), Fmt::locale());
-        folders_.append(QVariantMap{{"path", row.path},
-                                    {"name", row.name},
-                                    {"symbol", row.symbol},
-                                    {"size", row.size.value_or(QString())},
-                                    {"sized", row.size.has_value()}});
-    }
+    for (const std::string& path : model()->config().sources)
+        folders_.append(SourcesText::folderRow(path, Paths::home(), model()->sourceSizes(), Fmt::locale()));
 }
 
 QString SourcesPresenter::measureTitle() const {

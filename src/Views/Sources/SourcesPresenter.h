@@ -1,9 +1,9 @@
 #pragma once
 // The folders page bound to the live model: the folders with their sizes, the measuring button,
 // the exclusion chips and field, and the cache switch. The rules are SourcesText's.
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -15,8 +15,8 @@ class SourcesPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SourcesLabels texts READ texts CONSTANT)
-    // One row per folder, in the user's order: {path, name, symbol, size, sized}.
-    Q_PROPERTY(QVariantList folders READ folders NOTIFY changed)
+    // One row per folder, in the user's order.
+    Q_PROPERTY(QList<SourcesText::FolderRow> folders READ folders NOTIFY changed)
     Q_PROPERTY(QString measureTitle READ measureTitle NOTIFY changed)
     Q_PROPERTY(bool measureEnabled READ measureEnabled NOTIFY changed)
     // Empty while hidden.
@@ -35,7 +35,7 @@ class SourcesPresenter : public ViewPresenter {
     explicit SourcesPresenter(QObject* parent = nullptr);
 
     SourcesLabels texts() const;
-    QVariantList folders() const { return folders_; }
+    QList<SourcesText::FolderRow> folders() const { return folders_; }
     QString measureTitle() const;
     bool measureEnabled() const;
     QString totalText() const;
@@ -59,6 +59,12 @@ class SourcesPresenter : public ViewPresenter {
     Q_INVOKABLE void removeExclude(const QString& pattern);
     // "Predefinite".
     Q_INVOKABLE void restoreDefaultExcludes();
+    // The chips of `patterns` (the exclusions the page shows) in lines `width` wide, each chip
+    // `widths` wide as the page measured it.
+    Q_INVOKABLE QList<SourcesText::ChipLine> chipLines(const QStringList& patterns, const QList<double>& widths,
+                                                       double width, double spacing) const {
+        return SourcesText::chipLines(patterns, widths, width, spacing);
+    }
 
   signals:
     void newExcludeChanged();
@@ -68,7 +74,7 @@ class SourcesPresenter : public ViewPresenter {
     void recompute() override;
     void setExcludeError(const std::optional<QString>& error);
 
-    QVariantList folders_;
+    QList<SourcesText::FolderRow> folders_;
     // Kept rather than made at each read: QML reads a list property anew for each of its items.
     QStringList excludes_;
     QString newExclude_;

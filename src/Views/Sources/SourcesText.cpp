@@ -5,6 +5,7 @@
 #include "App/Theme.h"
 #include "App/ToQString.h"
 #include "Core/Text.h"
+#include "Views/Kit/KitRules.h"
 
 namespace SourcesText {
 
@@ -64,6 +65,18 @@ QString measureTitle(bool measuring, qint64 measuredSoFar, const QLocale& locale
 std::optional<QString> totalText(std::optional<int64_t> total, const QLocale& locale) {
     if (!total) return std::nullopt;
     return toQString(tr("Da salvare %@, esclusioni già tolte", Fmt::bytes(*total, locale).toStdString()));
+}
+
+QList<ChipLine> chipLines(const QStringList& patterns, const QList<double>& widths, double width, double spacing) {
+    if (!(width > 0)) return {};
+    std::vector<double> chipWidths;
+    for (qsizetype i = 0; i < patterns.size(); ++i) chipWidths.push_back(i < widths.size() ? widths[i] : 0);
+    QList<ChipLine> lines;
+    for (const std::vector<int>& places : KitRules::flowRows(chipWidths, width, spacing)) {
+        ChipLine& line = lines.emplace_back();
+        for (int place : places) line.chips.append({place, patterns[place], int(lines.size() - 1)});
+    }
+    return lines;
 }
 
 std::vector<std::string> without(const std::vector<std::string>& list, const std::string& entry) {

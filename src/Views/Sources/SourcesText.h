@@ -1,9 +1,11 @@
 #pragma once
 // What the folders page shows and how its edits change the lists: pure functions of the settings,
 // the measured sizes and the home folder.
+#include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -37,15 +39,53 @@ namespace SourcesText {
 
 SourcesLabels labels();
 
+// One folder as the page lists it.
 struct FolderRow {
+    Q_GADGET
+    QML_VALUE_TYPE(folderRow)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
+    // Empty and false until measured.
+    Q_PROPERTY(QString size READ sizeText CONSTANT)
+    Q_PROPERTY(bool sized READ sized CONSTANT)
+  public:
     QString path;
     QString name;                 // "Cartella Inizio" for the home folder, else the last component
     QString symbol;               // "house" for the home folder, else "folder"
     std::optional<QString> size;  // only once this very path has been measured
+    QString sizeText() const { return size.value_or(QString()); }
+    bool sized() const { return size.has_value(); }
     bool operator==(const FolderRow&) const = default;
 };
 FolderRow folderRow(const std::string& path, const std::string& home, const std::map<QString, qint64>& sizes,
                     const QLocale& locale);
+
+// One exclusion chip: its pattern, its place in the list and the line of chips it is on.
+struct Chip {
+    Q_GADGET
+    QML_VALUE_TYPE(exclusionChip)
+    Q_PROPERTY(int place MEMBER place CONSTANT)
+    Q_PROPERTY(QString pattern MEMBER pattern CONSTANT)
+    Q_PROPERTY(int line MEMBER line CONSTANT)
+  public:
+    int place = -1;
+    QString pattern;
+    int line = -1;
+    bool operator==(const Chip&) const = default;
+};
+// One line of chips, in the list's order.
+struct ChipLine {
+    Q_GADGET
+    QML_VALUE_TYPE(chipLine)
+    Q_PROPERTY(QList<SourcesText::Chip> chips MEMBER chips CONSTANT)
+  public:
+    QList<Chip> chips;
+    bool operator==(const ChipLine&) const = default;
+};
+// The patterns' chips line by line, as a flow `width` wide with gaps of `spacing` breaks them,
+// `widths` being each chip's own (a chip without one counts as 0 wide); none without a width.
+QList<ChipLine> chipLines(const QStringList& patterns, const QList<double>& widths, double width, double spacing);
 
 // "Misura le cartelle", or "Misura in corso: %@" counting up while a measurement runs.
 QString measureTitle(bool measuring, qint64 measuredSoFar, const QLocale& locale);

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Quillmar
 import Quillmar.Kit
 
@@ -17,9 +16,9 @@ Page {
     subtitle: root.texts.subtitle
 
     // One chip, never shown, that measures each pattern's chip for the lines.
-    property Item chipRuler: null
+    property ExclusionChip chipRuler: null
     Component.onCompleted: {
-        root.chipRuler = chipMaker.createObject(null, {modelData: {place: -1, pattern: "", line: -1}})
+        root.chipRuler = rulerMaker.createObject(null, {pattern: ""})
         root.layOutChips()
     }
     Component.onDestruction: if (root.chipRuler) root.chipRuler.destroy()
@@ -34,22 +33,11 @@ Page {
                                 && patterns.every((p, i) => p === before.patterns[i])))
             return
         root.chipsFor = {patterns: patterns, width: width}
-        chipLines.model = root.chipLinesAt(patterns, width)
-    }
-    // The patterns line by line at `width`, each with its place in the list.
-    function chipLinesAt(patterns: var, width: real): var {
-        if (width <= 0)
-            return []
-        const chips = []
-        const widths = []
-        for (let i = 0; i < patterns.length; ++i) {
-            chips.push({place: i, pattern: patterns[i], line: -1})
-            root.chipRuler.modelData = chips[i]
-            widths.push(root.chipRuler.implicitWidth)
-        }
-        const lines = KitRules.flowRows(widths, width, 7)
-        lines.forEach((line, n) => line.forEach(i => chips[i].line = n))
-        return lines.map(line => line.map(i => chips[i]))
+        const widths = patterns.map(pattern => {
+            root.chipRuler.pattern = pattern
+            return root.chipRuler.implicitWidth
+        })
+        chipLines.model = page.chipLines(patterns, widths, width, 7)
     }
 
     SourcesPresenter {
@@ -76,7 +64,7 @@ Page {
 
             delegate: RowLayout {
                 id: folder
-                required property var modelData
+                required property folderRow modelData
                 required property int index
 
                 objectName: "folderRow" + index
@@ -186,14 +174,14 @@ Page {
 
             delegate: Row {
                 id: chipLine
-                required property var modelData
+                required property chipLine modelData
                 required property int index
 
                 width: ListView.view.width
                 spacing: 7
 
                 Repeater {
-                    model: chipLine.modelData
+                    model: chipLine.modelData.chips
                     delegate: chipMaker
                 }
             }
@@ -202,8 +190,7 @@ Page {
             id: chipMaker
             ExclusionChip {
                 id: chip
-                // {place, pattern, line}: the pattern, its place in the list and the line it is on.
-                required property var modelData
+                required property exclusionChip modelData
                 readonly property int line: modelData.line
 
                 index: modelData.place
@@ -212,6 +199,12 @@ Page {
                 maximumWidth: chipLines.width
                 tabStep: forward => chipLines.step(chip.line, forward)
                 onRemoveAsked: page.removeExclude(chip.pattern)
+            }
+        }
+        Component {
+            id: rulerMaker
+            ExclusionChip {
+                maximumWidth: chipLines.width
             }
         }
 

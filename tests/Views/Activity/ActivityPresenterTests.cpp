@@ -58,7 +58,7 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
     EXPECT_GT(changed.count(), 0);
     ASSERT_FALSE(page.empty());
 
-    const QVariantList rows = page.rows();
+    const QList<ActivityText::Row> rows = page.rows();
     ASSERT_EQ(rows.size(), 6);
     struct Expected {
         const char* id;
@@ -77,16 +77,20 @@ TEST(ActivityPresenter, EveryOutcomeNewestFirstAndTheLogOpened) {
     };
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        const QVariantMap row = rows[i].toMap();
-        EXPECT_EQ(row.value("id").toString(), expected[i].id);
-        EXPECT_EQ(row.value("title").toString(), QString::fromUtf8(expected[i].title));
-        EXPECT_EQ(row.value("outcome").toString(), expected[i].outcome);
-        EXPECT_EQ(row.value("detail").toString(), QString::fromUtf8(expected[i].detail));
-        EXPECT_EQ(row.value("duration").toString(), "1 min");
-        EXPECT_EQ(row.value("last").toBool(), i == 5);
+        const ActivityText::Row& row = rows[i];
+        EXPECT_EQ(row.id, expected[i].id);
+        EXPECT_EQ(row.title, QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(row.outcome, expected[i].outcome);
+        EXPECT_EQ(row.detail, QString::fromUtf8(expected[i].detail));
+        EXPECT_EQ(row.duration, "1 min");
+        EXPECT_EQ(row.last, i == 5);
     }
-    EXPECT_EQ(rows[2].toMap().value("color").value<QColor>(), QColor::fromRgbF(1, 1, 1, 0.45f));
-    EXPECT_EQ(rows[3].toMap().value("color").value<QColor>(), Theme::coral.color());
+    EXPECT_EQ(rows[2].color, QColor::fromRgbF(1, 1, 1, 0.45f));
+    EXPECT_EQ(rows[3].color, Theme::coral.color());
+    // The model announces the history at every poll, equal or not: the page is told only of a new one.
+    const int shown = changed.count();
+    model.setHistory(model.history());
+    EXPECT_EQ(changed.count(), shown);
 
     page.openLog();
     EXPECT_EQ(opener->opened, QStringList{QString::fromStdString(Paths::support() + "/backup.log")});

@@ -141,6 +141,32 @@ TEST_F(DestinationsView, AnSftpServerIsConnectedThroughThePanelsFieldsAndItsPass
     EXPECT_EQ(text("serverSecretField"), "");
 }
 
+// The kind selector shows the presenter's options by their labels, marks the stored kind, and a
+// click or an arrow key stores another.
+TEST_F(DestinationsView, TheServerKindIsChosenAmongTheFourByClickOrArrow) {
+    AppModel model(services());
+    scene.loadView("DestinationsView", &model);
+    QQuickItem* kinds = item("serverKinds");
+    const auto segment = [&](int i) { return Quick::Scene::findIn(kinds, "segment" + QString::number(i)); };
+    const QString labels[] = {"SFTP", "WebDAV", "S3", "SMB"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(segment(i));
+        EXPECT_EQ(segment(i)->property("text").toString(), labels[i]);
+        EXPECT_EQ(segment(i)->property("checked").toBool(), i == 0) << i;
+    }
+    scene.click(segment(2));
+    EXPECT_EQ(model.config().serverKind, ServerKind::s3);
+    EXPECT_TRUE(segment(2)->property("checked").toBool());
+    EXPECT_FALSE(segment(0)->property("checked").toBool());
+    kinds->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Right);
+    EXPECT_EQ(model.config().serverKind, ServerKind::smb);
+    scene.key(Qt::Key_Right);
+    EXPECT_EQ(model.config().serverKind, ServerKind::smb) << "held at the end";
+    scene.key(Qt::Key_Left);
+    EXPECT_EQ(model.config().serverKind, ServerKind::s3);
+}
+
 TEST_F(DestinationsView, GoogleDriveSignsInWithAPersonalClientWhoseSecretLeavesTheFieldAtOnce) {
     ASSERT_TRUE(oauth.start());
     AppModel model(services());

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "App/Theme.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Kit/KitRules.h"
 #include "Views/Kit/TickRing.h"
 
@@ -139,6 +140,33 @@ TEST(Choices, MarkedOptionIsTheFirstEqualValue) {
     // A slider marks the first stop when nothing matches; a segmented row marks none.
     EXPECT_EQ(KitRules::stopIndex(values, 12), 0);
     EXPECT_EQ(KitRules::stopIndex({}, 12), 0);
+}
+
+// The controls take a presenter's Choices or the {value, label} maps a view writes inline, and read
+// both alike; a map without a label shows its value.
+TEST(Choices, OptionsAreChoicesOrMaps) {
+    const KitRulesObject rules;
+    const QVariantList options{
+        QVariant::fromValue(Choice{QStringLiteral("webdav"), QStringLiteral("WebDAV")}),
+        QVariantMap{{"value", 24}, {"label", "1 giorno"}},
+        QVariantMap{{"value", "smb"}},
+        QVariant::fromValue(Choice{6, QStringLiteral("6 ore")}),
+    };
+    const std::tuple<int, QVariant, QString> cases[] = {
+        {0, QStringLiteral("webdav"), "WebDAV"},
+        {1, 24, "1 giorno"},
+        {2, QStringLiteral("smb"), "smb"},
+        {3, 6, "6 ore"},
+    };
+    for (const auto& [i, value, label] : cases) {
+        EXPECT_EQ(rules.value(options[i]), value) << i;
+        EXPECT_EQ(rules.label(options[i]), label) << i;
+        EXPECT_EQ(rules.selectedIndex(options, value), i) << i;
+    }
+    EXPECT_EQ(rules.selectedIndex(options, QStringLiteral("s3")), -1);
+    EXPECT_EQ(rules.stopIndex(options, 6.0), 3) << "a number from QML equals the Choice's integer";
+    EXPECT_EQ(rules.value(QVariant()), QVariant()) << "not an option";
+    EXPECT_EQ(rules.label(QVariant()), "");
 }
 
 TEST(Choices, ArrowKeysStepWithinTheOptions) {

@@ -33,9 +33,9 @@ class SourcesPresenterTest : public ::testing::Test {
     std::shared_ptr<Harness::FakeDialogs> dialogs = std::make_shared<Harness::FakeDialogs>();
 };
 
-QStringList names(const QVariantList& rows) {
+QStringList names(const QList<SourcesText::FolderRow>& rows) {
     QStringList out;
-    for (const QVariant& row : rows) out << row.toMap().value("name").toString();
+    for (const auto& row : rows) out << row.name;
     return out;
 }
 
@@ -54,8 +54,8 @@ TEST_F(SourcesPresenterTest, EditsReachTheSettingsFileAndClearTheSizesOnlyWhenTh
 
     ASSERT_EQ(page.folders().size(), 2);
     EXPECT_EQ(names(page.folders()), (QStringList{"Cartella Inizio", "a"}));
-    EXPECT_EQ(page.folders()[0].toMap().value("symbol"), "house");
-    EXPECT_TRUE(page.folders()[1].toMap().value("sized").toBool());
+    EXPECT_EQ(page.folders()[0].symbol, "house");
+    EXPECT_TRUE(page.folders()[1].sized());
     EXPECT_EQ(page.totalText(), "Da salvare 3 KB, esclusioni già tolte");
 
     // Neither the cache switch nor "Predefinite" on the default list touches the sizes.
@@ -71,7 +71,7 @@ TEST_F(SourcesPresenterTest, EditsReachTheSettingsFileAndClearTheSizesOnlyWhenTh
         SCOPED_TRACE(step);
         EXPECT_TRUE(model.sourceSizes().empty());
         EXPECT_FALSE(page.totalShown());
-        EXPECT_FALSE(page.folders().isEmpty() || page.folders()[0].toMap().value("sized").toBool());
+        EXPECT_FALSE(page.folders().isEmpty() || page.folders()[0].sized());
         model.setSourceSizes(measured);
     };
     dialogs->folders = {"/srv/b", "/srv/a"};
@@ -121,7 +121,7 @@ TEST_F(SourcesPresenterTest, MeasuringCountsUpThenShowsEachSizeAndTheTotal) {
     AppModel model(services());
     SourcesPresenter page;
     page.setModel(&model);
-    EXPECT_FALSE(page.folders()[0].toMap().value("sized").toBool());
+    EXPECT_FALSE(page.folders()[0].sized());
     EXPECT_FALSE(page.totalShown());
 
     page.measure();
@@ -130,7 +130,7 @@ TEST_F(SourcesPresenterTest, MeasuringCountsUpThenShowsEachSizeAndTheTotal) {
     finishMeasuring(model);
     EXPECT_TRUE(page.measureEnabled());
     EXPECT_EQ(page.measureTitle(), "Misura le cartelle");
-    EXPECT_EQ(page.folders()[0].toMap().value("size"), "250 KB");
+    EXPECT_EQ(page.folders()[0].size, "250 KB");
     EXPECT_EQ(page.totalText(), "Da salvare 250 KB, esclusioni già tolte");
 }
 
@@ -197,9 +197,9 @@ TEST_F(SourcesPresenterTest, TheAccessSheetDropsRunsOrRemembersTheWaitingAction)
     EXPECT_EQ(desktop.settingsOpened, 1);
     EXPECT_EQ(Harness::userSettings()->value("pendingAction").toString(), "backup");
 
-    const QVariantList measureSteps = measureSheet.steps();
+    const auto measureSteps = measureSheet.steps();
     QStringList badges;
-    for (const QVariant& step : measureSteps) badges << step.value<AccessSheetText::Step>().badge;
+    for (const auto& step : measureSteps) badges << step.badge;
     EXPECT_EQ(badges, (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(measureSteps[2].value<AccessSheetText::Step>().text, "Quando macOS lo chiede, scegli Esci e riapri.");
+    EXPECT_EQ(measureSteps[2].text, "Quando macOS lo chiede, scegli Esci e riapri.");
 }

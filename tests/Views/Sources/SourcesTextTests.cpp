@@ -88,3 +88,34 @@ TEST(SourcesText, RemovingTakesOutEveryEqualEntryAndKeepsTheOrder) {
     EXPECT_EQ(SourcesText::without({"/a", "/b", "/a", "/c"}, "/a"), (List{"/b", "/c"}));
     EXPECT_EQ(SourcesText::without({"/a", "/b"}, "/z"), (List{"/a", "/b"}));
 }
+
+// The chips go in lines as a flow breaks them; each chip knows its place in the list and its line,
+// by which the page names it and moves the focus through the lines.
+TEST(SourcesText, ExclusionChipsInLines) {
+    const QStringList patterns{"*.tmp", "node_modules", "/very/long/pattern/**", "~*"};
+    struct Case {
+        const char* what;
+        QList<double> widths;
+        double width;
+        std::vector<std::vector<int>> lines;  // the places on each line
+    } cases[] = {
+        {"all on one line", {40, 60, 80, 20}, 300, {{0, 1, 2, 3}}},
+        {"a gap of 7 between chips", {40, 60, 80, 20}, 40 + 7 + 60 + 7 + 80, {{0, 1, 2}, {3}}},
+        {"a chip wider than the line takes one of its own", {40, 500, 20, 20}, 100, {{0}, {1}, {2, 3}}},
+        {"a chip not measured counts as none wide", {40, 60}, 200, {{0, 1, 2, 3}}},
+        {"no width yet", {40, 60, 80, 20}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<SourcesText::ChipLine> lines = SourcesText::chipLines(patterns, c.widths, c.width, 7);
+        ASSERT_EQ(size_t(lines.size()), c.lines.size());
+        for (size_t n = 0; n < c.lines.size(); ++n) {
+            ASSERT_EQ(size_t(lines[n].chips.size()), c.lines[n].size());
+            for (size_t k = 0; k < c.lines[n].size(); ++k) {
+                const int place = c.lines[n][k];
+                EXPECT_EQ(lines[n].chips[k], (SourcesText::Chip{place, patterns[place], int(n)}));
+            }
+        }
+    }
+    EXPECT_TRUE(SourcesText::chipLines({}, {}, 300, 7).isEmpty());
+}
