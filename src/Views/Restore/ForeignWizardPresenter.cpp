@@ -33,10 +33,9 @@ void ForeignWizardPresenter::setModel(AppModel* app) {
 // ---------------------------------------------------------------------------------------------
 // What the steps show
 
-QVariantList ForeignWizardPresenter::kindList() const {
-    QVariantList out;
-    for (const auto& option : ForeignWizardText::kinds())
-        out.push_back(QVariantMap{{"value", static_cast<int>(option.value)}, {"label", option.label}});
+QList<Choice> ForeignWizardPresenter::kindList() const {
+    QList<Choice> out;
+    for (const auto& option : ForeignWizardText::kinds()) out.push_back({static_cast<int>(option.value), option.label});
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "App/AppModel.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Restore/ForeignWizardText.h"
 
 class ForeignWizardPresenter : public QObject {
@@ -32,8 +32,8 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
 
-    // Location step. [{value, label}] for the switch; the folders found on the remote.
-    Q_PROPERTY(QVariantList kinds READ kindList CONSTANT)
+    // Location step. The switch's choices, valued by DestinationID; the folders found on the remote.
+    Q_PROPERTY(QList<Choice> kinds READ kindList CONSTANT)
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY changed)
     Q_PROPERTY(QString localRepository READ localRepository NOTIFY changed)
     Q_PROPERTY(QString localRepositoryText READ localRepositoryText NOTIFY changed)
@@ -72,7 +72,7 @@ class ForeignWizardPresenter : public QObject {
     QString nextTitle() const { return next().title; }
     bool nextEnabled() const { return next().enabled; }
 
-    QVariantList kindList() const;
+    QList<Choice> kindList() const;
     int kind() const { return static_cast<int>(kind_); }
     // Another place: the folders found on the previous one go, and a connected remote is asked for its own.
     void setKind(int kind);

@@ -82,11 +82,11 @@ QString RestorePagePresenter::subtitle() const {
     return RestoreViewText::subtitle(foreignOpen() ? std::optional(app_->foreign()->host) : std::nullopt);
 }
 
-QVariantList RestorePagePresenter::destinationList() const {
-    QVariantList out;
+QList<Choice> RestorePagePresenter::destinationList() const {
+    QList<Choice> out;
     if (!app_) return out;
     for (const auto& option : RestoreViewText::destinations(app_->config()))
-        out.push_back(QVariantMap{{"value", static_cast<int>(option.value)}, {"label", option.label}});
+        out.push_back({static_cast<int>(option.value), option.label});
     return out;
 }
 

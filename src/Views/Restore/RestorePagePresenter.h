@@ -11,7 +11,6 @@
 #include <QString>
 #include <QTimeZone>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "App/AppModel.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Restore/RestoreModel.h"
 #include "Views/Restore/RestoreViewText.h"
 #include "Views/Restore/VersionTimeline.h"
@@ -49,8 +49,8 @@ class RestorePagePresenter : public QObject {
     // Header and page state.
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool foreignOpen READ foreignOpen NOTIFY changed)
-    // [{value, label}] for the destination picker.
-    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY destinationsChanged)
+    // The destination picker's choices, valued by DestinationID.
+    Q_PROPERTY(QList<Choice> destinations READ destinationList NOTIFY destinationsChanged)
     Q_PROPERTY(int destination READ destination WRITE setDestination NOTIFY changed)
     Q_PROPERTY(PageState pageState READ pageState NOTIFY changed)
     // The columns and the action bar are shown (the state is `listing`).
@@ -122,7 +122,7 @@ class RestorePagePresenter : public QObject {
 
     QString subtitle() const;
     bool foreignOpen() const;
-    QVariantList destinationList() const;
+    QList<Choice> destinationList() const;
     int destination() const { return static_cast<int>(restore_->dest()); }
     void setDestination(int dest);
     PageState pageState() const { return static_cast<PageState>(page().state); }

@@ -5,10 +5,9 @@
 // SettingsText's.
 #include <QList>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "Views/Kit/Choice.h"
 #include "Views/Settings/KeyImportPresenter.h"
 #include "Views/Settings/SettingsText.h"
 #include "Views/ViewPresenter.h"
@@ -17,10 +16,10 @@ class SettingsPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SettingsLabels texts READ texts CONSTANT)
-    // {value, label} lists for the interval and alert choices and the retention slider.
-    Q_PROPERTY(QVariantList intervalOptions READ intervalOptions CONSTANT)
-    Q_PROPERTY(QVariantList alertOptions READ alertOptions CONSTANT)
-    Q_PROPERTY(QVariantList retentionStops READ retentionStops CONSTANT)
+    // The interval and alert choices and the retention slider's stops, valued in hours and days.
+    Q_PROPERTY(QList<Choice> intervalOptions READ intervalOptions CONSTANT)
+    Q_PROPERTY(QList<Choice> alertOptions READ alertOptions CONSTANT)
+    Q_PROPERTY(QList<Choice> retentionStops READ retentionStops CONSTANT)
 
     // The plan, bound both ways. The counts are QML numbers, exact for any whole number the settings
     // file can hold.
@@ -64,9 +63,9 @@ class SettingsPresenter : public ViewPresenter {
     explicit SettingsPresenter(QObject* parent = nullptr);
 
     SettingsLabels texts() const;
-    QVariantList intervalOptions() const;
-    QVariantList alertOptions() const;
-    QVariantList retentionStops() const;
+    QList<Choice> intervalOptions() const;
+    QList<Choice> alertOptions() const;
+    QList<Choice> retentionStops() const;
 
     bool autoBackup() const;
     void setAutoBackup(bool on);
