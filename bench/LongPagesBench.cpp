@@ -14,6 +14,11 @@
 // RUNS of each case (5); the medians are printed. REFERENCE: this bench built from another tree (the
 // one before a change), run in turns with this one, case by case, for figures side by side ("" for
 // none). CASES: only these, as "history:300,folders:300" (every case by default).
+//
+// Where the first frame's time goes, counted in instructions whatever the machine's load: one case
+// under callgrind, which then counts from the click to that frame only:
+//   valgrind --tool=callgrind --instr-atstart=no build/bench/long_pages_bench --case KIND ROWS RESULT
+// (with the case's environment: HOME, DISPLAY, QT_QPA_PLATFORM=xcb, QT_SCALE_FACTOR).
 #include <QApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -30,6 +35,13 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "BenchSupport.h"
 #include "Core/Config.h"
@@ -170,6 +182,7 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     QQuickItem* entry = Quick::Scene::findIn(window->contentItem(), "sidebarItem_" + section);
     if (!entry) fail("no sidebar item for " + section.toStdString());
     const auto t0 = SteadyClock::now();
+    CALLGRIND_START_INSTRUMENTATION;
     QTest::mouseClick(window, Qt::LeftButton, {}, screen.centreOf(entry));
     QQuickItem* mark = nullptr;
     if (!runUntil([&] { return (mark = screen.shown(landmark)) != nullptr; }, std::chrono::seconds(30)))
@@ -178,6 +191,7 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
     window->requestUpdate();
     if (!runUntil([&] { return frames > seen; }, std::chrono::seconds(30))) fail("no frame after the click");
     r.firstFrameMs = Bench::ms(SteadyClock::now() - t0);
+    CALLGRIND_STOP_INSTRUMENTATION;
     idle(2);
     r.shown = memory("VmRSS") - r.before;
     r.peak = std::max(0.0, memory("VmHWM") - std::max(peakBefore, r.before));
@@ -190,7 +204,10 @@ Reading measureCase(int argc, char** argv, const std::string& kind, int rows) {
         const double top = flick->property("originY").toDouble() - flick->property("topMargin").toDouble();
         const double span = flick->property("contentHeight").toDouble() + flick->property("topMargin").toDouble() +
                             flick->property("bottomMargin").toDouble() - flick->height();
+        const double from = flick->property("contentY").toDouble();
         flick->setProperty("contentY", top + std::max(0.0, span) * step / 20.0);
+        // A page that does not move (shorter than the window) draws no frame for it.
+        if (flick->property("contentY").toDouble() == from) continue;
         window->requestUpdate();
         runUntil([&] { return frames > drawn; }, std::chrono::seconds(5));
     }

@@ -5,8 +5,12 @@
 // into an empty chosen folder. Then, of ours, the move into place (from restic's end to the outcome):
 // its time and the bytes this process wrote meanwhile (wchar and write_bytes of /proc/self/io); then
 // the same for removing the staging folder, which the restore page does after telling the outcome.
+// Before each timed restore, ours and restic's alike, what was written before it is synced.
 // For restic: the time and the bytes written (block output of the waited children).
-// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2] [files=10000].
+// Last, several ticked files restored in place as the restore page does it, one after another with
+// a restic run each, against restic's one run with an --include for each of them, and against
+// restic once per file.
+// Usage: staged_restore_bench [runs=3] [folder=/tmp] [gigabytes=2] [files=10000] [ticked=20].
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -68,6 +73,10 @@ void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
+// What the steps before a timed restore left to the disk (freed blocks, dirty pages) is written
+// out first, so that neither restore pays for what came before the other.
+void settle() { ::sync(); }
+
 std::string mb(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
     const std::string where = argc > 2 ? argv[2] : "/tmp";
     const long gigabytes = argc > 3 ? std::atol(argv[3]) : 2;
     const int folders = std::max(1, (argc > 4 ? std::atoi(argv[4]) : 10000) / 100);
+    const int ticked = std::clamp(argc > 5 ? std::atoi(argv[5]) : 20, 0, 100);
     const auto restic = Tools::find("restic");
     if (!restic || runs < 1) {
         std::fprintf(stderr, "restic not found\n");
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
         const auto ownRestore = [&] {
             const std::string fresh = base + "/fresh";
             fs::remove_all(fresh);
+            settle();
             const int64_t before = childrenBytesOut();
             const auto t0 = Clock::now();
             const auto result = run(
@@ -190,6 +201,7 @@ int main(int argc, char** argv) {
                         ioStart = selfIo();
                     }
                 };
+                settle();
                 const int64_t childrenBefore = childrenBytesOut();
                 const auto t0 = Clock::now();
                 ProcessHandle handle;
@@ -233,6 +245,56 @@ int main(int argc, char** argv) {
                 100.0 * move / resticTime, Bench::median(wchars), Bench::median(writes), cleanup,
                 Bench::median(removalWrites));
         }
+    }
+    if (ticked > 0) {
+        std::vector<Node> files;
+        for (int i = 0; i < ticked; ++i)
+            files.push_back(Node{small + "/folder 0/file " + std::to_string(i), "file " + std::to_string(i), false,
+                                 static_cast<int64_t>(file.size()), std::nullopt});
+        std::vector<double> oneRun, perFile, ours;
+        const std::string fresh = base + "/fresh";
+        auto timed = [&](const std::vector<std::string>& args) {
+            fs::remove_all(fresh);
+            settle();
+            const auto t0 = Clock::now();
+            if (run(uncancelled, args).status != 0) ++failures;
+            return Bench::ms(Clock::now() - t0);
+        };
+        for (int r = 0; r < runs; ++r) {
+            std::vector<std::string> all = {"restore", id, "--target", fresh};
+            for (const auto& node : files) {
+                all.push_back("--include");
+                all.push_back(ResticBrowse::escapeGlob(node.path));
+            }
+            oneRun.push_back(timed(all));
+            double each = 0;
+            for (const auto& node : files)
+                each += timed({"restore", id, "--include", ResticBrowse::escapeGlob(node.path), "--target", fresh});
+            perFile.push_back(each);
+            fs::remove_all(fresh);
+            for (const auto& node : files) writeFile(node.path, "edited");
+            std::vector<StagedRestore::Cleanup> later(files.size());
+            settle();
+            const auto t0 = Clock::now();
+            for (size_t i = 0; i < files.size(); ++i) {
+                ProcessHandle handle;
+                const auto done = StagedRestore::restore(
+                    handle, run, describe, id, files[i], std::nullopt, [](const ResticBrowse::RestoreStep&) {},
+                    &later[i], runLines);
+                if (!done) {
+                    std::fprintf(stderr, "restore failed: %s\n", done.error().message.c_str());
+                    ++failures;
+                }
+            }
+            ours.push_back(Bench::ms(Clock::now() - t0));
+            for (auto& folder : later) folder.run();
+        }
+        const double one = Bench::median(oneRun);
+        std::printf(
+            "\n%d ticked files in one folder, in place:\n  restic's one run with an --include each %.0f ms; "
+            "restic once per file %.0f ms = %.2f x; ours one after another %.0f ms = %.2f x restic's one run\n",
+            ticked, one, Bench::median(perFile), Bench::median(perFile) / one, Bench::median(ours),
+            Bench::median(ours) / one);
     }
     std::printf("\nmedian of %d runs; load average at the end: %s\n", runs, loadAverage().c_str());
     StagedRestore::removeTree(base);

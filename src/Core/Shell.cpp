@@ -243,6 +243,15 @@ int startChild(void* arg) {
 
 }  // namespace
 
+void yieldToOthers() {
+    const auto self = static_cast<id_t>(::gettid());
+    ::setpriority(PRIO_PROCESS, self, 19);
+    // Best effort at its lowest level rather than the idle class: on a disk kept busy by the work it
+    // stands beside, an idle reader would not be served at all.
+    constexpr int whoProcess = 1, classBestEffort = 2, classShift = 13, lowest = 7;
+    ::syscall(SYS_ioprio_set, whoProcess, static_cast<int>(self), (classBestEffort << classShift) | lowest);
+}
+
 std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch) {
     std::vector<std::string> argStore;
     argStore.reserve(launch.args.size() + 1);

@@ -126,6 +126,12 @@ struct SpawnSpec {
 // number of the failed start (exec's included).
 std::expected<std::shared_ptr<ChildProcess>, int> spawnChild(const SpawnSpec& launch);
 
+// Puts the calling thread last in line for the processor and the disk (for good: an ordinary user
+// cannot take a higher priority back), and with it every child it starts from then on: the kernel gives a new process
+// the priorities of the thread that started it. For a child whose work is only a nicety beside one that the user waits
+// for, on a thread of its own.
+void yieldToOthers();
+
 // A secret parked in a named pipe of the storage folder until one reader takes it.
 class OneShotSecret {
   public:

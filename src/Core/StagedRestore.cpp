@@ -489,7 +489,8 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     const auto parts = components(node.path);
     const bool reserved =
         !parts.empty() && (parts.front() == markerName || parts.front() == TreeMerge::asideName ||
-                           parts.front() == TreeMerge::placedName || parts.front() == TreeMerge::doneName);
+                           parts.front() == TreeMerge::placedName || parts.front() == TreeMerge::doneName ||
+                           parts.front() == TreeMerge::carriedName);
     if (!isPlainAbsolutePath(node.path) || lastComponent(node.path) != node.name || reserved)
         return failed(tr("Percorso non valido nella versione: %@", node.path));
 
@@ -532,17 +533,22 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
     // The bar's total. A file's size is in its listing. A folder's comes from restic's listing of
     // its whole tree, read line by line as it comes (nothing of it kept) while the restore itself
     // runs beside it: the restore waits for it nowhere, and it is stopped once restic has written.
+    // It runs at the lowest priority, so that it takes from restic only what restic leaves.
     std::atomic<int64_t> totalBytes{node.isDir ? 0 : node.size};
+    std::atomic<int64_t> listedEntries{-1};
     ProcessResult result;
     {
         ProcessHandle sizing;
         std::jthread sizer;
         if (onProgress && node.isDir && listLines) {
             sizer = std::jthread([&] {
+                yieldToOthers();
                 TreeSizeReader reader(node.path);
                 const ProcessResult listed = listLines(sizing, treeSizeArguments(snapshot, node.path),
                                                        [&reader](const std::string& line) { reader.add(line); });
-                if (listed.status == 0 && !sizing.isCancelled()) totalBytes = reader.total().bytes;
+                if (listed.status != 0 || sizing.isCancelled()) return;
+                totalBytes = reader.total().bytes;
+                listedEntries = reader.total().entries;
             });
         }
         // restic 0.14 reports no progress of its own; what it has written stands in for it.
@@ -580,9 +586,14 @@ std::expected<void, Failure> restore(ProcessHandle& handle, const Run& run, cons
         return failed(tr("Elemento non presente nella versione: %@", node.path));
     }
 
-    // What the move goes through, counted in what restic wrote: the tree is in the page cache now.
+    // What the move goes through: the listing's count when it came in time and the item itself is
+    // what moves (restic has written every entry it lists), else counted in what restic wrote, which
+    // is in the page cache now. A folder that comes back with the item above it is counted too.
     int64_t entries = 1;
-    if (onProgress && S_ISDIR(staged.st_mode)) {
+    const bool itemMoves = target || place->finalPath == node.path;
+    if (onProgress && S_ISDIR(staged.st_mode) && itemMoves && listedEntries >= 0) {
+        entries = listedEntries;
+    } else if (onProgress && S_ISDIR(staged.st_mode)) {
         Fd item = openFolder(from.get(), name, O_RDONLY);
         entries = item ? static_cast<int64_t>(TreeMerge::treeEntries(item.get())) : 0;
     }

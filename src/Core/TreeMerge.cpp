@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,21 @@ int exchangeFolders(int from, int to, const std::string& name, int ours) {
     if (openUp) chmodHeld(held.get(), st.st_mode & 07777);
     errno = error;
     return swapped;
+}
+
+// Moves `name` out of the folder `from` into `to` without replacing anything, opening `from` up for
+// the moment when it does not let its entries go: a restored folder in the staging folder, which has
+// the snapshot's mode.
+int takeOut(int from, const std::string& name, int to) {
+    if (renameNoReplace(from, name, to, name) == 0) return 0;
+    struct stat st {};
+    if (errno != EACCES || ::fstat(from, &st) != 0 || (st.st_mode & S_IRWXU) == S_IRWXU) return -1;
+    if (::fchmod(from, (st.st_mode & 07777) | S_IRWXU) != 0) return -1;
+    const int moved = renameNoReplace(from, name, to, name);
+    const int error = errno;
+    ::fchmod(from, st.st_mode & 07777);
+    errno = error;
+    return moved;
 }
 
 // The folders from the start of a walk down to where it is. Only those near the bottom stay open (a
@@ -300,17 +316,18 @@ class Undoer {
     Undone run() {
         Fd aside = openFolder(staging_, asideName, O_RDONLY);
         Fd placed = openFolder(staging_, placedName, O_RDONLY);
+        Fd carried = openFolder(staging_, carriedName, O_RDONLY);
         if (!aside && !placed) return {};
-        Mirror asideWalk(aside.get()), placedWalk(placed.get());
+        Mirror asideWalk(aside.get()), placedWalk(placed.get()), carriedWalk(carried.get());
         FolderPath src(from_, O_RDONLY), dst(to_, O_PATH);
-        level(src, dst, asideWalk, placedWalk);
+        level(src, dst, asideWalk, placedWalk, carriedWalk);
         // A walk cut short leaves what it did not reach unknown: the staging folder must stay.
         if (broken_) undone_.kept = std::max<size_t>(undone_.kept, 1);
         return undone_;
     }
 
   private:
-    void level(FolderPath& src, FolderPath& dst, Mirror& aside, Mirror& placed) {
+    void level(FolderPath& src, FolderPath& dst, Mirror& aside, Mirror& placed, Mirror& carried) {
         std::vector<std::string> folders;
         auto entries = [&](Mirror& mirror) {
             std::vector<std::string> leaves;
@@ -363,30 +380,43 @@ class Undoer {
             }
             if (renameNoReplace(aside.fd(), name, dst.fd(), name) != 0) ++undone_.kept;
         }
+        // Here is a folder that was exchanged whole, and has traded places back by now: the entries of
+        // the user's own that had been carried over from the original into the restored folder go
+        // back to the original. One not found in the restored folder never left, or is in place.
+        for (const auto& name : entries(carried)) {
+            const auto moved = readRecord(carried.fd(), name);
+            struct stat st {};
+            if (!moved || ::fstatat(src.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != *moved)
+                continue;
+            if (takeOut(src.fd(), name, dst.fd()) != 0) ++undone_.kept;
+        }
         std::sort(folders.begin(), folders.end());
         folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
         for (const auto& name : folders) {
             aside.down(name, true);
             placed.down(name, true);
-            if (!(aside.real() || placed.real()) || !enter(src, dst, aside, placed, name)) {
-                // Out of reach: whatever waits below stays where it is, originals set aside and
-                // folders exchanged whole alike, and the staging folder with them.
+            carried.down(name, true);
+            if (!(aside.real() || placed.real() || carried.real()) || !enter(src, dst, aside, placed, carried, name)) {
+                // Out of reach: whatever waits below stays where it is, originals set aside, folders
+                // exchanged whole and what was carried over alike, and the staging folder with them.
                 size_t below = 0;
                 if (aside.real()) below += entriesBelow(aside.fd());
                 if (placed.real()) below += entriesBelow(placed.fd());
+                if (carried.real()) below += entriesBelow(carried.fd());
                 undone_.kept += std::max<size_t>(below, 1);
             } else {
-                level(src, dst, aside, placed);
+                level(src, dst, aside, placed, carried);
                 if (!src.leave() || !dst.leave()) broken_ = true;
             }
-            if (!aside.up() || !placed.up()) broken_ = true;
+            if (!aside.up() || !placed.up() || !carried.up()) broken_ = true;
             if (broken_) return;
         }
     }
 
-    bool enter(FolderPath& src, FolderPath& dst, Mirror& aside, Mirror& placed, const std::string& name) {
+    bool enter(FolderPath& src, FolderPath& dst, const Mirror& aside, const Mirror& placed, const Mirror& carried,
+               const std::string& name) {
         if (!dst.enter(name)) return false;
-        const Mirror& witness = aside.real() ? aside : placed;
+        const Mirror& witness = aside.real() ? aside : placed.real() ? placed : carried;
         const auto known = trust_ ? trust_->find(witness.id().ino) : Trust::const_iterator();
         bool trusted = false;
         if (trust_ && known != trust_->end()) {
@@ -409,8 +439,8 @@ class Undoer {
 
 class Merger {
   public:
-    Merger(const Move& m, int aside, int placed)
-        : m_(m), src_(m.from, O_RDONLY), dst_(m.to, O_PATH), aside_(aside), placed_(placed) {}
+    Merger(const Move& m, int aside, int placed, int carried)
+        : m_(m), src_(m.from, O_RDONLY), dst_(m.to, O_PATH), aside_(aside), placed_(placed), carried_(carried) {}
 
     Outcome run() {
         const bool moved = entry(m_.name) && commit();
@@ -463,20 +493,28 @@ class Merger {
         if (m_.progress && before / 256 != moved_ / 256) m_.progress(moved_);
     }
 
-    // A folder that the snapshot replaces entry for entry (nothing of its own beside what comes
-    // back, no folder inside on either side) is exchanged whole: one rename instead of one per file,
-    // with the original folder waiting in the staging folder as any replaced original does. Whether
-    // it was; when not, the folder is merged entry by entry.
+    // A folder that the snapshot fills entry for entry (no folder inside on either side, and of the
+    // user's own beside what comes back fewer files than come back) is exchanged whole: one rename
+    // instead of one or two per file, with the original folder waiting in the staging folder as any
+    // replaced original does, and the user's own files carried over from it into the restored one.
+    // Whether it was; when not, the folder is merged entry by entry.
     bool exchangeWhole(const std::string& name, const struct stat& staged) {
         Fd restored = openFolder(src_.fd(), name, O_RDONLY), original = openFolder(dst_.fd(), name, O_RDONLY);
         const auto ours = restored ? listFolder(restored.get()) : std::nullopt;
         const auto theirs = original ? listFolder(original.get()) : std::nullopt;
-        auto within = [&ours](const Listing& listing) {
-            return !listing.folders &&
-                   std::includes(ours->names.begin(), ours->names.end(), listing.names.begin(), listing.names.end());
+        // The original's entries that the snapshot does not have; nothing when it holds a folder.
+        auto ownOf = [&ours](const Listing& listing) -> std::optional<std::vector<std::string>> {
+            if (listing.folders) return std::nullopt;
+            std::vector<std::string> own;
+            std::set_difference(listing.names.begin(), listing.names.end(), ours->names.begin(), ours->names.end(),
+                                std::back_inserter(own));
+            return own;
         };
         const auto originalId = original ? idOf(original.get()) : std::nullopt;
-        if (!ours || ours->folders || !theirs || !within(*theirs) || !originalId) return false;
+        if (!ours || ours->folders || !theirs || !originalId) return false;
+        // Each file carried over costs a record and a rename: worth it while they are the fewer.
+        const auto own = ownOf(*theirs);
+        if (!own || (!own->empty() && own->size() >= ours->names.size())) return false;
         // The record must say which folder went in: an undo has to tell it from the original.
         const int records = mirror(placed_);
         if (records < 0) return false;
@@ -489,13 +527,8 @@ class Merger {
             ::unlinkat(records, name.c_str(), 0);
             return false;
         }
-        // What traded places must be the folder listed, holding nothing new; else it goes back, to
-        // be merged entry by entry.
-        struct stat out {};
-        const bool same = ::fstatat(src_.fd(), name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          FileId{out.st_dev, out.st_ino} == *originalId;
-        const auto after = listFolder(original.get());
-        if (!same || !after || !within(*after)) {
+        // Trades places back, to be merged entry by entry; false when it could not.
+        auto tradeBack = [&] {
             struct stat in {};
             if (::fstatat(dst_.fd(), name.c_str(), &in, AT_SYMLINK_NOFOLLOW) != 0 || in.st_ino != staged.st_ino ||
                 exchangeFolders(src_.fd(), dst_.fd(), name, dst_.fd()) != 0) {
@@ -504,11 +537,70 @@ class Merger {
             }
             ::unlinkat(records, name.c_str(), 0);
             return false;
+        };
+        // What traded places must be the folder listed, still without a folder inside; else it goes
+        // back. What it holds of the user's own by now is carried over.
+        struct stat out {};
+        const bool same = ::fstatat(src_.fd(), name.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          FileId{out.st_dev, out.st_ino} == *originalId;
+        const auto after = listFolder(original.get());
+        const auto carry = after ? ownOf(*after) : std::nullopt;
+        if (!same || !carry) return tradeBack();
+        counted(static_cast<int64_t>(ours->names.size()));
+        if (!carryOver(name, *originalId, original.get(), restored.get(), *carry)) {
+            if (error_) return false;
+            moved_ -= static_cast<int64_t>(ours->names.size());  // counted again entry by entry
+            return tradeBack();
         }
         // It goes in with the snapshot's mode, which opening it up for the move had changed.
         if ((staged.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(restored.get(), staged.st_mode & 07777);
-        counted(static_cast<int64_t>(ours->names.size()));
         return true;
+    }
+
+    // Carries the user's own entries `names` of an original folder exchanged whole (`folder`, now in
+    // the staging folder) into the restored one that took its place, each recorded first for an undo
+    // to take back. False when one could not go: those carried are back in the original then, unless
+    // that failed too (an error is set: the undo sorts it out).
+    bool carryOver(const std::string& folder, const FileId& originalId, int original, int restored,
+                   const std::vector<std::string>& names) {
+        if (names.empty()) return true;
+        carried_.down(folder, false);
+        // The folder of records stands for the original, which the undo finds back in its place.
+        const int records = carried_.make([&](size_t depth, const FileId& made) {
+            trust_[made.ino] = depth <= dst_.depth() ? dst_.id(depth) : originalId;
+        });
+        std::vector<std::string> carried;
+        bool ok = records >= 0;
+        for (size_t i = 0; ok && i < names.size(); ++i) {
+            struct stat st {};
+            if (::fstatat(original, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                ok = errno == ENOENT;  // gone meanwhile: nothing to carry
+                continue;
+            }
+            const Recorded made = writeRecord(records, names[i], st.st_ino);
+            if (made != Recorded::withIdentity) {
+                if (made != Recorded::no) ::unlinkat(records, names[i].c_str(), 0);
+                ok = false;
+                continue;
+            }
+            if (renameNoReplace(original, names[i], restored, names[i]) == 0) {
+                carried.push_back(names[i]);
+                continue;
+            }
+            ok = errno == ENOENT;
+            ::unlinkat(records, names[i].c_str(), 0);
+        }
+        if (!ok) {
+            for (const auto& name : carried) {
+                if (takeOut(restored, name, original) != 0) {
+                    changed(folder);
+                    break;
+                }
+                ::unlinkat(records, name.c_str(), 0);
+            }
+        }
+        if (!carried_.up()) changed(folder);
+        return ok;
     }
 
     // Restored folders carry the snapshot's modes; the move needs to list them and take entries out.
@@ -561,10 +653,11 @@ class Merger {
                 }
                 aside_.down(name, false);
                 placed_.down(name, false);
+                carried_.down(name, false);
                 rel_.push_back(name);
                 const bool merged = folder();
                 rel_.pop_back();
-                const bool back = src_.leave() & dst_.leave() & aside_.up() & placed_.up();
+                const bool back = src_.leave() & dst_.leave() & aside_.up() & placed_.up() & carried_.up();
                 return merged && (back || changed(name));
             }
             // A file, a link or anything else that is not a folder: set aside, then replaced. A folder
@@ -598,7 +691,7 @@ class Merger {
 
     const Move& m_;
     FolderPath src_, dst_;
-    Mirror aside_, placed_;
+    Mirror aside_, placed_, carried_;
     Trust trust_;
     std::vector<std::string> rel_;
     std::optional<std::string> error_;
@@ -658,14 +751,15 @@ Outcome move(const Move& m) {
     // The records first: their folder is what tells a later start that a move was under way.
     Fd placed = makeFolder(m.staging, placedName);
     Fd aside = placed ? makeFolder(m.staging, asideName) : Fd();
-    if (!aside) {
+    Fd carried = aside ? makeFolder(m.staging, carriedName) : Fd();
+    if (!carried) {
         Outcome out;
         out.kind = Outcome::Kind::failed;
         out.error = tr("Impossibile ripristinare %@: %@", m.toPath == "/" ? "/" + m.name : m.toPath + "/" + m.name,
                        systemError(errno));
         return out;
     }
-    return Merger(m, aside.get(), placed.get()).run();
+    return Merger(m, aside.get(), placed.get(), carried.get()).run();
 }
 
 Undone undo(int staging, int from, int to) { return Undoer(staging, from, to, nullptr).run(); }

@@ -54,6 +54,9 @@ std::optional<std::vector<std::string>> namesIn(int folder);
 inline constexpr const char* asideName = ".quillmar-aside";    // the originals, each where its folder is
 inline constexpr const char* placedName = ".quillmar-placed";  // one record per entry moved in
 inline constexpr const char* doneName = ".quillmar-done";      // the records, once the move is complete
+// One record per entry of the user's own carried from an original folder exchanged whole into the
+// restored folder that took its place, each where that folder is.
+inline constexpr const char* carriedName = ".quillmar-carried";
 
 struct Move {
     int staging = -1;  // the staging folder: holds the undo
@@ -84,7 +87,9 @@ struct Outcome {
 };
 
 // Puts `name` of `from` at `name` in `to`: an entry missing there is renamed in whole; a folder onto a
-// folder is merged entry by entry; anything onto a non-folder (a file, a link) replaces it. A folder
+// folder is merged entry by entry, or exchanged whole when neither holds a folder (what the original
+// holds of its own then goes over into the restored one); anything onto a non-folder (a file, a
+// link) replaces it. A folder
 // is never replaced by a non-folder: the move fails. Each replaced original goes to the staging
 // folder's aside tree first, and every entry moved in is recorded; on a stop or a failure everything
 // is put back before returning. A complete move is marked done (the records renamed to `doneName`);

@@ -77,9 +77,9 @@ TEST(RecoveryKit, WrittenFileIsPrivateFromItsCreationAndReplacesAWholeKit) {
     const std::string folder = TestSupport::makeTempDir("kit");
     const std::string path = folder + "/Kit di recupero Quillmar.txt";
     TestSupport::writeFile(path, "old kit", 0644);
-    ::umask(0);  // a umask that would leave a plain new file open to everyone
+    const mode_t before = ::umask(0);  // a umask that would leave a plain new file open to everyone
     EXPECT_EQ(RecoveryKit::write(QString::fromStdString(path), "nuovo kit: è"), std::nullopt);
-    ::umask(022);
+    ::umask(before);
     EXPECT_EQ(TestSupport::readFile(path), "nuovo kit: \xC3\xA8");
     EXPECT_EQ(modeOf(path), 0600u);
     // Only the kit is left in the folder: no temporary file.

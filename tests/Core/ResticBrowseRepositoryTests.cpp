@@ -93,9 +93,11 @@ TEST_F(SnapshotFixture, RestoresIntoAChosenFolderKeepingOnlyTheName) {
     EXPECT_EQ(readFile(target + "/dir [x]/sub/deep"), "deep");
     ASSERT_FALSE(progress.empty());
     // The listing runs beside restic's restore: the total is there once it has answered.
-    for (const auto& step : progress)
-        if (!step.placing)
+    for (const auto& step : progress) {
+        if (!step.placing) {
             EXPECT_TRUE(step.total == 0 || step.total == 10) << "the folder's size from the recursive listing";
+        }
+    }
     EXPECT_EQ(progress.back(), (ResticBrowse::RestoreStep{true, 3, 3})) << "and its entries";
 
     std::vector<std::string> entries;

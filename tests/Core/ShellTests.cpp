@@ -135,13 +135,26 @@ TEST(RunProcess, SignalDeathAndALostStatusAreNeverAToolsExitCode) {
 
 TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
     // The backup process blocks SIGINT and SIGTERM; its children must still obey SIGINT.
+    // The set-up is this process's for the rest of its life: the tests after this one get theirs
+    // back however this one ends.
+    struct Restore {
+        sigset_t mask;
+        struct sigaction quit, interrupt;
+        ~Restore() {
+            ::sigaction(SIGQUIT, &quit, nullptr);
+            ::sigaction(SIGINT, &interrupt, nullptr);
+            pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+        }
+    } restore{};
     sigset_t block;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, nullptr), 0);
-    std::signal(SIGQUIT, SIG_IGN);
-    ::signal(SIGINT, SIG_IGN);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &restore.mask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGQUIT, &ignore, &restore.quit);
+    ::sigaction(SIGINT, &ignore, &restore.interrupt);
 
     {
         ProcessHandle handle;
@@ -179,7 +192,6 @@ TEST(ProcessHandle, CancelReachesChildWhateverTheParentSignalSetup) {
         runProcess(handle, "/bin/true", {}, {}, std::nullopt);
         handle.cancel();
     }
-    pthread_sigmask(SIG_UNBLOCK, &block, nullptr);
 }
 
 TEST(ProcessHandle, AStopThatIsNotObeyedEndsInAKillOfEverythingTheChildStarted) {
@@ -217,13 +229,15 @@ TEST(ProcessHandle, AStopThatIsNotObeyedEndsInAKillOfEverythingTheChildStarted) 
 TEST(ProcessHandle, AnInterruptedChildThatEndsItselfIsLeftToDoSo) {
     // restic removes its lock on a server that answers: a stop kills nothing that ends in its grace.
     ProcessHandle handle;
+    // The stop comes once the shell has its trap: one sent before would end it unhandled.
+    const std::string trapped = TestSupport::makeTempDir("trap") + "/set";
     std::thread canceller([&] {
-        std::this_thread::sleep_for(300ms);
-        handle.cancel();
+        if (TestSupport::waitFor([&] { return std::filesystem::exists(trapped); }, 20s)) handle.cancel();
     });
-    const ProcessResult r =
-        runProcess(handle, "/bin/sh", {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; while :; do sleep 0.1; done"},
-                   {}, std::nullopt);
+    const ProcessResult r = runProcess(
+        handle, "/bin/sh",
+        {"-c", "trap 'sleep 1; echo cleaned; exit 130' INT; : > \"$0\"; while :; do sleep 0.1; done", trapped}, {},
+        std::nullopt);
     canceller.join();
     EXPECT_EQ(r.status, 130);
     EXPECT_EQ(r.output, "cleaned\n");

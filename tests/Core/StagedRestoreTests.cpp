@@ -65,6 +65,20 @@ int exitOf(pid_t pid) {
     return WEXITSTATUS(status);
 }
 
+// Runs `restore` in a child process that dies as a killed one does once the move into place has
+// reached `entries`; whether it died there.
+bool killedWhileMoving(const std::function<void(const ResticBrowse::Progress&)>& restore, int64_t entries) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        restore([entries](const ResticBrowse::RestoreStep& step) {
+            if (step.placing && step.done >= entries) ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    return exitOf(child) == -1;
+}
+
 }  // namespace
 
 namespace {
@@ -159,6 +173,83 @@ TEST(StagedRestore, MoveIntoPlaceRefusesToReplaceAFolderAndPutsEverythingBack) {
     EXPECT_EQ(readFile(root + "/dest/item/a-leaf/f"), "mine");
     EXPECT_EQ(readFile(root + "/dest/item/b/inner/mine.txt"), "mine");
     EXPECT_EQ(readFile(root + "/staged/item/a/new.txt"), "new");
+}
+
+// A folder the snapshot fills (no folder inside on either side) is exchanged whole even when it holds
+// files of the user's own, as long as they are fewer than what comes back: they go over into the
+// restored folder, and a failure later in the move brings each back into its own folder.
+TEST(StagedRestore, FilesOfTheUsersOwnAreCarriedIntoAFolderExchangedWhole) {
+    auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> restored, original;
+        bool exchanged;
+    };
+    const std::vector<Case> cases = {
+        {"two files of the user's own",
+         {{"1", "new 1"}, {"2", "new 2"}, {"3", "new 3"}},
+         {{"1", "old 1"}, {"own", "mine"}, {"zz own", "mine too"}},
+         true},
+        {"as many of the user's own as come back", {{"1", "new 1"}}, {{"1", "old 1"}, {"own", "mine"}}, false},
+        {"a folder of the user's own", {{"1", "new 1"}, {"2", "new 2"}}, {{"1", "old 1"}, {"sub/own", "mine"}}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string root = makeTempDir("carry");
+        const std::string folder = root + "/dest/item/folder";
+        using Tree = std::vector<std::pair<std::string, std::string>>;
+        TestSupport::writeTree(root + "/staged/item/folder", Tree(c.restored.begin(), c.restored.end()));
+        TestSupport::writeTree(folder, Tree(c.original.begin(), c.original.end()));
+        const ino_t before = inode(folder);
+        ::chmod((root + "/staged/item/folder").c_str(), 0555);  // as restored from a read-only folder
+
+        const auto moved = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+        ASSERT_EQ(moved.kind, TreeMerge::Outcome::Kind::moved) << c.name << ": " << moved.error;
+        EXPECT_EQ(inode(folder) != before, c.exchanged) << c.name;
+        for (const auto& [name, content] : c.restored) EXPECT_EQ(readFile(folder + "/" + name), content) << c.name;
+        for (const auto& [name, content] : c.original) {
+            if (c.restored.contains(name)) continue;
+            EXPECT_EQ(readFile(folder + "/" + name), content) << c.name;
+        }
+        if (c.exchanged) {
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms(0555))
+                << c.name << ": the snapshot's";
+        }
+    }
+
+    // Carried over, then undone by a failure further on: every file of the user's own is back in its
+    // own folder, which is back in its place.
+    const std::string root = makeTempDir("carry-undo");
+    const std::string dest = root + "/dest/item";
+    TestSupport::writeTree(root + "/staged/item", {{"a/1", "new 1"}, {"a/2", "new 2"}, {"z", "a file"}});
+    TestSupport::writeTree(dest, {{"a/1", "old 1"}, {"a/own", "mine"}, {"z/inner", "a folder where a file goes"}});
+    ASSERT_EQ(sh("cp -a '" + dest + "' '" + root + "/copy'").status, 0);
+    const ino_t folder = inode(dest + "/a"), own = inode(dest + "/a/own");
+    const auto failed = moveInto(root + "/staged", root + "/dest", "item", root + "/undo");
+    ASSERT_EQ(failed.kind, TreeMerge::Outcome::Kind::failed);
+    EXPECT_TRUE(failed.undone.complete());
+    EXPECT_TRUE(sameTree(dest, root + "/copy"));
+    EXPECT_EQ(inode(dest + "/a"), folder);
+    EXPECT_EQ(inode(dest + "/a/own"), own);
+    EXPECT_EQ(readFile(root + "/staged/item/a/2"), "new 2");
+    EXPECT_FALSE(fs::exists(root + "/staged/item/a/own"));
+
+    // A file of the user's own that cannot be moved (immutable, where this machine allows it): the
+    // folder is merged entry by entry instead, as it was before.
+    const std::string fixed = makeTempDir("carry-fixed");
+    TestSupport::writeTree(fixed + "/staged/item/folder", {{"1", "new 1"}, {"2", "new 2"}});
+    TestSupport::writeTree(fixed + "/dest/item/folder", {{"1", "old 1"}, {"own", "mine"}});
+    const ino_t merged = inode(fixed + "/dest/item/folder");
+    if (sh("chattr +i '" + fixed + "/dest/item/folder/own' 2>/dev/null").status != 0)
+        GTEST_SKIP() << "not supported here: an immutable file";
+    const auto done = moveInto(fixed + "/staged", fixed + "/dest", "item", fixed + "/undo");
+    sh("chattr -i '" + fixed + "/dest/item/folder/own' '" + fixed + "/staged/item/folder/own' 2>/dev/null");
+    ASSERT_EQ(done.kind, TreeMerge::Outcome::Kind::moved) << done.error;
+    EXPECT_EQ(inode(fixed + "/dest/item/folder"), merged);
+    EXPECT_EQ(readFile(fixed + "/dest/item/folder/own"), "mine");
+    EXPECT_EQ(readFile(fixed + "/dest/item/folder/2"), "new 2");
 }
 
 TEST(StagedRestore, ATreeDeeperThanTheDescriptorsAtHandIsMovedUndoneAndRemoved) {
@@ -684,14 +775,19 @@ TEST_F(SnapshotFixture, TheBarsTotalComesFromAListingTheRestoreNeverWaitsFor) {
         listed = true;
         return result;
     };
-    // restic's restore starts once the listing is done, and lasts a little: the bar sees the total.
-    const ResticBrowse::Run slowRestore = [&](ProcessHandle& h, const std::vector<std::string>& args) {
-        TestSupport::waitFor([&] { return listed.load(); }, std::chrono::seconds(60));
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return r.run(h, args);
-    };
     std::vector<ResticBrowse::RestoreStep> steps;
     std::mutex mutex;
+    // restic's restore starts once the listing is done and the bar has shown its total.
+    const ResticBrowse::Run slowRestore = [&](ProcessHandle& h, const std::vector<std::string>& args) {
+        TestSupport::waitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return listed.load() &&
+                       std::any_of(steps.begin(), steps.end(), [](const auto& s) { return !s.placing && s.total > 0; });
+            },
+            std::chrono::seconds(60));
+        return r.run(h, args);
+    };
     const ResticBrowse::Progress record = [&](const ResticBrowse::RestoreStep& step) {
         std::lock_guard lock(mutex);
         steps.push_back(step);
@@ -846,15 +942,9 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
         fs::remove_all(copy);
         ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
         // The process dies in the middle of the move, as one that is killed.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            (void)staged(TestSupport::uncancelled(), node, std::nullopt, [](const ResticBrowse::RestoreStep& step) {
-                if (step.placing && step.done >= 1536) ::kill(::getpid(), SIGKILL);
-            });
-            ::_exit(0);
-        }
-        ASSERT_EQ(exitOf(child), -1);
+        ASSERT_TRUE(killedWhileMoving(
+            [&](const auto& progress) { (void)staged(TestSupport::uncancelled(), node, std::nullopt, progress); },
+            1536));
         ASSERT_FALSE(sameTree(item, copy)) << "the move had begun";
         ASSERT_EQ(stagingLeftovers(item).size(), 1u);
     };
@@ -908,4 +998,55 @@ TEST_F(SnapshotFixture, AMoveCutShortIsUndoneOnTheNextStart) {
     ASSERT_EQ(interrupted.size(), 1u);
     EXPECT_TRUE(interrupted[0].removed);
     EXPECT_TRUE(sameTree(item, copy));
+}
+
+// Killed while folders holding files of the user's own are exchanged whole: one with its files carried
+// over, the next exchanged but not yet carried. The next start puts every folder and every file of the
+// user's own back as it was.
+TEST_F(SnapshotFixture, AMoveCutWhileFilesOfTheUsersOwnAreCarriedOverIsUndoneOnTheNextStart) {
+    const std::string base = makeTempDir("cut-carry");
+    const std::string item = base + "/item", copy = base + "/copy";
+    repo = base + "/repo";
+    const std::vector<std::string> folders = {"d1", "d2", "d3"};
+    for (const auto& sub : folders) fill(item + "/" + sub, 300, "f", "snapshot");
+    snapshot = TestSupport::makeRepository(repo, "fixture key", item);
+    ASSERT_FALSE(snapshot.empty());
+    const Node node{item, "item", true, 0, std::nullopt};
+    std::map<std::string, ino_t> inodes;
+    auto edit = [&] {
+        for (const auto& sub : folders) {
+            fill(item + "/" + sub, 300, "f", "edited");
+            writeFile(item + "/" + sub + "/own", "mine in " + sub);
+        }
+        fs::remove_all(copy);
+        ASSERT_EQ(sh("cp -a '" + item + "' '" + copy + "'").status, 0);
+        for (const auto& sub : folders)
+            for (const std::string& path : {item + "/" + sub, item + "/" + sub + "/own"}) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+                inodes[path] = st.st_ino;
+            }
+    };
+
+    edit();
+    ASSERT_TRUE(killedWhileMoving(
+        [&](const auto& progress) { (void)staged(TestSupport::uncancelled(), node, std::nullopt, progress); }, 600));
+    ASSERT_EQ(readFile(item + "/d1/f0000"), "snapshot 0000") << "the first folder had been exchanged";
+    ASSERT_EQ(stagingLeftovers(item).size(), 1u);
+    const auto interrupted = removeLeftovers();
+    ASSERT_EQ(interrupted.size(), 1u);
+    EXPECT_TRUE(interrupted[0].removed);
+    EXPECT_TRUE(sameTree(item, copy)) << "every folder and file of the user's own as it was";
+    for (const auto& [path, ino] : inodes) {
+        struct stat st {};
+        EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && st.st_ino == ino) << path;
+    }
+    EXPECT_TRUE(stagingLeftovers(item).empty());
+
+    // Uncut, the restore brings the snapshot back and keeps the user's own files.
+    edit();
+    ASSERT_TRUE(staged(TestSupport::uncancelled(), node, std::nullopt));
+    EXPECT_EQ(filesHolding(item, "snapshot"), 900u);
+    for (const auto& sub : folders) EXPECT_EQ(readFile(item + "/" + sub + "/own"), "mine in " + sub);
+    EXPECT_TRUE(stagingLeftovers(item).empty());
 }

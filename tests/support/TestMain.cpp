@@ -9,7 +9,9 @@
 #include <map>
 #include <sstream>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,15 @@ class FreshStart : public ::testing::EmptyTestEventListener {
         // The first test finds the keyring as the session made it.
         if (tests_ > 1 && !TestSupport::emptyKeyring()) ADD_FAILURE() << "the session keyring could not be emptied";
         TestSupport::startedAfresh();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        // A test that made this process a subreaper, to find what a program left behind, made it one
+        // for itself; what came to it and ended is reaped (the test's objects, and the waits they
+        // owned, are gone by now), so that no dead tool of it stands as a live one (the owner of a
+        // lock, a child to count) in the tests after it.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        for (const TestSupport::ProcessEntry& process : TestSupport::processes())
+            if (process.parent == ::getpid() && process.state == 'Z') ::waitpid(process.pid, nullptr, WNOHANG);
     }
 
   private:

@@ -78,9 +78,7 @@ Item {
         slot.visible = false
         slot.section = ""
         unload()
-        // What the page made is freed once nothing refers to it; a long page leaves a lot behind
-        // that the engine would otherwise keep until its next collection, whenever that comes.
-        gc()
+        // What the page made is collected once its items have gone (RootPresenter.pageGone).
         slot.gone()
     }
 }

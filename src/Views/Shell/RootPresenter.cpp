@@ -1,5 +1,6 @@
 #include "Views/Shell/RootPresenter.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
 #include <malloc.h>
@@ -42,7 +43,11 @@ void RootPresenter::recompute() {
 }
 
 void RootPresenter::pageGone() {
-    // The items go on the event loop's next turns; the allocator keeps freed memory for itself
-    // unless asked to give it back.
-    QTimer::singleShot(300, this, [] { ::malloc_trim(0); });
+    // The page's items are deleted on the event loop's next turns, and only then is what their
+    // script side held garbage: collected before that, it stays until the engine's next collection,
+    // whenever that comes. The allocator keeps freed memory for itself unless asked to give it back.
+    QTimer::singleShot(300, this, [this] {
+        if (QQmlEngine* engine = qmlEngine(this)) engine->collectGarbage();
+        ::malloc_trim(0);
+    });
 }

@@ -20,8 +20,28 @@ Item {
     signal removeAsked()
 
     objectName: "excludeChip" + index
-    implicitWidth: Math.min(patternText.implicitWidth + 7 + removeChip.implicitWidth + 22, maximumWidth)
+    implicitWidth: chip.widthAround(patternText.implicitWidth)
     implicitHeight: Math.max(patternText.implicitHeight, removeChip.implicitHeight) + 12
+
+    function widthAround(textWidth: real): real {
+        return Math.min(textWidth + 7 + removeChip.implicitWidth + 22, chip.maximumWidth)
+    }
+    // The width a chip of `text` takes, for a list that places its chips before making them: one
+    // bare text measured again for each, rather than a whole chip laid out anew.
+    function widthOf(text: string): real {
+        if (!chip.measure)
+            chip.measure = measureMaker.createObject(chip, {font: patternText.font})
+        chip.measure.text = text
+        return chip.widthAround(chip.measure.implicitWidth)
+    }
+    property Text measure: null
+    Component {
+        id: measureMaker
+        Text {
+            visible: false
+            textFormat: Text.PlainText
+        }
+    }
 
     Rectangle {
         anchors.fill: parent

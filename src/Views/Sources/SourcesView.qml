@@ -18,7 +18,7 @@ Page {
     // One chip, never shown, that measures each pattern's chip for the lines.
     property ExclusionChip chipRuler: null
     Component.onCompleted: {
-        root.chipRuler = rulerMaker.createObject(null, {pattern: ""})
+        root.chipRuler = rulerMaker.createObject(null)
         root.layOutChips()
     }
     Component.onDestruction: if (root.chipRuler) root.chipRuler.destroy()
@@ -33,10 +33,7 @@ Page {
                                 && patterns.every((p, i) => p === before.patterns[i])))
             return
         root.chipsFor = {patterns: patterns, width: width}
-        const widths = patterns.map(pattern => {
-            root.chipRuler.pattern = pattern
-            return root.chipRuler.implicitWidth
-        })
+        const widths = patterns.map(pattern => root.chipRuler.widthOf(pattern))
         chipLines.model = page.chipLines(patterns, widths, width, 7)
     }
 
@@ -176,34 +173,41 @@ Page {
                 id: chipLine
                 required property chipLine modelData
                 required property int index
+                // A chip of no pattern, for a count that has gone ahead of the chips.
+                property exclusionChip noChip
 
                 width: ListView.view.width
                 spacing: 7
 
+                // By count, not by the chips themselves: a line reused for other patterns keeps its
+                // chips when it holds as many, and only gives them their new patterns.
                 Repeater {
-                    model: chipLine.modelData.chips
-                    delegate: chipMaker
-                }
-            }
-        }
-        Component {
-            id: chipMaker
-            ExclusionChip {
-                id: chip
-                required property exclusionChip modelData
-                readonly property int line: modelData.line
+                    model: chipLine.modelData.chips.length
+                    delegate: ExclusionChip {
+                        id: chip
+                        // Its place in the line.
+                        required property int modelData
+                        // The pattern, its place in the list and its line (none while the line's
+                        // count and its chips disagree on the way to new ones).
+                        readonly property exclusionChip entry: chip.modelData < chipLine.modelData.chips.length
+                                                               ? chipLine.modelData.chips[chip.modelData]
+                                                               : chipLine.noChip
+                        readonly property int line: entry.line
 
-                index: modelData.place
-                pattern: modelData.pattern
-                removeLabel: root.texts.remove
-                maximumWidth: chipLines.width
-                tabStep: forward => chipLines.step(chip.line, forward)
-                onRemoveAsked: page.removeExclude(chip.pattern)
+                        index: entry.place
+                        pattern: entry.pattern
+                        removeLabel: root.texts.remove
+                        maximumWidth: chipLines.width
+                        tabStep: forward => chipLines.step(chip.line, forward)
+                        onRemoveAsked: page.removeExclude(chip.pattern)
+                    }
+                }
             }
         }
         Component {
             id: rulerMaker
             ExclusionChip {
+                pattern: ""
                 maximumWidth: chipLines.width
             }
         }

@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QClipboard>
 
+#include <map>
+
 #include "Core/Paths.h"
 #include "QuickScene.h"
 
@@ -151,6 +153,50 @@ TEST_F(SourcesView, ALongExclusionIsCutInsideItsChipWhoseCrossStaysInReach) {
 
     scene.click(cross);
     EXPECT_EQ(ConfigStore::load().excludes, (List{"node_modules", ".cache"}));
+}
+
+// The chips are put in lines before they are made, from a measure of each pattern: the lines must
+// be those the made chips' own widths give, every line as full as the next line's first chip allows.
+TEST_F(SourcesView, TheChipLinesAreThoseTheChipsOwnWidthsMake) {
+    AppConfig config;
+    config.excludes = {"*.o",
+                       "node_modules",
+                       "~/Scaricati/vecchi",
+                       "~/Documenti/Archivio delle pratiche dello studio/2025/*.bak",
+                       "*.tmp",
+                       "~/Immagini/Vacanze in montagna — città e paesi/**/*.raw",
+                       "__pycache__",
+                       ".cache",
+                       "~/Progetti/cliente-7/build",
+                       "W",
+                       "~/Musica/Concerti dal vivo (registrazioni)",
+                       "*.iso"};
+    ConfigStore::save(config);
+    AppModel model(services());
+    for (const int windowWidth : {520, 640, 900}) {
+        Quick::Scene scene({windowWidth, 900});
+        scene.loadView("SourcesView", &model);
+        scene.layOut();
+        const double width = scene.find("excludeChips")->width();
+        // Each chip's line and span in the list's width.
+        std::map<int, std::vector<std::pair<double, double>>> lines;
+        for (size_t i = 0; i < config.excludes.size(); ++i) {
+            QQuickItem* chip = scene.shown("excludeChip" + QString::number(i));
+            ASSERT_TRUE(chip) << i;
+            lines[chip->property("line").toInt()].push_back({chip->x(), chip->width()});
+            EXPECT_EQ(chip->width(), chip->implicitWidth()) << i;
+        }
+        ASSERT_GT(lines.size(), 1u) << windowWidth;
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            const auto& [x, w] = it->second.back();
+            EXPECT_LE(x + w, width + 0.01) << "line " << it->first << " at " << windowWidth;
+            const auto next = std::next(it);
+            if (next != lines.end()) {
+                EXPECT_GT(x + w + 7 + next->second.front().second, width)
+                    << "line " << it->first << " could take the next one's first chip at " << windowWidth;
+            }
+        }
+    }
 }
 
 TEST_F(SourcesView, TheAccessSheetsButtonsWithADenyingProbe) {
