@@ -33,10 +33,9 @@ void ForeignWizardPresenter::setModel(AppModel* app) {
 // ---------------------------------------------------------------------------------------------
 // What the steps show
 
-QVariantList ForeignWizardPresenter::kindList() const {
-    QVariantList out;
-    for (const auto& option : ForeignWizardText::kinds())
-        out.push_back(QVariantMap{{"value", static_cast<int>(option.value)}, {"label", option.label}});
+QList<Choice> ForeignWizardPresenter::kindList() const {
+    QList<Choice> out;
+    for (const auto& option : ForeignWizardText::kinds()) out.push_back({static_cast<int>(option.value), option.label});
     return out;
 }
 
@@ -44,24 +43,21 @@ bool ForeignWizardPresenter::remoteConnected() const {
     return app_ && ForeignWizardText::isConnected(kind_, app_->driveConnected(), app_->serverConnected());
 }
 
-QVariantList ForeignWizardPresenter::foundList() const {
-    QVariantList out;
+QList<ForeignWizardText::FoundRow> ForeignWizardPresenter::foundList() const {
+    QList<ForeignWizardText::FoundRow> out;
     for (const auto& name : found_) {
         const QString path = QString::fromLatin1(ForeignWizardText::basePrefix) + toQString(name);
-        out.push_back(
-            QVariantMap{{"name", toQString(name)}, {"shown", shownQString(name)}, {"selected", remotePath_ == path}});
+        out.push_back({toQString(name), shownQString(name), remotePath_ == path});
     }
     return out;
 }
 
-QVariantList ForeignWizardPresenter::hostList() const {
-    QVariantList out;
+QList<ForeignWizardText::HostRow> ForeignWizardPresenter::hostList() const {
+    QList<ForeignWizardText::HostRow> out;
     const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const auto& entry : hosts_)
-        out.push_back(QVariantMap{{"host", entry.host},
-                                  {"shown", shownQString(entry.host)},
-                                  {"detail", ForeignWizardText::hostDetail(entry, zone, Fmt::locale())},
-                                  {"selected", selectedHost_ == entry.host}});
+        out.push_back({entry.host, shownQString(entry.host),
+                       ForeignWizardText::hostDetail(entry, zone, Fmt::locale()), selectedHost_ == entry.host});
     return out;
 }
 

@@ -2,10 +2,10 @@
 // The wizard that opens another machine's backup, bound to the application model: its three
 // steps, the folders found on a remote, the listing of the repository with the key to use and the
 // hand-over of the opened backup. Everything it holds lives as long as the sheet.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "App/AppModel.h"
 #include "App/ToQString.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Restore/ForeignWizardText.h"
 
 class ForeignWizardPresenter : public QObject {
@@ -32,8 +33,8 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(QString nextTitle READ nextTitle NOTIFY changed)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
 
-    // Location step. [{value, label}] for the switch; [{name, selected}] found on the remote.
-    Q_PROPERTY(QVariantList kinds READ kindList CONSTANT)
+    // Location step. The switch's choices, valued by DestinationID; the folders found on the remote.
+    Q_PROPERTY(QList<Choice> kinds READ kindList CONSTANT)
     Q_PROPERTY(int kind READ kind WRITE setKind NOTIFY changed)
     Q_PROPERTY(QString localRepository READ localRepository NOTIFY changed)
     Q_PROPERTY(QString localRepositoryText READ localRepositoryText NOTIFY changed)
@@ -43,16 +44,16 @@ class ForeignWizardPresenter : public QObject {
     Q_PROPERTY(bool connectShown READ connectShown NOTIFY changed)
     Q_PROPERTY(bool remoteFolderShown READ remoteFolderShown NOTIFY changed)
     Q_PROPERTY(QString connectHint READ connectHint NOTIFY changed)
-    Q_PROPERTY(QVariantList found READ foundList NOTIFY changed)
+    Q_PROPERTY(QList<ForeignWizardText::FoundRow> found READ foundList NOTIFY changed)
     Q_PROPERTY(QString remotePath READ remotePath WRITE setRemotePath NOTIFY changed)
 
     // Key step.
     Q_PROPERTY(QString key READ key WRITE setKey NOTIFY changed)
     Q_PROPERTY(bool useOwnKey READ useOwnKey NOTIFY changed)
 
-    // Host step. [{host, detail, selected}]
+    // Host step.
     Q_PROPERTY(QString hostsHeading READ hostsHeading NOTIFY changed)
-    Q_PROPERTY(QVariantList hosts READ hostList NOTIFY changed)
+    Q_PROPERTY(QList<ForeignWizardText::HostRow> hosts READ hostList NOTIFY changed)
     Q_PROPERTY(QString selectedHost READ selectedHost NOTIFY changed)
 
   public:
@@ -72,7 +73,7 @@ class ForeignWizardPresenter : public QObject {
     QString nextTitle() const { return next().title; }
     bool nextEnabled() const { return next().enabled; }
 
-    QVariantList kindList() const;
+    QList<Choice> kindList() const;
     int kind() const { return static_cast<int>(kind_); }
     // Another place: the folders found on the previous one go, and a connected remote is asked for its own.
     void setKind(int kind);
@@ -83,7 +84,7 @@ class ForeignWizardPresenter : public QObject {
     bool connectShown() const { return locationPart() == ForeignWizardText::LocationPart::connect; }
     bool remoteFolderShown() const { return locationPart() == ForeignWizardText::LocationPart::remoteFolder; }
     QString connectHint() const { return ForeignWizardText::connectHint(kind_); }
-    QVariantList foundList() const;
+    QList<ForeignWizardText::FoundRow> foundList() const;
     QString remotePath() const { return remotePath_; }
     void setRemotePath(const QString& path);
 
@@ -92,7 +93,7 @@ class ForeignWizardPresenter : public QObject {
     bool useOwnKey() const { return useOwnKey_; }
 
     QString hostsHeading() const { return ForeignWizardText::hostsHeading(hosts_.size()); }
-    QVariantList hostList() const;
+    QList<ForeignWizardText::HostRow> hostList() const;
     QString selectedHost() const { return selectedHost_.value_or(QString()); }
 
     // The folder panel of the disk step; a folder chosen some other way goes through setLocalFolder.

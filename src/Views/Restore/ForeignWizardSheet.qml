@@ -36,6 +36,10 @@ Sheet {
             hostRows.itemAtIndex(0).forceActiveFocus()
     }
     onUseOwnKeyChanged: useOwnKey ? otherKeyButton.forceActiveFocus() : keyField.forceActiveFocus()
+    // What a row reads while the list has already lost it and the row is about to go (the rows
+    // follow the count, not the list): empty, never undefined.
+    property foreignFound noFound
+    property foreignHost noHost
 
     ColumnLayout {
         objectName: "foreignWizardBody"
@@ -145,10 +149,10 @@ Sheet {
                     // (and take the keyboard away from the row just picked).
                     model: wizard.found.length
                     delegate: ChoiceRow {
-                        readonly property var entry: wizard.found[index]
+                        readonly property foreignFound entry: index < wizard.found.length ? wizard.found[index] : sheet.noFound
                         objectName: "foundRow" + index
-                        text: entry ? entry.shown : ""
-                        selected: entry ? entry.selected : false
+                        text: entry.shown
+                        selected: entry.selected
                         onClicked: wizard.selectFound(entry.name)
                     }
                 }
@@ -252,11 +256,11 @@ Sheet {
                 objectName: "hostList"
                 model: wizard.hosts.length
                 delegate: ChoiceRow {
-                    readonly property var entry: wizard.hosts[index]
+                    readonly property foreignHost entry: index < wizard.hosts.length ? wizard.hosts[index] : sheet.noHost
                     objectName: "hostRow" + index
-                    text: entry ? entry.shown : ""
-                    detail: entry ? entry.detail : ""
-                    selected: entry ? entry.selected : false
+                    text: entry.shown
+                    detail: entry.detail
+                    selected: entry.selected
                     onClicked: wizard.selectHost(entry.host)
                 }
             }

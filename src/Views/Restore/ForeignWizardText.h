@@ -2,8 +2,10 @@
 // The rules and sentences of the wizard that opens another machine's backup: where the repository
 // lies, which key opens it, which machine's versions to browse. Pure functions of their inputs.
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <expected>
 #include <functional>
@@ -69,6 +71,39 @@ struct HostEntry {
 };
 // Grouped by host, each keeping the list's order; by host name in code-point order.
 std::vector<HostEntry> hostEntries(const std::vector<Snap>& snapshots);
+// One folder found under "Quillmar/" on a remote; the one the folder field names is selected.
+struct FoundRow {
+    Q_GADGET
+    QML_VALUE_TYPE(foreignFound)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    // The name as drawn: line breaks and other control characters written out.
+    Q_PROPERTY(QString shown MEMBER shown CONSTANT)
+    Q_PROPERTY(bool selected MEMBER selected CONSTANT)
+  public:
+    QString name;
+    QString shown;
+    bool selected = false;
+    bool operator==(const FoundRow&) const = default;
+};
+
+// One machine of the host step: its name, its versions in a line (hostDetail), and whether it is
+// the one chosen.
+struct HostRow {
+    Q_GADGET
+    QML_VALUE_TYPE(foreignHost)
+    Q_PROPERTY(QString host MEMBER host CONSTANT)
+    // The host as drawn: line breaks and other control characters written out.
+    Q_PROPERTY(QString shown MEMBER shown CONSTANT)
+    Q_PROPERTY(QString detail MEMBER detail CONSTANT)
+    Q_PROPERTY(bool selected MEMBER selected CONSTANT)
+  public:
+    QString host;
+    QString shown;
+    QString detail;
+    bool selected = false;
+    bool operator==(const HostRow&) const = default;
+};
+
 // "In questo backup c'è un Mac." / "In questo backup ci sono %lld Mac."
 QString hostsHeading(size_t count);
 // "3 versioni · ultima 1 mar 2025, 09:30".

@@ -52,9 +52,10 @@ Item {
                 T.AbstractButton {
                     id: hiddenFolders
                     objectName: "crumbsMarker"
-                    readonly property var nearest: crumbs.hidden > 0 && crumbs.hidden <= root.page.crumbs.length
-                                                   ? root.page.crumbs[crumbs.hidden - 1] : null
-                    text: nearest ? nearest.name : ""
+                    readonly property bool hasNearest: crumbs.hidden > 0 && crumbs.hidden <= root.page.crumbs.length
+                    // The path always holds "Mac": the first folder stands in while none is hidden.
+                    readonly property restoreCrumb nearest: root.page.crumbs[hasNearest ? crumbs.hidden - 1 : 0]
+                    text: hasNearest ? nearest.name : ""
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
                     padding: 2
@@ -64,7 +65,7 @@ Item {
                     Accessible.name: text
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
-                    onClicked: if (nearest) root.page.openCrumb(nearest.path)
+                    onClicked: if (hasNearest) root.page.openCrumb(nearest.path)
 
                     contentItem: Text {
                         text: "\u2026"
@@ -87,7 +88,7 @@ Item {
                     model: root.page.crumbs
                     delegate: Item {
                         id: crumb
-                        required property var modelData
+                        required property restoreCrumb modelData
                         required property int index
                         readonly property real lead: index > 0 ? chevron.width + 6 : 0
                         // A few letters of an earlier folder stay, enough to tell it.

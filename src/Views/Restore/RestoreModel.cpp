@@ -148,12 +148,6 @@ std::vector<RestoreModel::Crumb> RestoreModel::crumbs(const std::string& path) {
     return out;
 }
 
-QVariantList RestoreModel::crumbList() const {
-    QVariantList out;
-    for (const auto& c : crumbs(path_)) out.push_back(QVariantMap{{"name", c.name}, {"path", c.path}});
-    return out;
-}
-
 Background& RestoreModel::background() {
     if (background_) return *background_;
     if (!own_) own_ = std::make_unique<Background>();

@@ -39,7 +39,6 @@ class RestoreModel : public QObject {
     Q_PROPERTY(QUrl previewURL READ previewURL WRITE setPreviewURL NOTIFY previewURLChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(QString activeQuery READ activeQuery WRITE setActiveQuery NOTIFY activeQueryChanged)
-    Q_PROPERTY(QVariantList crumbs READ crumbList NOTIFY pathChanged)
 
   public:
     struct Crumb {
@@ -114,7 +113,6 @@ class RestoreModel : public QObject {
     QString errorText() const;
     int selectedCount() const { return static_cast<int>(selectedNodes().size()); }
     QVariant jobValue() const;
-    QVariantList crumbList() const;
 
     void setPath(std::string path);
     void setLoading(bool loading);

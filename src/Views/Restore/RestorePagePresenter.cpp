@@ -82,11 +82,11 @@ QString RestorePagePresenter::subtitle() const {
     return RestoreViewText::subtitle(foreignOpen() ? std::optional(app_->foreign()->host) : std::nullopt);
 }
 
-QVariantList RestorePagePresenter::destinationList() const {
-    QVariantList out;
+QList<Choice> RestorePagePresenter::destinationList() const {
+    QList<Choice> out;
     if (!app_) return out;
     for (const auto& option : RestoreViewText::destinations(app_->config()))
-        out.push_back(QVariantMap{{"value", static_cast<int>(option.value)}, {"label", option.label}});
+        out.push_back({static_cast<int>(option.value), option.label});
     return out;
 }
 
@@ -105,11 +105,10 @@ QString RestorePagePresenter::searchHeading() const {
     return searching() ? RestoreViewText::searchHeading(restore_->activeQuery()) : QString();
 }
 
-QVariantList RestorePagePresenter::crumbs() const {
-    QVariantList out;
+QList<RestoreViewText::Crumb> RestorePagePresenter::crumbs() const {
+    QList<RestoreViewText::Crumb> out;
     const auto trail = RestoreModel::crumbs(restore_->path());
-    for (size_t i = 0; i < trail.size(); ++i)
-        out.push_back(QVariantMap{{"name", trail[i].name}, {"path", trail[i].path}, {"last", i + 1 == trail.size()}});
+    for (size_t i = 0; i < trail.size(); ++i) out.push_back({trail[i].name, trail[i].path, i + 1 == trail.size()});
     return out;
 }
 

@@ -5,12 +5,12 @@
 // FilePreview; the page's buttons call the operations.
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimeZone>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "App/AppModel.h"
+#include "Views/Kit/Choice.h"
 #include "Views/Restore/RestoreModel.h"
 #include "Views/Restore/RestoreViewText.h"
 #include "Views/Restore/VersionTimeline.h"
@@ -48,8 +49,8 @@ class RestorePagePresenter : public QObject {
     // Header and page state.
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(bool foreignOpen READ foreignOpen NOTIFY changed)
-    // [{value, label}] for the destination picker.
-    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY destinationsChanged)
+    // The destination picker's choices, valued by DestinationID.
+    Q_PROPERTY(QList<Choice> destinations READ destinationList NOTIFY destinationsChanged)
     Q_PROPERTY(int destination READ destination WRITE setDestination NOTIFY changed)
     Q_PROPERTY(PageState pageState READ pageState NOTIFY changed)
     // The columns and the action bar are shown (the state is `listing`).
@@ -61,8 +62,8 @@ class RestorePagePresenter : public QObject {
     // Browser.
     Q_PROPERTY(bool searching READ searching NOTIFY changed)
     Q_PROPERTY(QString searchHeading READ searchHeading NOTIFY changed)
-    // [{name, path, last}]
-    Q_PROPERTY(QVariantList crumbs READ crumbs NOTIFY crumbsChanged)
+    // From "Mac" to the folder shown; never empty.
+    Q_PROPERTY(QList<RestoreViewText::Crumb> crumbs READ crumbs NOTIFY crumbsChanged)
     Q_PROPERTY(Overlay overlay READ overlay NOTIFY changed)
     Q_PROPERTY(QString overlayText READ overlayText NOTIFY changed)
     // The spinner covers the rows.
@@ -121,7 +122,7 @@ class RestorePagePresenter : public QObject {
 
     QString subtitle() const;
     bool foreignOpen() const;
-    QVariantList destinationList() const;
+    QList<Choice> destinationList() const;
     int destination() const { return static_cast<int>(restore_->dest()); }
     void setDestination(int dest);
     PageState pageState() const { return static_cast<PageState>(page().state); }
@@ -132,7 +133,7 @@ class RestorePagePresenter : public QObject {
 
     bool searching() const { return !restore_->activeQuery().isEmpty(); }
     QString searchHeading() const;
-    QVariantList crumbs() const;
+    QList<RestoreViewText::Crumb> crumbs() const;
     Overlay overlay() const { return static_cast<Overlay>(browserOverlay().kind); }
     QString overlayText() const { return browserOverlay().text; }
     bool busy() const { return overlay() == Overlay::spinner; }

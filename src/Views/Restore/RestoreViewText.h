@@ -3,9 +3,11 @@
 // header, the browser's heading and overlay, the action bar, the question before replacing items
 // in a chosen folder and the progress sheet. Pure functions of their inputs.
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 #include <string>
@@ -47,6 +49,20 @@ struct Page {
 Page page(bool foreignOpen, const AppConfig& config, DestinationID dest, const Model::Repos& repos, bool noVersions);
 // "Scegli una versione e recupera file o cartelle", or "Stai sfogliando il backup di <host>".
 QString subtitle(const std::optional<QString>& foreignHost);
+
+// One folder of the breadcrumbs: the last is where the user stands.
+struct Crumb {
+    Q_GADGET
+    QML_VALUE_TYPE(restoreCrumb)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString path MEMBER path CONSTANT)
+    Q_PROPERTY(bool last MEMBER last CONSTANT)
+  public:
+    QString name;
+    QString path;  // as RestoreModel::crumbs gives it, for openCrumb
+    bool last = false;
+    bool operator==(const Crumb&) const = default;
+};
 
 // The heading that replaces the breadcrumbs while a search is shown.
 QString searchHeading(const QString& activeQuery);

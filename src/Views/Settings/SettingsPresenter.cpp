@@ -6,9 +6,9 @@
 
 namespace {
 
-QVariantList optionList(const std::vector<SettingsText::Option>& options) {
-    QVariantList list;
-    for (const auto& o : options) list.append(QVariantMap{{"value", qint64(o.value)}, {"label", o.label}});
+QList<Choice> optionList(const std::vector<SettingsText::Option>& options) {
+    QList<Choice> list;
+    for (const auto& o : options) list.append({qint64(o.value), o.label});
     return list;
 }
 
@@ -42,9 +42,9 @@ void SettingsPresenter::recompute() {
 }
 
 SettingsLabels SettingsPresenter::texts() const { return SettingsText::labels(); }
-QVariantList SettingsPresenter::intervalOptions() const { return optionList(SettingsText::intervals()); }
-QVariantList SettingsPresenter::alertOptions() const { return optionList(SettingsText::alerts()); }
-QVariantList SettingsPresenter::retentionStops() const { return optionList(SettingsText::retentionStops()); }
+QList<Choice> SettingsPresenter::intervalOptions() const { return optionList(SettingsText::intervals()); }
+QList<Choice> SettingsPresenter::alertOptions() const { return optionList(SettingsText::alerts()); }
+QList<Choice> SettingsPresenter::retentionStops() const { return optionList(SettingsText::retentionStops()); }
 
 bool SettingsPresenter::autoBackup() const { return model() && model()->config().autoBackup; }
 void SettingsPresenter::setAutoBackup(bool on) {
@@ -70,11 +70,6 @@ double SettingsPresenter::intervalOpacity() const { return SettingsText::interva
 
 QString SettingsPresenter::retentionLabel() const {
     return QString::fromStdString(AppConfig::retentionLabel(model() ? model()->config().keepDays : 0));
-}
-QVariantList SettingsPresenter::rules() const {
-    QVariantList list;
-    for (const auto& rule : box_.rules) list.append(QVariantMap{{"period", rule.period}, {"kept", rule.kept}});
-    return list;
 }
 
 QString SettingsPresenter::alertFootnote() const {

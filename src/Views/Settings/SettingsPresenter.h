@@ -3,11 +3,11 @@
 // key panel (behind the owner check) with its import sheet, and the permissions panel. Every
 // setting the page offers is a writable property that saves at once; the texts and rules are
 // SettingsText's.
+#include <QList>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "Views/Kit/Choice.h"
 #include "Views/Settings/KeyImportPresenter.h"
 #include "Views/Settings/SettingsText.h"
 #include "Views/ViewPresenter.h"
@@ -16,10 +16,10 @@ class SettingsPresenter : public ViewPresenter {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SettingsLabels texts READ texts CONSTANT)
-    // {value, label} lists for the interval and alert choices and the retention slider.
-    Q_PROPERTY(QVariantList intervalOptions READ intervalOptions CONSTANT)
-    Q_PROPERTY(QVariantList alertOptions READ alertOptions CONSTANT)
-    Q_PROPERTY(QVariantList retentionStops READ retentionStops CONSTANT)
+    // The interval and alert choices and the retention slider's stops, valued in hours and days.
+    Q_PROPERTY(QList<Choice> intervalOptions READ intervalOptions CONSTANT)
+    Q_PROPERTY(QList<Choice> alertOptions READ alertOptions CONSTANT)
+    Q_PROPERTY(QList<Choice> retentionStops READ retentionStops CONSTANT)
 
     // The plan, bound both ways. The counts are QML numbers, exact for any whole number the settings
     // file can hold.
@@ -36,8 +36,8 @@ class SettingsPresenter : public ViewPresenter {
     // The retention box.
     Q_PROPERTY(QString retentionLabel READ retentionLabel NOTIFY changed)
     Q_PROPERTY(bool retentionLastOnly READ retentionLastOnly NOTIFY changed)
-    // {period, kept} per rule row; empty when only the last version is kept.
-    Q_PROPERTY(QVariantList rules READ rules NOTIFY changed)
+    // Empty when only the last version is kept.
+    Q_PROPERTY(QList<SettingsText::Rule> rules READ rules NOTIFY changed)
     Q_PROPERTY(QString total READ total NOTIFY changed)
     Q_PROPERTY(bool manualNoteShown READ manualNoteShown NOTIFY changed)
     Q_PROPERTY(QString manualNote READ manualNote NOTIFY changed)
@@ -63,9 +63,9 @@ class SettingsPresenter : public ViewPresenter {
     explicit SettingsPresenter(QObject* parent = nullptr);
 
     SettingsLabels texts() const;
-    QVariantList intervalOptions() const;
-    QVariantList alertOptions() const;
-    QVariantList retentionStops() const;
+    QList<Choice> intervalOptions() const;
+    QList<Choice> alertOptions() const;
+    QList<Choice> retentionStops() const;
 
     bool autoBackup() const;
     void setAutoBackup(bool on);
@@ -83,7 +83,7 @@ class SettingsPresenter : public ViewPresenter {
 
     QString retentionLabel() const;
     bool retentionLastOnly() const { return box_.lastOnly; }
-    QVariantList rules() const;
+    QList<SettingsText::Rule> rules() const { return {box_.rules.begin(), box_.rules.end()}; }
     QString total() const { return box_.total; }
     bool manualNoteShown() const { return box_.manualNote.has_value(); }
     QString manualNote() const { return box_.manualNote.value_or(QString()); }

@@ -76,7 +76,13 @@ std::vector<Option> retentionStops();
 // The interval control is dimmed and disabled while automatic backups are off.
 double intervalOpacity(bool autoBackup);
 
+// One row of the retention box, as the page lays it out.
 struct Rule {
+    Q_GADGET
+    QML_VALUE_TYPE(retentionRule)
+    Q_PROPERTY(QString period MEMBER period CONSTANT)
+    Q_PROPERTY(QString kept MEMBER kept CONSTANT)
+  public:
     QString period;
     QString kept;
     bool operator==(const Rule&) const = default;

@@ -123,7 +123,7 @@ Page {
                         model: settings.rules
                         delegate: RowLayout {
                             id: rule
-                            required property var modelData
+                            required property retentionRule modelData
                             required property int index
 
                             objectName: "retentionRule" + index
@@ -131,12 +131,14 @@ Page {
                             Layout.fillWidth: true
 
                             Label {
+                                objectName: "rulePeriod"
                                 text: rule.modelData.period
                                 font.pixelSize: Theme.calloutSize
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
                             }
                             Label {
+                                objectName: "ruleKept"
                                 text: rule.modelData.kept
                                 color: Theme.secondaryText
                                 font.pixelSize: Theme.calloutSize

@@ -139,11 +139,11 @@ TEST_F(ForeignWizardTest, OpensAnotherMachinesBackupFromALocalFolder) {
     ASSERT_EQ(wizard.step(), 3) << wizard.error().toStdString();
     EXPECT_EQ(wizard.error(), "");
     EXPECT_EQ(wizard.hostsHeading(), "In questo backup ci sono 2 Mac.");
-    const QVariantList hosts = wizard.hostList();
+    const auto hosts = wizard.hostList();
     ASSERT_EQ(hosts.size(), 2);
-    EXPECT_EQ(hosts[0].toMap()["host"], "Alpha");
-    EXPECT_EQ(hosts[1].toMap()["host"], "mac-di-anna");
-    EXPECT_TRUE(hosts[1].toMap()["detail"].toString().startsWith("2 versioni · ultima "));
+    EXPECT_EQ(hosts[0].host, "Alpha");
+    EXPECT_EQ(hosts[1].host, "mac-di-anna");
+    EXPECT_TRUE(hosts[1].detail.startsWith("2 versioni · ultima "));
     EXPECT_FALSE(wizard.nextEnabled());  // several machines: none chosen
     wizard.selectHost("mac-di-anna");
     EXPECT_EQ(wizard.nextTitle(), "Sfoglia i file");
@@ -232,11 +232,11 @@ TEST_F(ForeignWizardTest, OpensABackupOnTheServerThroughTheServerRemote) {
     EXPECT_FALSE(wizard.nextEnabled());  // "Quillmar/" alone
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered.count() == 2; }, 60000));
     QStringList names;
-    for (const auto& f : wizard.foundList()) names << f.toMap()["name"].toString();
+    for (const auto& f : wizard.foundList()) names << f.name;
     EXPECT_EQ(names, (QStringList{"altro", "vecchio-mac"}));
     wizard.selectFound("vecchio-mac");
     EXPECT_EQ(wizard.remotePath(), "Quillmar/vecchio-mac");
-    EXPECT_TRUE(wizard.foundList()[1].toMap()["selected"].toBool());
+    EXPECT_TRUE(wizard.foundList()[1].selected);
     wizard.next();
     wizard.useThisMachinesKey();
     EXPECT_TRUE(wizard.useOwnKey());

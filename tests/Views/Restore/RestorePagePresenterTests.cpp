@@ -99,8 +99,8 @@ TEST_F(RestorePageTest, ChoosesAVersionBrowsesSearchesAndRestoresIntoAChosenFold
     EXPECT_TRUE(page.timeline()->rows()[0].selected);
     ASSERT_TRUE(waitListed(page));
     EXPECT_EQ(page.restore()->path(), source);
-    EXPECT_EQ(page.crumbs().last().toMap()["name"], "Home Anna");
-    EXPECT_TRUE(page.crumbs().last().toMap()["last"].toBool());
+    EXPECT_EQ(page.crumbs().last().name, "Home Anna");
+    EXPECT_TRUE(page.crumbs().last().last);
     EXPECT_EQ(page.countText(), "0");
     EXPECT_FALSE(page.elsewhereEnabled());
 

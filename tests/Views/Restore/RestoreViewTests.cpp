@@ -328,11 +328,11 @@ TEST_F(RestoreViewTest, ADeepPathShowsTheCurrentFolderWholeAndTheFoldersBeforeIt
 
     // The marker opens the nearest folder that left, and says which it is.
     QQuickItem* marker = item("crumbsMarker");
-    const QVariantMap nearest = page->crumbs()[last - shownBefore].toMap();
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(marker)->text(QAccessible::Name), nearest["name"].toString());
+    const RestoreViewText::Crumb nearest = page->crumbs()[last - shownBefore];
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(marker)->text(QAccessible::Name), nearest.name);
     scene->click(marker);
     ASSERT_TRUE(listed());
-    EXPECT_EQ(page->restore()->path(), nearest["path"].toString().toStdString());
+    EXPECT_EQ(page->restore()->path(), nearest.path.toStdString());
 }
 
 TEST_F(RestoreViewTest, TheKeyboardsRowOffersItsTickBoxToTabAndSpaceTicksIt) {

@@ -43,9 +43,9 @@ class SettingsPresenterTest : public ::testing::Test {
     std::shared_ptr<FakeOwnerAuth> auth = std::make_shared<FakeOwnerAuth>();
 };
 
-QStringList periods(const QVariantList& rules) {
+QStringList periods(const QList<SettingsText::Rule>& rules) {
     QStringList out;
-    for (const QVariant& r : rules) out << r.toMap().value("period").toString();
+    for (const auto& r : rules) out << r.period;
     return out;
 }
 
@@ -80,7 +80,7 @@ TEST_F(SettingsPresenterTest, ThePlanIsSavedAtOnceAndTheScheduleFollowsIt) {
     page.setIntervalHours(6);
     EXPECT_EQ(ConfigStore::load().intervalHours, 6);
     EXPECT_NE(TestSupport::readFile(timer).find("OnCalendar=" + UserUnits::calendar(6)), std::string::npos);
-    EXPECT_EQ(page.rules()[0].toMap().value("kept"), "una versione ogni 6 ore");
+    EXPECT_EQ(page.rules()[0].kept, "una versione ogni 6 ore");
 
     // Retention, battery and alerts are saved without touching the schedule.
     const size_t syncs = desktop.syncs.size();

@@ -85,6 +85,13 @@ TEST_F(SettingsView, AutomaticBackupsOffRemovesTheTimerAndStillLetsRetentionAndA
     scene.click(inside(scene, "intervalChoice", "segment3"));
     EXPECT_EQ(ConfigStore::load().intervalHours, 6);
     EXPECT_NE(TestSupport::readFile(units.timer()).find("OnCalendar=" + UserUnits::calendar(6)), std::string::npos);
+
+    // The retention rows come back, each with its period and what it keeps of the new interval.
+    scene.click(inside(scene, "retentionSlider", "stopLabel6"));
+    ASSERT_TRUE(shown(scene.find("retentionRules")));
+    EXPECT_EQ(text(inside(scene, "retentionRule0", "rulePeriod")), "Ultime 24 ore");
+    EXPECT_EQ(text(inside(scene, "retentionRule0", "ruleKept")), "una versione ogni 6 ore");
+    EXPECT_EQ(text(inside(scene, "retentionRule2", "rulePeriod")), "Fino a 2 anni");
     scene.click(battery);
     EXPECT_TRUE(ConfigStore::load().skipOnBattery);
 }
