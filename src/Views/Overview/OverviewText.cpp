@@ -42,7 +42,7 @@ QString detail(const std::optional<RunStatus>& status, const AppConfig& config, 
 
 QString currentFileLine(const std::optional<RunStatus>& status, const std::string& home) {
     if (!status || !status->currentFile || status->currentFile->empty()) return QStringLiteral(" ");
-    return toQString(RecoveryKit::abbreviatingHome(*status->currentFile, home));
+    return shownQString(RecoveryKit::abbreviatingHome(*status->currentFile, home));
 }
 
 Action action(const std::optional<RunStatus>& status, bool launching, const AppConfig& config) {

@@ -111,6 +111,7 @@ TEST(OverviewText, CurrentFileLineShortensTheHomeFolderAndKeepsItsHeight) {
         {"/srv/dati/a.txt", "/srv/dati/a.txt"},
         {std::nullopt, " "},
         {"", " "},
+        {"/home/al/foto\nfatto\u2028.jpg", "~/foto\\nfatto\\u2028.jpg"},  // a name's breaks written out
     };
     for (const auto& c : cases) {
         s.currentFile = c.file;
