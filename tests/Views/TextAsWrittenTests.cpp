@@ -422,6 +422,14 @@ TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWritte
                  [&] { return !page->restore()->loading() && page->restore()->path().ends_with("/" + outside); },
                  60000));
          }},
+        {"a previewed file's title",
+         [&](Shown& s) {
+             RestorePagePresenter* page = listedPage(s);
+             if (!page) return;
+             page->previewRow(PageTest::rowNamed(*page, outside + ".txt"));
+             EXPECT_TRUE(QTest::qWaitFor([&] { return page->previewShown(); }, 60000));
+             EXPECT_EQ(page->previewTitle(), twoLinesEscaped + ".txt");
+         }},
         {"a search result's holding folder",
          [&](Shown& s) {
              RestorePagePresenter* page = listedPage(s);

@@ -192,7 +192,7 @@ void RestorePagePresenter::previewArrived() {
     const QString path = url.toLocalFile();
     PreviewState shown;
     shown.shown = true;
-    shown.title = QFileInfo(path).fileName();
+    shown.title = shownQString(QFileInfo(path).fileName());
     switch (FilePreview::route(path, previewModes_.value(path, 0))) {
         case FilePreview::Route::image:
             shown.kind = PreviewKind::Image;
