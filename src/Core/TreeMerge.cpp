@@ -382,12 +382,15 @@ class Undoer {
         }
         // Here is a folder that was exchanged whole, and has traded places back by now: the entries of
         // the user's own that had been carried over from the original into the restored folder go
-        // back to the original. One not found in the restored folder never left, or is in place.
+        // back to the original. One not found in the restored folder never left, or is in place. One
+        // found there is the user's whatever it is by now (saved anew, swapped for another): the
+        // snapshot brought no entry of that name.
         for (const auto& name : entries(carried)) {
-            const auto moved = readRecord(carried.fd(), name);
             struct stat st {};
-            if (!moved || ::fstatat(src.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != *moved)
+            if (::fstatat(src.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) ++undone_.kept;
                 continue;
+            }
             if (takeOut(src.fd(), name, dst.fd()) != 0) ++undone_.kept;
         }
         std::sort(folders.begin(), folders.end());

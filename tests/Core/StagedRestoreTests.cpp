@@ -1049,4 +1049,15 @@ TEST_F(SnapshotFixture, AMoveCutWhileFilesOfTheUsersOwnAreCarriedOverIsUndoneOnT
     EXPECT_EQ(filesHolding(item, "snapshot"), 900u);
     for (const auto& sub : folders) EXPECT_EQ(readFile(item + "/" + sub + "/own"), "mine in " + sub);
     EXPECT_TRUE(stagingLeftovers(item).empty());
+
+    // Cut again, and before the next start the user saves a file carried over the way editors do,
+    // writing a new one over it: the next start puts that one back, not the one it carried.
+    edit();
+    ASSERT_TRUE(killedWhileMoving(
+        [&](const auto& progress) { (void)staged(TestSupport::uncancelled(), node, std::nullopt, progress); }, 600));
+    ASSERT_EQ(readFile(item + "/d1/f0000"), "snapshot 0000") << "the first folder had been exchanged";
+    writeFile(item + "/d1/own.new", "saved after the cut");
+    ASSERT_EQ(::rename((item + "/d1/own.new").c_str(), (item + "/d1/own").c_str()), 0);
+    ASSERT_EQ(removeLeftovers().size(), 1u);
+    EXPECT_EQ(readFile(item + "/d1/own"), "saved after the cut");
 }
