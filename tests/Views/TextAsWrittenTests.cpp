@@ -445,7 +445,15 @@ TEST_F(TextAsWritten, OutsideTextWithLineBreaksShowsOnOneLineWithTheBreaksWritte
                  },
                  60000));
          }},
-        {"another computer's host in the wizard", [&](Shown& s) { showWizardHosts(s, outside); }},
+        {"another computer's host in the wizard",
+         [&](Shown& s) {
+             showWizardHosts(s, outside);
+             // Picked by its real name, not the one drawn: the row stays the chosen one.
+             QQuickItem* row = s.scene->find("hostRow0");
+             if (!row) return ADD_FAILURE() << "no host row";
+             s.scene->click(row);
+             EXPECT_TRUE(row->property("selected").toBool());
+         }},
     };
     for (const auto& [what, show] : cases) {
         SCOPED_TRACE(what);
