@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "App/ToQString.h"
 #include "Views/Overview/OverviewText.h"
 #include "Views/ViewPresenter.h"
 
@@ -64,7 +65,7 @@ class OverviewPresenter : public ViewPresenter {
     PillKind::Kind actionKind() const { return action_.kind; }
     bool actionEnabled() const { return action_.enabled; }
     QString notice() const { return notice_; }
-    QString restoreNotice() const { return restoreNotice_ ? restoreNotice_->text : QString(); }
+    QString restoreNotice() const { return restoreNotice_ ? shownQString(restoreNotice_->text) : QString(); }
     bool restoreNoticeWarning() const { return restoreNotice_ && restoreNotice_->warning; }
     QString restoreNoticeSymbol() const;
     QString closeHelp() const;

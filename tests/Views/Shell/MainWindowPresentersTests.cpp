@@ -174,6 +174,10 @@ TEST_F(MainWindowPresenters, AnUnfinishedRestoreShowsOnTheOverviewUntilTheUserCl
     EXPECT_FALSE(model.restoreNotice());
     EXPECT_EQ(overview.restoreNotice(), "");
     EXPECT_EQ(overview.restoreNoticeSymbol(), "");
+
+    // The item's name comes from the file system: its line breaks are written out.
+    model.setRestoreNotice(AppModel::Notice{"Il ripristino di Foto\nfatto non è stato completato.", true});
+    EXPECT_EQ(overview.restoreNotice(), "Il ripristino di Foto\\nfatto non è stato completato.");
 }
 
 TEST_F(MainWindowPresenters, ProtectionFixesCallTheModelOperationsTheirRowsName) {
