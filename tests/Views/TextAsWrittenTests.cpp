@@ -341,8 +341,9 @@ void expectOneLine(Quick::Scene& scene) {
             << item->metaObject()->className() << " " << item->objectName().toStdString() << " breaks a line: \""
             << text.toStdString() << "\"";
         const QVariant lines = item->property("lineCount");
-        if (lines.isValid() && item->property("wrapMode").toInt() == 0 /* NoWrap */)
+        if (lines.isValid() && item->property("wrapMode").toInt() == 0 /* NoWrap */) {
             EXPECT_EQ(lines.toInt(), 1) << text.toStdString();
+        }
         if (text.contains(twoLinesEscaped)) ++escaped;
     }
     EXPECT_GT(escaped, 0) << "the escaped text shows nowhere; shown: " << shownTexts.join(" | ").toStdString();
